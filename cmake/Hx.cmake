@@ -1,0 +1,32 @@
+# hx_library(<target> [DEPENDS <libs>...])
+# One static library per subsystem, made of every source in the calling folder.
+# New sources are picked up on the next build without touching this file.
+function(hx_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${target} STATIC ${_srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# hx_stage_program(<target> <folder>): the program lands at <folder> of the staged root.
+function(hx_stage_program target folder)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+endfunction()
+
+# hx_test(<target> DEPENDS <libs>...): one test executable for a subsystem, made of
+# every test source in the calling folder plus the shared support library.
+function(hx_test target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${target} ${_srcs})
+  target_link_libraries(${target} PRIVATE hx_testsupport ${ARG_DEPENDS} GTest::gmock)
+  add_dependencies(${target} hx_stage)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;HX_STAGE=${HX_STAGE};QT_QPA_PLATFORM=offscreen"
+               TIMEOUT 120)
+endfunction()

@@ -1,0 +1,281 @@
+#include "CommandRunner.h"
+
+#include "HxRoot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kShell = "/bin/sh";
+
+QStringList rootBinDirs(const QString& root)
+{
+    return {root + QStringLiteral("/HVX/bin"), root + QStringLiteral("/bin")};
+}
+
+// Owns the C strings handed to execve, built before fork (nothing may allocate
+// in the child of a multithreaded process).
+struct ExecImage {
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    ExecImage(const QString& path, const QStringList& args)
+    {
+        storage.push_back(QFile::encodeName(path));
+        for (const QString& a : args)
+            storage.push_back(a.toLocal8Bit());
+        const size_t argc = storage.size();
+
+        const QString root = HxRoot::root();
+        for (char** e = environ; e && *e; ++e) {
+            if (!root.isEmpty() && std::strncmp(*e, "PATH=", 5) == 0)
+                continue;
+            storage.push_back(QByteArray(*e));
+        }
+        if (!root.isEmpty())
+            storage.push_back(QByteArray("PATH=") + QFile::encodeName(rootBinDirs(root).join(':')));
+
+        for (size_t i = 0; i < argc; ++i)
+            argv.push_back(storage[i].data());
+        argv.push_back(nullptr);
+        for (size_t i = argc; i < storage.size(); ++i)
+            envp.push_back(storage[i].data());
+        envp.push_back(nullptr);
+    }
+};
+
+qint64 monoMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+CommandResult spawnAndWait(const QString& path, const QStringList& args, int waitMs,
+                           const QByteArray& input)
+{
+    CommandResult r;
+    if (path.isEmpty())
+        return r;
+    ExecImage img(path, args);
+
+    int outPipe[2];
+    int inPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0)
+        return r;
+    if (pipe2(inPipe, O_CLOEXEC) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return r;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]})
+            close(fd);
+        return r;
+    }
+    if (pid == 0) {
+        dup2(inPipe[0], STDIN_FILENO);
+        dup2(outPipe[1], STDOUT_FILENO);
+        setpgid(0, 0);  // so a time-out can kill what the program started too
+        execve(img.argv[0], img.argv.data(), img.envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(inPipe[0]);
+    if (!input.isEmpty()) {
+        const char* p = input.constData();
+        qint64 left = input.size();
+        while (left > 0) {
+            const ssize_t n = write(inPipe[1], p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+    }
+    close(inPipe[1]);
+
+    r.started = true;
+    const qint64 deadline = monoMs() + (waitMs < 0 ? 0 : waitMs);
+    // Read until the program has exited. Output is not waited to its end: a
+    // line like "prog &" leaves a background child holding the pipe open.
+    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    bool eof = false;
+    bool exited = false;
+    int status = 0;
+    char buf[4096];
+    while (true) {
+        while (!eof) {
+            const ssize_t got = read(outPipe[0], buf, sizeof buf);
+            if (got > 0)
+                r.out.append(buf, int(got));
+            else if (got == 0)
+                eof = true;
+            else if (errno != EINTR)
+                break;
+        }
+        if (exited)
+            break;
+        const pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid || (w < 0 && errno != EINTR)) {
+            if (w < 0)
+                status = -1;
+            exited = true;
+            continue;  // one last drain of what is already in the pipe
+        }
+        const qint64 left = deadline - monoMs();
+        if (left <= 0) {
+            r.timedOut = true;
+            break;
+        }
+        pollfd pfd{outPipe[0], POLLIN, 0};
+        poll(eof ? nullptr : &pfd, eof ? 0 : 1, int(qMin<qint64>(left, 10)));
+    }
+    close(outPipe[0]);
+
+    if (r.timedOut) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return r;
+    }
+    if (status != -1 && WIFEXITED(status)) {
+        r.exitCode = WEXITSTATUS(status);
+        if (r.exitCode == 127 && !QFileInfo(path).isExecutable())
+            r.started = false;
+    }
+    return r;
+}
+
+// Fork twice so the program is adopted by init and never left as our zombie.
+bool spawnDetached(const QString& path, const QStringList& args)
+{
+    if (path.isEmpty())
+        return false;
+    ExecImage img(path, args);
+    const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        if (devnull >= 0)
+            close(devnull);
+        return false;
+    }
+    if (pid == 0) {
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild != 0)
+            _exit(grandchild < 0 ? 1 : 0);
+        if (devnull >= 0)
+            dup2(devnull, STDIN_FILENO);
+        execve(img.argv[0], img.argv.data(), img.envp.data());
+        _exit(127);
+    }
+    if (devnull >= 0)
+        close(devnull);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+QString CommandRunner::resolveProgram(const QString& program)
+{
+    if (program.isEmpty())
+        return QString();
+    const QString root = HxRoot::root();
+    QStringList dirs;
+    QString name = program;
+    if (root.isEmpty()) {
+        if (program.contains(QLatin1Char('/')))
+            return QFileInfo(program).isExecutable() ? program : QString();
+        dirs = QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    } else {
+        if (program.startsWith(QLatin1String("/HVX/"))) {
+            const QString p = root + program;
+            return QFileInfo(p).isExecutable() ? p : QString();
+        }
+        if (program.startsWith(root + QLatin1Char('/')))
+            return QFileInfo(program).isExecutable() ? program : QString();
+        // System tools named by absolute path (/bin/sync) and bare names are
+        // looked up among the root's programs only.
+        name = QFileInfo(program).fileName();
+        dirs = rootBinDirs(root);
+    }
+    for (const QString& d : dirs) {
+        const QString p = d + QLatin1Char('/') + name;
+        const QFileInfo fi(p);
+        if (fi.isFile() && fi.isExecutable())
+            return p;
+    }
+    return QString();
+}
+
+QString CommandRunner::rootShellLine(const QString& line)
+{
+    const QString root = HxRoot::root();
+    if (root.isEmpty())
+        return line;
+    // Platform paths at the start of a word move below the root; system tools
+    // named by absolute path lose their folder and are found through PATH,
+    // which holds only the root's programs.
+    static const QRegularExpression platformPath(
+        QStringLiteral("(^|[\\s<>=;|&(\"'])(/(?:HVX|tmp|var|dev|sys|etc|proc|mnt)(?=/|\\b))"));
+    static const QRegularExpression toolPath(
+        QStringLiteral("(^|[\\s;|&(])/(?:usr/local/|usr/)?s?bin/"));
+    QString s = line;
+    s.replace(toolPath, QStringLiteral("\\1"));
+    QString out;
+    int last = 0;
+    auto it = platformPath.globalMatch(s);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += s.mid(last, m.capturedStart(2) - last);
+        out += root + m.captured(2);
+        last = m.capturedEnd(2);
+    }
+    out += s.mid(last);
+    return out;
+}
+
+CommandResult CommandRunner::runShell(const QString& line, int waitMs)
+{
+    return spawnAndWait(QString::fromLatin1(kShell), {QStringLiteral("-c"), rootShellLine(line)},
+                        waitMs, QByteArray());
+}
+
+bool CommandRunner::startShell(const QString& line)
+{
+    return spawnDetached(QString::fromLatin1(kShell), {QStringLiteral("-c"), rootShellLine(line)});
+}
+
+CommandResult CommandRunner::run(const QString& program, const QStringList& args, int waitMs,
+                                 const QByteArray& input)
+{
+    return spawnAndWait(resolveProgram(program), args, waitMs, input);
+}
+
+bool CommandRunner::startDetached(const QString& program, const QStringList& args)
+{
+    return spawnDetached(resolveProgram(program), args);
+}

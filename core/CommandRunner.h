@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct CommandResult {
+    bool started = false;   // the program could be started
+    bool timedOut = false;  // the wait ran out; the program was killed
+    int exitCode = -1;      // exit status, or -1 when it did not exit normally
+    QByteArray out;         // standard output
+    bool ok() const { return started && !timedOut && exitCode == 0; }
+};
+
+// The one way the application starts outside programs.
+//
+// A shell line is only ever built from fixed text and integers; anything that
+// comes from a setting, a file, a user or the network goes as an argument list.
+// When HX_ROOT is set, programs are found only in $HX_ROOT/HVX/bin and
+// $HX_ROOT/bin, and absolute platform paths in shell lines are moved below the
+// root, so a test or the simulator can never set the machine's clock, reboot it
+// or kill its processes.
+//
+// The runner forks and execs itself rather than using QProcess, so it works the
+// same from the main thread, a worker thread or the freeze watchdog.
+class CommandRunner {
+public:
+    static constexpr int DefaultWaitMs = 30000;
+
+    // sh -c line, waited for up to waitMs (a line ending in "&" returns at once).
+    static CommandResult runShell(const QString& line, int waitMs = DefaultWaitMs);
+    // sh -c line, not waited for.
+    static bool startShell(const QString& line);
+
+    // program with arguments, no shell, waited for up to waitMs.
+    static CommandResult run(const QString& program, const QStringList& args,
+                             int waitMs = DefaultWaitMs, const QByteArray& input = QByteArray());
+    // program with arguments, no shell, not waited for.
+    static bool startDetached(const QString& program, const QStringList& args);
+
+    // Where a program would be found: an absolute path, or empty when the
+    // program is not available (under HX_ROOT: not among the root's programs).
+    static QString resolveProgram(const QString& program);
+    // The shell line as it runs: platform paths below HX_ROOT when it is set.
+    static QString rootShellLine(const QString& line);
+};

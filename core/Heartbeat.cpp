@@ -1,0 +1,4 @@
+#include "Heartbeat.h"
+
+std::atomic<int> selftick{0};
+std::atomic<bool> selfcheckpass{false};

@@ -1,0 +1,103 @@
+#include "CommandRunner.h"
+#include "TestRoot.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandRunner, UnderARootProgramsAreFoundOnlyAmongTheRootsPrograms)
+{
+    TestRoot root;
+    EXPECT_EQ(CommandRunner::resolveProgram("/HVX/bin/hvx_eeprom"),
+              root.path("/HVX/bin/hvx_eeprom"));
+    EXPECT_EQ(CommandRunner::resolveProgram("hvx_force_power_off"),
+              root.path("/HVX/bin/hvx_force_power_off"));
+    // Tools the platform would take from the system are not the machine's own.
+    EXPECT_TRUE(CommandRunner::resolveProgram("/sbin/reboot").isEmpty());
+    EXPECT_TRUE(CommandRunner::resolveProgram("date").isEmpty());
+    EXPECT_TRUE(CommandRunner::resolveProgram("/HVX/bin/missing").isEmpty());
+
+    const CommandResult r = CommandRunner::run("hwclock", {"-w"});
+    EXPECT_FALSE(r.started);
+    const CommandResult s = CommandRunner::runShell("hwclock -w");
+    EXPECT_EQ(s.exitCode, 127);  // the shell finds no such program
+}
+
+TEST(CommandRunner, ShellLinesMovePlatformPathsBelowTheRoot)
+{
+    TestRoot root;
+    const QString r = root.root();
+    struct Case {
+        const char* line;
+        QString expected;
+    } cases[] = {
+        {"/HVX/bin/hvx_force_power_off &", r + "/HVX/bin/hvx_force_power_off &"},
+        {"echo 1 > /tmp/x; cat /var/tmp/y", "echo 1 > " + r + "/tmp/x; cat " + r + "/var/tmp/y"},
+        {"/bin/sync", "sync"},
+        {"/usr/bin/killall -9 Vellum", "killall -9 Vellum"},
+        {"echo /tmpfile", "echo /tmpfile"},
+        {"ls /sys/class/gpio", "ls " + r + "/sys/class/gpio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(CommandRunner::rootShellLine(c.line), c.expected);
+    }
+}
+
+TEST(CommandRunner, ArgumentsReachTheProgramUntouchedByAShell)
+{
+    TestRoot root;
+    const QString evil = QStringLiteral("a b; touch /tmp/pwned $(id)");
+    const CommandResult r = CommandRunner::run("/HVX/bin/hvx_force_power_off", {evil, "x"});
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(root.calls(), QStringList{"hvx_force_power_off " + evil + " x"});
+    EXPECT_FALSE(QFile::exists(root.path("/tmp/pwned")));
+}
+
+TEST(CommandRunner, CapturesOutputAndExitCode)
+{
+    TestRoot root;
+    const CommandResult r = CommandRunner::run("/HVX/bin/hvx_eeprom", {"-R"});
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.out, QByteArray("SN=00012345\n"));
+    const CommandResult f = CommandRunner::runShell("echo out; exit 3");
+    EXPECT_TRUE(f.started);
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_EQ(f.out, QByteArray("out\n"));
+}
+
+TEST(CommandRunner, BoundedWaitKillsASlowProgram)
+{
+    TestRoot root;
+    QElapsedTimer t;
+    t.start();
+    const CommandResult r = CommandRunner::runShell("sleep 30", 200);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(t.elapsed(), 10000);
+}
+
+TEST(CommandRunner, BackgroundLineReturnsWithoutWaitingForItsChild)
+{
+    TestRoot root;
+    QElapsedTimer t;
+    t.start();
+    const CommandResult r = CommandRunner::runShell("sleep 20 >/dev/null 2>&1 &", 10000);
+    EXPECT_TRUE(r.ok());
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(CommandRunner, DetachedProgramRunsOnItsOwn)
+{
+    TestRoot root;
+    ASSERT_TRUE(CommandRunner::startDetached("/HVX/bin/hvx_force_power_off", {"now"}));
+    for (int i = 0; i < 200 && root.calls().isEmpty(); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(root.calls(), QStringList{"hvx_force_power_off now"});
+    EXPECT_FALSE(CommandRunner::startDetached("/HVX/bin/no_such_program", {}));
+}
+
+}  // namespace

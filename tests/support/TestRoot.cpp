@@ -1,0 +1,103 @@
+#include "TestRoot.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+// Copies a tree; links stay links (the safe system tools in bin/ are links).
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString dst = to + src.mid(from.size());
+        if (fi.isSymLink()) {
+            QFile::link(fi.symLinkTarget(), dst);
+        } else if (fi.isDir()) {
+            QDir().mkpath(dst);
+        } else {
+            QFile::copy(src, dst);
+            QFile(dst).setPermissions(fi.permissions() | QFileDevice::WriteOwner);
+        }
+    }
+}
+}  // namespace
+
+QString TestRoot::stageDir()
+{
+    const char* env = std::getenv("HX_STAGE");
+    return QString::fromLocal8Bit(env && *env ? env : HX_STAGE_DIR);
+}
+
+TestRoot::TestRoot() : m_dir(QDir::tempPath() + QStringLiteral("/hxroot-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary root");
+    copyTree(stageDir(), m_dir.path());
+    for (const char* d : {"/tmp", "/var/tmp", "/var/log", "/var/run", "/dev", "/etc", "/mnt",
+                          "/sim", "/HVX/var", "/HVX/etc/network/config", "/HVX/app/App"})
+        QDir().mkpath(m_dir.path() + QLatin1String(d));
+
+    m_hadRoot = std::getenv("HX_ROOT") != nullptr;
+    m_oldRoot = qgetenv("HX_ROOT");
+    qputenv("HX_ROOT", QFile::encodeName(m_dir.path()));
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir.path() + QStringLiteral("/HVX/app/App"));
+}
+
+TestRoot::~TestRoot()
+{
+    QDir::setCurrent(m_oldCwd);
+    if (m_hadRoot)
+        qputenv("HX_ROOT", m_oldRoot);
+    else
+        qunsetenv("HX_ROOT");
+}
+
+QString TestRoot::root() const
+{
+    return m_dir.path();
+}
+
+QString TestRoot::path(const QString& abs) const
+{
+    return m_dir.path() + abs;
+}
+
+QStringList TestRoot::calls() const
+{
+    QFile f(path(QStringLiteral("/sim/calls.log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestRoot::clearCalls() const
+{
+    QFile::remove(path(QStringLiteral("/sim/calls.log")));
+}
+
+void TestRoot::writeFile(const QString& abs, const QByteArray& content) const
+{
+    const QString p = path(abs);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + p.toStdString());
+    f.write(content);
+}
+
+QByteArray TestRoot::readFile(const QString& abs) const
+{
+    QFile f(path(abs));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}

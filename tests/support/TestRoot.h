@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A fresh platform root for one test: a copy of the staged installed tree
+// (databases, images, the stand-in programs) in a temporary folder, HX_ROOT
+// pointing at it and the working directory at HVX/app/App, as on the terminal.
+// Everything is put back when the object goes.
+class TestRoot {
+public:
+    TestRoot();
+    ~TestRoot();
+    TestRoot(const TestRoot&) = delete;
+    TestRoot& operator=(const TestRoot&) = delete;
+
+    QString root() const;                   // the HX_ROOT folder
+    QString path(const QString& abs) const; // root + "/HVX/..." etc.
+
+    // What the stand-in programs recorded, one call a line ("hvx_gpio 3 out").
+    QStringList calls() const;
+    void clearCalls() const;
+
+    // Writes a file below the root, creating its folders.
+    void writeFile(const QString& abs, const QByteArray& content) const;
+    QByteArray readFile(const QString& abs) const;
+
+    // The staged tree the copies come from (the build's root folder).
+    static QString stageDir();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldRoot;
+    bool m_hadRoot;
+    QString m_oldCwd;
+};
