@@ -35,9 +35,9 @@ public:
         Gpio40 = 40, // backlight state (not exported here)
     };
 
-    // Settings live in the data store, which itself logs through this core; the
-    // store hands its reader in at start-up instead of the core linking it.
-    // Until one is installed every setting reads as missing.
+    // Settings live in the data store, which itself builds on this core, so the
+    // core does not link it: start-up installs the store's reader here. Until
+    // then every setting reads as missing.
     using SettingReader = bool (*)(QString jname, int* value);
     static void setSettingReader(SettingReader reader);
 
