@@ -219,6 +219,9 @@ void ovg_wait_vsync(int n)
 
 void ovg_swap_buffer()
 {
+    // Without a surface (set-up failed) nothing is ever shown.
+    if (ovg_priv.surface == EGL_NO_SURFACE)
+        return;
     // A drawing error must not keep the screen from changing: present anyway.
     const VGErrorCode vgErr = vgGetError();
     if (vgErr != VG_NO_ERROR && vgErr != VG_NO_CONTEXT_ERROR)
