@@ -252,9 +252,10 @@ void ovg_fadein_init()
     vgGetImageSubData(vgImage4444, shortImageBuffer, kScreenStride, VG_sABGR_4444, 0, 0,
         kOvgScreenWidth, kOvgScreenHeight);
     const int n = kOvgScreenWidth * kOvgScreenHeight;
-    for (int i = 0; i < n; ++i)
-        if (shortImageBuffer[i] == kOvgKeyGreen4444)
-            shortImageBuffer[i] = kOvgVeil4444;
+    for (int i = 0; i < n; ++i) {
+        const unsigned short p = shortImageBuffer[i];
+        shortImageBuffer[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
+    }
     vgImageSubData(vgImage4444, shortImageBuffer, kScreenStride, VG_sABGR_4444, 0, 0,
         kOvgScreenWidth, kOvgScreenHeight);
 }

@@ -4,10 +4,13 @@
 #include "HxRoot.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -63,14 +66,25 @@ bool present(const HxNativeWindow& w, Surface& back)
     if (x0 >= x1 || y0 >= y1)
         return true;
     const size_t fbStride = static_cast<size_t>(w.fbWidth) * 2;
-    if (x0 == 0 && x1 == w.fbWidth && x1 - w.x == back.width) {
-        // Whole rows: one write.
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * 2;
+    const bool wholeRows = x0 == 0 && x1 == w.fbWidth && x1 - w.x == back.width;
+    if (w.mapped) {
+        auto* fb = reinterpret_cast<unsigned char*>(w.mapped);
+        if (wholeRows) {
+            std::memcpy(fb + y0 * fbStride, back.deviceRow(y0 - w.y),
+                static_cast<size_t>(y1 - y0) * fbStride);
+        } else {
+            for (int row = y0; row < y1; ++row)
+                std::memcpy(fb + row * fbStride + static_cast<size_t>(x0) * 2,
+                    back.deviceRow(row - w.y) + (x0 - w.x), rowBytes);
+        }
+        return true;
+    }
+    if (wholeRows)
         return writeAll(w.fd, back.deviceRow(y0 - w.y), static_cast<size_t>(y1 - y0) * fbStride,
             static_cast<off_t>(y0 * fbStride));
-    }
     for (int row = y0; row < y1; ++row)
-        if (!writeAll(w.fd, back.deviceRow(row - w.y) + (x0 - w.x),
-                static_cast<size_t>(x1 - x0) * 2,
+        if (!writeAll(w.fd, back.deviceRow(row - w.y) + (x0 - w.x), rowBytes,
                 static_cast<off_t>(row * fbStride + static_cast<size_t>(x0) * 2)))
             return false;
     return true;
@@ -111,6 +125,17 @@ EGLNativeWindowType hxCreateNativeWindow(
     w->fd = fd;
     w->fbWidth = static_cast<int>(info.xres_virtual ? info.xres_virtual : info.xres);
     w->fbHeight = static_cast<int>(info.yres);
+    // Mapped like the frame buffer's memory; a file too short for the screen
+    // is written to instead.
+    const size_t bytes = static_cast<size_t>(w->fbWidth) * 2 * static_cast<size_t>(w->fbHeight);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISCHR(st.st_mode) || static_cast<size_t>(st.st_size) >= bytes)) {
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (m != MAP_FAILED) {
+            w->mapped = static_cast<uint16_t*>(m);
+            w->mappedBytes = bytes;
+        }
+    }
     hxvg::windows().insert(w.get());
     return w.release();
 }
@@ -120,6 +145,8 @@ void hxDestroyNativeWindow(EGLNativeWindowType window)
     if (!hxvg::isNativeWindow(window))
         return;
     hxvg::windows().erase(window);
+    if (window->mapped)
+        munmap(window->mapped, window->mappedBytes);
     close(window->fd);
     delete window;
 }

@@ -5,6 +5,9 @@
 #include "VgContext.h"
 #include "hx_native_window.h"
 
+#include <cstddef>
+#include <cstdint>
+
 struct HxNativeDisplay {
     int unused = 0;
 };
@@ -16,6 +19,8 @@ struct HxNativeWindow {
     int width = 0;
     int height = 0;
     int fd = -1; // the frame buffer
+    uint16_t* mapped = nullptr; // its memory, when it can be mapped
+    size_t mappedBytes = 0;
     int fbWidth = 0;
     int fbHeight = 0;
     bool hasSurface = false;

@@ -2,6 +2,7 @@
 #include "VgPixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using hxvg::Context;
@@ -76,6 +77,36 @@ bool subDataArgs(Context* ctx, const void* data, VGImageFormat dataFormat, VGint
         ctx->fail(VG_ILLEGAL_ARGUMENT_ERROR);
         return false;
     }
+    return true;
+}
+
+// Pixel-for-pixel placements (whole-pixel moves, upright or upside down) are
+// every draw the GUI server makes: they are copied and blended here row by
+// row. False for any other matrix, which Cairo then draws.
+bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
+{
+    if (m.a != 1 || m.b != 0 || m.c != 0 || (m.d != 1 && m.d != -1) || m.e != std::floor(m.e)
+        || m.f != std::floor(m.f) || std::abs(m.e) > 1e6 || std::abs(m.f) > 1e6)
+        return false;
+    const long x0 = static_cast<long>(m.e), ty = static_cast<long>(m.f);
+    const long i0 = std::max<long>(0, -x0), i1 = std::min<long>(img.width, s.width - x0);
+    if (i0 >= i1)
+        return true;
+    cairo_surface_flush(s.cairo);
+    for (int j = 0; j < img.height; ++j) {
+        // Image row j covers surface y from ty + d*j to ty + d*(j+1).
+        const long sy = m.d > 0 ? ty + j : ty - j - 1;
+        if (sy < 0 || sy >= s.height)
+            continue;
+        const uint16_t* src = img.row(j) + i0;
+        uint16_t* dst = s.surfaceRow(static_cast<int>(sy)) + x0 + i0;
+        const int n = static_cast<int>(i1 - i0);
+        if (img.format == VG_sRGB_565)
+            std::memcpy(dst, src, static_cast<size_t>(n) * 2); // opaque
+        else
+            hxvg::rowOver4444On565(src, dst, n);
+    }
+    cairo_surface_mark_dirty(s.cairo);
     return true;
 }
 
@@ -199,6 +230,9 @@ void vgDrawImage(VGImage image)
     if (!img || ctx->scissoring || !hxvg::drawable(ctx->imageMatrix))
         return;
     hxvg::Surface& s = *ctx->surface;
+    const bool nearest = (img->quality & ~(VGbitfield)VG_IMAGE_QUALITY_NONANTIALIASED) == 0;
+    if (nearest && blitPlaced(*img, ctx->imageMatrix, s))
+        return;
     cairo_matrix_t m = hxvg::toCairo(ctx->imageMatrix, s.height);
     // A matrix that turns the image upside down on the screen reads the
     // upside-down view instead, so pixman sees a plain placement.
@@ -211,13 +245,16 @@ void vgDrawImage(VGImage image)
     cairo_t* cr = cairo_create(s.cairo);
     cairo_set_matrix(cr, &m);
     cairo_set_source_surface(cr, img->source(flipped), 0, 0);
-    const bool nearest = (img->quality & ~(VGbitfield)VG_IMAGE_QUALITY_NONANTIALIASED) == 0;
     cairo_pattern_set_filter(
         cairo_get_source(cr), nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    // Each screen pixel takes the image pixel under its centre; nothing outside the image.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
-    cairo_rectangle(cr, 0, 0, img->width, img->height);
-    cairo_set_antialias(cr, nearest ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
-    cairo_fill(cr);
+    if (!nearest) {
+        // Filtering fades the image's edge outwards: keep it within its outline.
+        cairo_rectangle(cr, 0, 0, img->width, img->height);
+        cairo_clip(cr);
+    }
+    cairo_paint(cr);
     cairo_destroy(cr);
 }
 

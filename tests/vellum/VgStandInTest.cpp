@@ -91,6 +91,60 @@ TEST(VgStandIn, ImageOverKeyGreenReadsBackOpaque)
     }
 }
 
+TEST(VgStandIn, ImagesUnderAnyMatrixCoverWhereTheMatrixPutsThem)
+{
+    OvgScreen screen;
+    ASSERT_TRUE(screen.ready());
+    struct Case {
+        const char* name;
+        VGImageFormat format;
+        uint16_t pixel; // every pixel of a 4 x 2 image
+        VGbitfield quality;
+        float tx, ty, sx, sy;
+        uint16_t expected; // on screen inside the covered area
+        int left, bottom, right, top; // covered surface pixels: [left, right) x [bottom, top)
+        int band; // pixels around them left unchecked (filtered edges fade)
+    } cases[] = {
+        {"whole-pixel move", VG_sABGR_4444, 0xF00F, VG_IMAGE_QUALITY_NONANTIALIASED, 10, 20, 1, 1,
+            0xF800, 10, 20, 14, 22, 0},
+        {"upside down", VG_sRGB_565, 0x001F, VG_IMAGE_QUALITY_NONANTIALIASED, 10, 20, 1, -1, 0x001F,
+            10, 18, 14, 20, 0},
+        {"scaled up", VG_sABGR_4444, 0xF00F, VG_IMAGE_QUALITY_NONANTIALIASED, 100, 100, 10, 10,
+            0xF800, 100, 100, 140, 120, 0},
+        {"scaled, filtered", VG_sRGB_565, 0xF800, VG_IMAGE_QUALITY_BETTER, 300, 300, 5, 5, 0xF800,
+            303, 303, 317, 307, 3},
+        // Pixel centres 50.5 to 53.5 fall on the image: four columns, as wide as the image.
+        {"part-pixel move", VG_sABGR_4444, 0xFF00, VG_IMAGE_QUALITY_NONANTIALIASED, 50.25f, 60, 1,
+            1, 0x001F, 50, 60, 54, 62, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _clear_screen();
+        const VGImage img = vgCreateImage(c.format, 4, 2, c.quality);
+        const std::vector<uint16_t> px(8, c.pixel);
+        vgImageSubData(img, px.data(), 8, c.format, 0, 0, 4, 2);
+        _set_matrix_mode(VG_MATRIX_IMAGE_USER_TO_SURFACE);
+        vgLoadIdentity();
+        vgTranslate(c.tx, c.ty);
+        vgScale(c.sx, c.sy);
+        vgDrawImage(img);
+        vgDestroyImage(img);
+        EXPECT_EQ(vgGetError(), VG_NO_ERROR);
+        ovg_swap_buffer();
+        const std::vector<uint16_t> f = screen.frame();
+        for (int y = c.bottom - c.band - 2; y < c.top + c.band + 2; ++y)
+            for (int x = c.left - c.band - 2; x < c.right + c.band + 2; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.bottom && y < c.top;
+                const bool inBand = !inside && x >= c.left - c.band && x < c.right + c.band
+                    && y >= c.bottom - c.band && y < c.top + c.band;
+                if (inBand)
+                    continue;
+                const uint16_t got = f[(479 - y) * 800 + x];
+                EXPECT_EQ(got, inside ? c.expected : kKeyGreen565) << "at " << x << "," << y;
+            }
+    }
+}
+
 TEST(VgStandIn, SubDataKeepsPixelsAndConvertsBetweenFormats)
 {
     OvgScreen screen;
