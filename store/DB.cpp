@@ -1,0 +1,236 @@
+#include "DB.h"
+
+#include "CommandRunner.h"
+#include "Heartbeat.h"
+#include "HxRoot.h"
+#include "MyDebug.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QUrl>
+
+namespace
+{
+
+const char* const Driver = "QSQLITE";
+
+// Qt ties a connection to the thread that made it: each thread gets its own,
+// always used under the one mutex. The application's main thread keeps Qt's
+// default connection; a worker's connection goes when the worker ends.
+struct WorkerConnection {
+    QString name;
+    ~WorkerConnection()
+    {
+        if (!name.isEmpty())
+            QSqlDatabase::removeDatabase(name);
+    }
+};
+thread_local WorkerConnection t_worker;
+
+bool isMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QSqlDatabase threadConnection()
+{
+    const QString name = DB::connectionName();
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase::addDatabase(QLatin1String(Driver), name);
+        if (!isMainThread())
+            t_worker.name = name;
+    }
+    return QSqlDatabase::database(name, false);
+}
+
+void logExecFailure(const QSqlQuery& q, const QString& sql)
+{
+    // Bound values are never logged: they may be card numbers or passwords.
+    DBG_LOG << q.lastError().text();
+    DBG_LOG << sql;
+}
+
+bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    if (!q.prepare(sql)) {
+        logExecFailure(q, sql);
+        return false;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        logExecFailure(q, sql);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DB::DB(QObject* parent)
+    : QObject(parent)
+{
+    threadConnection();
+}
+
+DB::~DB() = default;
+
+DB* DB::getInstance()
+{
+    static DB* instance = new DB(nullptr); // lives until the process ends
+    return instance;
+}
+
+QString DB::connectionName()
+{
+    if (isMainThread())
+        return QLatin1String(QSqlDatabase::defaultConnection);
+    return QStringLiteral("hx_db_%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+}
+
+QSqlDatabase DB::getDBBase()
+{
+    return threadConnection();
+}
+
+bool DB::openFile(QSqlDatabase& db, const QString& file)
+{
+    // SQLite creates a missing file on open; the URI form with mode=rw opens
+    // an existing file only, so a lost database fails instead of coming back
+    // empty and without tables.
+    const QString path = hxPath(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QStringLiteral("file:")
+        + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + QStringLiteral("?mode=rw"));
+    return db.open();
+}
+
+int DB::toInt(const QVariant& v)
+{
+    const QString text = v.toString().trimmed();
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (ok)
+        return int(n);
+    const double d = text.toDouble(&ok);
+    return ok ? int(d) : 0;
+}
+
+int DB::sync()
+{
+    return CommandRunner::runShell(QStringLiteral("sync")).exitCode;
+}
+
+bool DB::execQueryBase(
+    const QString& file, const QString& sql, const QVariantList& values, QList<QVariant>* row)
+{
+    QMutexLocker lock(&mutex);
+    // Restores the flag it found rather than clearing it: a Wi-Fi screen or an
+    // HTTP request may hold the watchdog off while we run.
+    HeartbeatPass pass;
+    QSqlDatabase db = threadConnection();
+    if (!openFile(db, file)) {
+        db.close();
+        return false;
+    }
+    bool result = false;
+    {
+        QSqlQuery q(db);
+        if (prepareAndExec(q, sql, values)) {
+            if (q.isSelect()) {
+                while (q.next()) {
+                    if (row) {
+                        row->clear();
+                        const int n = q.record().count();
+                        for (int i = 0; i < n; ++i)
+                            row->append(QVariant(q.value(i).toString()));
+                    }
+                    result = true;
+                }
+            } else {
+                result = true;
+            }
+        }
+    }
+    db.close();
+    return result;
+}
+
+bool DB::execQuery(
+    const QString& file, const QString& sql, const QVariantList& values, int* a, int* b, int* c)
+{
+    QList<QVariant> row;
+    if (!execQueryBase(file, sql, values, &row))
+        return false;
+    int* outs[] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+        if (outs[i] && i < row.size())
+            *outs[i] = toInt(row.at(i));
+    return true;
+}
+
+bool DB::execQuery(const QString& file, const QString& sql, const QVariantList& values, QString* a,
+    QString* b, QString* c, QString* d)
+{
+    QList<QVariant> row;
+    if (!execQueryBase(file, sql, values, &row))
+        return false;
+    QString* outs[] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        if (outs[i] && i < row.size()) {
+            outs[i]->clear();
+            *outs[i] = row.at(i).toString();
+        }
+    return true;
+}
+
+bool DB::selectQueryBase(
+    const QString& file, const QString& sql, const QVariantList& values, QList<QStringList>* rows)
+{
+    QMutexLocker lock(&mutex);
+    HeartbeatPass pass;
+    QSqlDatabase db = threadConnection();
+    if (!openFile(db, file)) {
+        ERR_LOG << "DB: open NG" << file;
+        db.close();
+        return false;
+    }
+    bool result = false;
+    {
+        QSqlQuery q(db);
+        if (prepareAndExec(q, sql, values)) {
+            if (!q.isSelect()) {
+                ERR_LOG << "DB: not select";
+            } else {
+                while (q.next()) {
+                    QStringList r;
+                    const int n = q.record().count();
+                    for (int i = 0; i < n; ++i)
+                        r << q.value(i).toString();
+                    if (rows)
+                        rows->append(r);
+                    result = true;
+                }
+            }
+        }
+    }
+    db.close();
+    return result;
+}
+
+DBSession::DBSession(const QString& file)
+    : m_lock(DB::getInstance()->getMutex())
+    , m_db(DB::getInstance()->getDBBase())
+    , m_open(false)
+{
+    m_open = DB::openFile(m_db, file);
+}
+
+DBSession::~DBSession()
+{
+    m_db.close();
+}

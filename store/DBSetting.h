@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The terminal's settings: one integer row per setting in table `setting` of
+// "../DB/setting.db", addressed by Japanese name (everything on the terminal)
+// or by English item key (the cloud clients), and the read-only key types of
+// the settings screens in table `manual`.
+//
+// -1 means unset. A band is two rows, the name with "(開始)" and "(終了)"; an
+// IPv4 address is four rows, the name with 0 to 3. Rows come with the
+// installed file: nothing here inserts or deletes one. A read of a missing row
+// returns false (or -1) and leaves the outputs as the caller preset them; a
+// write to a missing row succeeds and changes nothing.
+//
+// In Velto mode every write also stores the time of the change, so that the
+// newer of the terminal's and the service's copies wins.
+class DBSetting : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DBSetting(QObject* parent = nullptr);
+    ~DBSetting() override;
+
+    // Reads by Japanese name.
+    static bool getSetting(QString jname, int* value);
+    static bool getSetting(QString jname, int* value, int* min, int* max);
+    static int getParamJ(QString jname, int* value); // 0 or -1
+    static int getParamJ(QString jname, int* value, int* min, int* max); // 0 or -1
+
+    // Writes by Japanese name.
+    static bool setSetting(QString jname, int value);
+    static int setParamJ(QString jname, int value, int updateTime); // 0 or -1
+    // Empties every clock-screen menu slot; update times stay as they are.
+    static bool deleteTokeiMenu();
+
+    // By item key (the cloud clients).
+    static bool setParam(QString item, int* value, int* updateTime);
+    static bool updatableParam(QString item, int serverTime);
+    static bool updatableParamJ(QString jname, int serverTime);
+
+    // The settings upload: item keys, values and (Velto) update times of every
+    // uploadable row, then in Velto mode every named chime row. Writes at most
+    // `room` entries; 0 when at least one entry was copied, else -1. Callers
+    // preset empty keys and stop at the first empty key or at `room`.
+    static int getParamAllForVelto(QString* items, int* values, int* updateTimes, int room);
+    static int getParamAllForCloud(QString* items, int* values, int room);
+
+    // Key types of the settings screens.
+    static bool getKeyType(QString name, QString* keytype);
+    static bool getManualAndSetting(QString name, QString* keytype, QString* value);
+    static bool getManual(QString jname, QString* report, QString* method, QString* keytype);
+
+    // Item keys the upload never carries (terminal-local settings), and those
+    // left out in Velto mode as well.
+    static const QStringList& localItems();
+    static const QStringList& veltoLocalItems();
+
+private:
+    static bool execQuery(QString sql, const QVariantList& values, QString* a, QString* b = nullptr,
+        QString* c = nullptr);
+    static bool execQuery(
+        QString sql, const QVariantList& values, int* a, int* b = nullptr, int* c = nullptr);
+    static bool updatable(const QString& column, const QString& key, int serverTime);
+    static int getParamAll(QString* items, int* values, int* updateTimes, int room, bool velto);
+};

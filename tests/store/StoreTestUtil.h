@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DB.h"
+#include "XSystem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+// Test-side statements on an installed file (fixtures and checks), through the
+// same core the application uses.
+inline void runSql(const QString& file, const QString& sql, const QVariantList& values = {})
+{
+    QList<QVariant> unused;
+    const bool ok = DB::getInstance()->execQueryBase(file, sql, values, &unused);
+    ASSERT_TRUE(ok) << sql.toStdString();
+}
+
+inline QList<QStringList> rowsOf(
+    const QString& file, const QString& sql, const QVariantList& values = {})
+{
+    QList<QStringList> rows;
+    DB::getInstance()->selectQueryBase(file, sql, values, &rows);
+    return rows;
+}
+
+// Puts the operating mode back when the test ends.
+class ModeGuard
+{
+public:
+    explicit ModeGuard(XSystem::_xmode mode)
+        : m_old(XSystem::mode())
+    {
+        XSystem::setMode(mode);
+    }
+    ~ModeGuard() { XSystem::setMode(XSystem::_xmode(m_old)); }
+
+private:
+    int m_old;
+};
