@@ -1,0 +1,74 @@
+#pragma once
+
+#include "HxClock.h"
+#include "LogCapture.h"
+#include "XSystem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <memory>
+
+// Builds facades of our own, one per test and its root, so construction can be
+// watched and no state leaks from one test into the next.
+class XSystemTestAccess
+{
+public:
+    static std::unique_ptr<XSystem> make() { return std::unique_ptr<XSystem>(new XSystem); }
+};
+
+// Settings as the data store would give them: a missing name reads as failed.
+class FakeSettings
+{
+public:
+    FakeSettings()
+    {
+        values().clear();
+        XSystem::setSettingReader(&read);
+    }
+    ~FakeSettings()
+    {
+        XSystem::setSettingReader(nullptr);
+        values().clear();
+    }
+    FakeSettings(const FakeSettings&) = delete;
+    FakeSettings& operator=(const FakeSettings&) = delete;
+
+    void set(const QString& name, int value) { values().insert(name, value); }
+    void remove(const QString& name) { values().remove(name); }
+
+private:
+    static QHash<QString, int>& values()
+    {
+        static QHash<QString, int> v;
+        return v;
+    }
+    static bool read(QString jname, int* value)
+    {
+        const auto it = values().constFind(jname);
+        if (it == values().constEnd())
+            return false;
+        *value = *it;
+        return true;
+    }
+};
+
+// Freezes the clock for a test and lets it run again afterwards.
+class FrozenClock
+{
+public:
+    explicit FrozenClock(const QDateTime& at) { HxClock::set(at); }
+    ~FrozenClock() { HxClock::useSystemClock(); }
+    FrozenClock(const FrozenClock&) = delete;
+    FrozenClock& operator=(const FrozenClock&) = delete;
+    void set(const QDateTime& at) { HxClock::set(at); }
+    void advanceMs(qint64 ms) { HxClock::advanceMs(ms); }
+};
+
+inline bool stderrContains(const LogCapture& log, const QString& text)
+{
+    for (const QString& l : log.stderrLines())
+        if (l.contains(text))
+            return true;
+    return false;
+}
