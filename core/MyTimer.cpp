@@ -5,6 +5,7 @@
 #include "Heartbeat.h"
 #include "HxClock.h"
 #include "MyDebug.h"
+#include "NetworkManager.h"
 #include "ScheduleRules.h"
 #include "XSystem.h"
 
@@ -256,6 +257,7 @@ void MyTimer::tickerTask()
     }
     if (hasCome(SntpSync, now)) {
         IFO_LOG << "SNTP同期！！";
+        NetworkManager::syncNtpServer();
         setSntpSync();
     }
     if (hasCome(Reboot, now)) {

@@ -22,6 +22,9 @@ TEST_F(SchedulerTest, SimulatedDayFiresEachDailyDeadlineExactlyOnce)
     setting("弁当受付時間帯4(終了)", 1439); // closes at midnight, for the day that ends
     setting("NTPサーバーを使用", 1);
     setting("NTPサーバーの同期時刻", 3 * 60 + 15);
+    const int address[] = {10, 0, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        setting(QByteArray("NTPサーバー" + QByteArray::number(i)).constData(), address[i]);
     setting("リブート機能", 1);
     setting("リブート時間帯", 2 * 60);
 
@@ -79,6 +82,7 @@ TEST_F(SchedulerTest, SimulatedDayFiresEachDailyDeadlineExactlyOnce)
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ(closedDays[n], QList<QDateTime>{today(0, 0)}) << "window " << n + 1;
     EXPECT_EQ(logLinesWith("SNTP同期！！"), 1);
+    EXPECT_EQ(logLinesWith("NTP同期:"), 1); // the synchronisation program was started once
 
     // Each daily deadline now waits for the next day.
     const QDateTime end = HxClock::now();

@@ -1,6 +1,8 @@
 #include "SchedulerTestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 #include <cstdint>
 
 namespace
@@ -47,6 +49,7 @@ TEST_F(SchedulerTest, TickFiresDueDeadlinesInTheirFixedOrder)
     };
     EXPECT_EQ(rec.events, expected);
     EXPECT_EQ(logLinesWith("SNTP同期！！"), 1);
+    EXPECT_EQ(logLinesWith("NTP同期 不可（ALL 0）"), 1); // asked, with no server set
 
     // One-shots are disarmed, daily ones move on by a day, the time
     // synchronisation is armed anew for tomorrow.
@@ -354,6 +357,27 @@ TEST_F(SchedulerTest, BentoCloseComesOneMinuteAfterTheWindowWithItsDay)
     EXPECT_EQ(spy.at(0).at(1).toDateTime(), today(0, 0));
     EXPECT_EQ(timer->deadline(MyTimer::BentoClose2), tomorrow(13, 1));
     EXPECT_EQ(timer->bentoCloseDate(2), tomorrow(0, 0));
+}
+
+TEST_F(SchedulerTest, TimeSynchronisationStartsAtItsTimeAndWaitsForTomorrow)
+{
+    setting("NTPサーバーを使用", 1);
+    setting("NTPサーバーの同期時刻", 3 * 60);
+    const int address[] = {10, 0, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        setting(QByteArray("NTPサーバー" + QByteArray::number(i)).constData(), address[i]);
+    startAt(today(2, 59, 59, 400));
+    timer->setSntpSync();
+    EXPECT_EQ(timer->deadline(MyTimer::SntpSync), today(3, 0));
+
+    tickAfter(300);
+    EXPECT_FALSE(QFile::exists(root.path("/sim/hvx_sync_ntp.args")));
+    tickAfter(300);
+    // The program runs in the background: wait for its record.
+    for (int i = 0; i < 500 && !QFile::exists(root.path("/sim/hvx_sync_ntp.args")); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(root.readFile("/sim/hvx_sync_ntp.args"), QByteArray("10.0.0.1", 9));
+    EXPECT_EQ(timer->deadline(MyTimer::SntpSync), tomorrow(3, 0));
 }
 
 TEST_F(SchedulerTest, BacklightGoesOffAfterItsTimeAndATouchLightsIt)

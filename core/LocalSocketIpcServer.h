@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// Server end of a local stream socket that takes exactly one message per
+// connection: the card services connect once per card read and write the
+// message in one piece. messageReceived handlers run inside the slot that
+// reads the message.
+//
+// The card sockets are the terminal's identification input, so the socket is
+// created for its owner only, a peer must run as the same user or as root,
+// and the wait for a peer's first bytes is bounded in total: a silent peer
+// must not hold the main thread until the freeze watchdog ends the
+// application. The path is the terminal's own ("/tmp/iccard.uds"); it is
+// taken below the platform root.
+class LocalSocketIpcServer : public QObject
+{
+    Q_OBJECT
+public:
+    // Bytes a connection must bring before its message is read.
+    static constexpr int MessageMinBytes = 4;
+    // Longest wait for them, in all, per connection.
+    static constexpr int FirstBytesWaitMs = 3000;
+
+    LocalSocketIpcServer(QString servername, QObject* parent = nullptr);
+    ~LocalSocketIpcServer() override;
+
+Q_SIGNALS:
+    void messageReceived(QString);
+
+public Q_SLOTS:
+    void socket_new_connection();
+    void socket_receive();
+    void socket_delete();
+
+private:
+    QLocalServer* m_server;
+    QPointer<QLocalSocket> m_current;
+};

@@ -1,0 +1,31 @@
+#include "NetworkCredentials.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<NetworkCredentials*> g_source{nullptr};
+}
+
+void NetworkCredentials::install(NetworkCredentials* source)
+{
+    g_source.store(source);
+}
+
+NetworkCredentials* NetworkCredentials::installed()
+{
+    return g_source.load();
+}
+
+bool NetworkCredentials::readWifi(
+    const QString& jname, QString* ssid, QString* password, QString* security)
+{
+    NetworkCredentials* s = installed();
+    return s && s->getWifi(jname, ssid, password, security);
+}
+
+bool NetworkCredentials::readAuth(const QString& jname, QString* id, QString* password)
+{
+    NetworkCredentials* s = installed();
+    return s && s->getAuth(jname, id, password);
+}

@@ -1,0 +1,653 @@
+#include "NetworkManager.h"
+
+#include "CommandRunner.h"
+#include "DBSetting.h"
+#include "HxRoot.h"
+#include "MyDebug.h"
+#include "NetworkCredentials.h"
+#include "XSystem.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace
+{
+
+const QString kConfigDir = QStringLiteral("/HVX/etc/network/config");
+const QString kWatchStarter = QStringLiteral("/HVX/bin/hvx_netif_watch_starter");
+const QString kNetUp = QStringLiteral("/HVX/etc/network/net_up.sh");
+const QString kNetDown = QStringLiteral("/HVX/etc/network/net_down.sh");
+const QString kStatusFile = QStringLiteral("/var/tmp/network.status");
+const QString kWifiProfile = QStringLiteral("無線LAN設定");
+const QString kProxyRow = QStringLiteral("プロキシ認証");
+const QString kInitialising = QStringLiteral("初期化中...");
+const QString kNoNameServer = QStringLiteral("---.---.---.---");
+const QString kPasswordMask = QStringLiteral("****");
+constexpr int kProgramWaitMs = 30000;
+
+bool cloudOrVelto()
+{
+    const int m = XSystem::mode();
+    return m == XSystem::Cloud || m == XSystem::Velto;
+}
+
+// A setting that may be missing: true when the row exists.
+bool readSetting(const QString& jname, int* value)
+{
+    return DBSetting::getParamJ(jname, value) == 0;
+}
+
+// A setting whose missing row counts as 0.
+int settingOrZero(const QString& jname)
+{
+    int v = 0;
+    if (!DBSetting::getSetting(jname, &v))
+        return 0;
+    return v;
+}
+
+QString dotted(const int o[4])
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
+}
+
+QString nicOf(NetworkManager::NetworkMode mode)
+{
+    return (mode & NetworkManager::Lan) ? QStringLiteral("eth0") : QStringLiteral("wlan0");
+}
+
+bool openFragment(QFile& f)
+{
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    ERR_LOG << "Can't open" << f.fileName();
+    return false;
+}
+
+// The value of a fragment line as a shell reading the file takes it
+// literally; false for a value no line can hold (a control character).
+bool fragmentValue(const QString& value, QString* out)
+{
+    bool plain = true;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f)
+            return false;
+        if (u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
+            || QStringLiteral("-_.:/+,%=").contains(c))
+            continue;
+        plain = false;
+    }
+    if (plain) {
+        *out = value;
+        return true;
+    }
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    *out = QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return true;
+}
+
+// One shell word for a log line.
+QString shellWord(const QString& text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+struct ProxyOptions {
+    QString text; // what the program gets
+    QString logged; // the same with the password masked
+};
+
+// Both texts are built from the same pieces, so the log never depends on
+// finding the password inside the real text.
+ProxyOptions proxyOptions()
+{
+    const int use = settingOrZero(QStringLiteral("プロキシ設定"));
+    const int auth = settingOrZero(QStringLiteral("プロキシ認証"));
+    int addr[4];
+    bool complete = true;
+    for (int i = 0; i < 4; ++i) {
+        addr[i] = settingOrZero(QStringLiteral("プロキシアドレス%1").arg(i));
+        if (addr[i] < 0)
+            complete = false;
+    }
+    const int port = settingOrZero(QStringLiteral("プロキシポート番号"));
+
+    ProxyOptions o;
+    if (use == 0 || !complete) {
+        DBG_LOG << "プロキシ未使用";
+        return o;
+    }
+    if (auth > 0) {
+        QString id;
+        QString password;
+        NetworkCredentials::readAuth(kProxyRow, &id, &password);
+        const QString head = QStringLiteral("--proxy-anyauth -U ") + id + QLatin1Char(':');
+        o.text += head + password + QLatin1Char(' ');
+        o.logged += head + (password.isEmpty() ? QString() : kPasswordMask) + QLatin1Char(' ');
+    }
+    const QString address = QStringLiteral("--proxy %1:%2 ").arg(dotted(addr)).arg(port);
+    o.text += address;
+    o.logged += address;
+    DBG_LOG << o.logged;
+    return o;
+}
+
+// What differs between the routine and the operator-started synchronisation.
+struct TimeSync {
+    const char* ntpProgram;
+    const char* httpProgram;
+    const char* httpStarted;
+    const char* ntpUnset;
+    const char* ntpAllZero;
+    const char* ntpStarted;
+};
+
+const TimeSync kRoutineSync = {"/HVX/bin/hvx_sync_ntp", "/HVX/bin/hvx_sync_ntp_http",
+    "HTTP時刻同期_CLOUD/VELTO:", "NTP同期 不可（-1）", "NTP同期 不可（ALL 0）", "NTP同期:"};
+const TimeSync kForcedSync = {"/HVX/bin/hvx_sync_ntp_douki", "/HVX/bin/hvx_sync_ntp_http_douki",
+    "[強制]HTTP時刻同期_CLOUD/VELTO:", "[強制]NTP同期 不可（-1）", "[強制]NTP同期 不可（ALL 0）",
+    "[強制]NTP同期:"};
+
+bool syncTime(const TimeSync& sync)
+{
+    const int use = settingOrZero(QStringLiteral("NTPサーバーを使用"));
+    if (use < 1) {
+        if (cloudOrVelto()) {
+            const QString program = QString::fromUtf8(sync.httpProgram);
+            const ProxyOptions o = proxyOptions();
+            // One argument and no shell: the proxy user id and password are
+            // the user's own text.
+            CommandRunner::startDetached(program, {o.text});
+            IFO_LOG << sync.httpStarted << (program + QLatin1Char(' ') + shellWord(o.logged));
+            return true;
+        }
+        IFO_LOG << "NTP同期 NTPサーバー使用しない";
+        return false;
+    }
+    int addr[4];
+    bool unset = false;
+    bool allZero = true;
+    for (int i = 0; i < 4; ++i) {
+        addr[i] = settingOrZero(QStringLiteral("NTPサーバー%1").arg(i));
+        if (addr[i] < 0)
+            unset = true;
+        if (addr[i] != 0)
+            allZero = false;
+    }
+    if (unset) {
+        IFO_LOG << sync.ntpUnset;
+        return false;
+    }
+    if (allZero) {
+        IFO_LOG << sync.ntpAllZero;
+        return false;
+    }
+    // The line holds integers only.
+    const QString line
+        = QStringLiteral("%1 %2 &").arg(QString::fromUtf8(sync.ntpProgram), dotted(addr));
+    CommandRunner::runShell(line);
+    IFO_LOG << sync.ntpStarted << line;
+    return true;
+}
+
+// The level between a marker and the next " dBm" (or the end), as an integer;
+// 0 when the marker is missing or stands at the very start.
+bool levelAfter(const QString& out, const QString& marker, int* level)
+{
+    const int at = out.indexOf(marker);
+    if (at <= 0)
+        return false;
+    const int start = at + marker.size();
+    int end = out.indexOf(QLatin1String(" dBm"), start);
+    if (end < 0)
+        end = out.size();
+    *level = out.mid(start, end - start).toInt();
+    return true;
+}
+
+QString textUpToNul(const QByteArray& bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(bytes.constData(), nul < 0 ? bytes.size() : nul);
+}
+
+} // namespace
+
+NetworkManager::NetworkManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool NetworkManager::setNetwork()
+{
+    NetworkMode mode = Lan | Dhcp;
+    int wlan = -1;
+    if (!readSetting(QStringLiteral("無線LAN"), &wlan)) {
+        ERR_LOG << "強制的に有線LAN・DHCP(無線LAN 参照失敗)";
+    } else if (wlan == 0 || wlan == 1) {
+        const bool wired = wlan == 0;
+        const NetworkMode nic = wired ? Lan : Wlan;
+        int dhcp = -1;
+        if (!readSetting(wired ? QStringLiteral("DHCP") : QStringLiteral("DHCP(無線)"), &dhcp)) {
+            if (wired)
+                ERR_LOG << "強制的に有線LAN・DHCP(参照失敗)";
+            else
+                ERR_LOG << "強制的にWiFi・DHCP(参照失敗)";
+            mode = nic | Dhcp;
+        } else if (cloudOrVelto()) {
+            mode = nic | (dhcp == 0 ? Static : Dhcp);
+        } else {
+            // A standalone terminal always has its fixed address.
+            mode = nic | Static;
+        }
+    }
+
+    setLanWlan(mode);
+    if (!setStaticDhcp(mode))
+        return false;
+    if ((mode & Wlan) && !setAccessPoint())
+        return false;
+
+    CommandRunner::startDetached(kWatchStarter, {});
+    DBG_LOG << "cmd:" << kWatchStarter;
+    return true;
+}
+
+bool NetworkManager::setLanWlan(NetworkManager::NetworkMode mode)
+{
+    QFile f(hxPath(kConfigDir + QStringLiteral("/interface.sh")));
+    if (!openFragment(f))
+        return false;
+    if (mode & Lan) {
+        DBG_LOG << "Select eth0";
+        f.write("IFACE=eth0\n");
+    } else if (mode & Wlan) {
+        DBG_LOG << "Select wlan0";
+        f.write("IFACE=wlan0\n");
+    }
+    return true;
+}
+
+bool NetworkManager::setStaticDhcp(NetworkManager::NetworkMode mode)
+{
+    const QString dir = kConfigDir + QLatin1Char('/') + nicOf(mode);
+    QFile amode(hxPath(dir + QStringLiteral("/amode.sh")));
+    if (!openFragment(amode))
+        return false;
+    if (mode & Static) {
+        DBG_LOG << "Select static ip address";
+        amode.write("AMODE=static\n");
+    } else if (mode & Dhcp) {
+        DBG_LOG << "Select dhcp ip address";
+        amode.write("AMODE=dhcp\n");
+    }
+    amode.close();
+
+    QFile file(hxPath(dir + QStringLiteral("/static.sh")));
+    if (!openFragment(file))
+        return false;
+
+    bool complete = true;
+    const QString suffix = (mode & Lan) ? QString() : QStringLiteral("(無線)");
+    const QString names[3] = {QStringLiteral("IPアドレス"), QStringLiteral("サブネットマスク"),
+        QStringLiteral("ゲートウェイ")};
+    int octets[3][4];
+    for (int n = 0; n < 3; ++n) {
+        for (int i = 0; i < 4; ++i) {
+            const QString name = names[n] + suffix + QString::number(i);
+            int v = 0;
+            if (!readSetting(name, &v)) {
+                // Without the row there is no address to configure.
+                ERR_LOG << "Failed get setting: " << name;
+                v = 0;
+                complete = false;
+            } else if (v < 0) {
+                v = 0;
+                complete = false;
+            }
+            octets[n][i] = v;
+        }
+    }
+    const int* ip = octets[0];
+    const int broadcast[4] = {ip[0], ip[1], ip[2], 255};
+
+    int dns[4];
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("DNS(共通)%1").arg(i);
+        dns[i] = 0;
+        if (!readSetting(name, &dns[i])) {
+            ERR_LOG << "Failed get setting: " << name;
+            dns[i] = 0;
+        }
+    }
+
+    QString nameServer;
+    if (!cloudOrVelto()) {
+        nameServer = dotted(octets[2]);
+    } else {
+        int dnsSetting = 0;
+        if (!readSetting(QStringLiteral("DNSの設定"), &dnsSetting) || (mode & Static))
+            dnsSetting = 0;
+        if ((mode & Dhcp) && dnsSetting != 0) {
+            DBG_LOG << "DHCP＋DNS自動のため、DHCPから設定されたものを使う";
+            complete = true;
+        } else if (dns[0] < 0 || dns[1] < 0 || dns[2] < 0 || dns[3] < 0) {
+            DBG_LOG << "手動設定でアドレスがないためNGとする";
+            complete = false;
+        } else {
+            nameServer = dotted(dns);
+            complete = true;
+        }
+    }
+
+    const QString text = QStringLiteral("IPADDR=") + dotted(ip) + QStringLiteral("\nNETMASK=")
+        + dotted(octets[1]) + QStringLiteral("\nBROADCAST=") + dotted(broadcast)
+        + QStringLiteral("\nGATEWAY=") + dotted(octets[2]) + QStringLiteral("\nNAMESERVER=")
+        + nameServer + QLatin1Char('\n');
+    DBG_LOG << "Static setting: " << complete << text;
+    file.write(text.toUtf8());
+    return complete;
+}
+
+bool NetworkManager::setAccessPoint()
+{
+    QFile f(hxPath(kConfigDir + QStringLiteral("/wlan0/wifi.sh")));
+    if (!openFragment(f))
+        return false;
+    // The passphrase stands in this file in clear for the platform's script:
+    // only the owner may read it.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QString ssid;
+    QString password;
+    QString kind;
+    NetworkCredentials::readWifi(kWifiProfile, &ssid, &password, &kind);
+    if (kind == QLatin1String("OPEN"))
+        password = QStringLiteral("OPEN");
+
+    QString mode;
+    QString pass;
+    QString essid;
+    if (ssid.isEmpty() || password.isEmpty() || kind.isEmpty() || !fragmentValue(kind, &mode)
+        || !fragmentValue(QStringLiteral("s:") + password, &pass) || !fragmentValue(ssid, &essid)) {
+        ERR_LOG << "Failed getWifi:" << ssid << "," << kind;
+        return false;
+    }
+    const QString text = QStringLiteral("WLAN_SMODE=") + mode + QStringLiteral("\nWLAN_PASS=")
+        + pass + QStringLiteral("\nWLAN_ESSID=") + essid + QLatin1Char('\n');
+    f.write(text.toUtf8());
+    DBG_LOG << "AP info: " << kind << ssid;
+    return true;
+}
+
+bool NetworkManager::downNetwork()
+{
+    CommandRunner::run(
+        QStringLiteral("killall"), {QStringLiteral("hvx_netif_watch")}, kProgramWaitMs);
+    CommandRunner::run(kNetDown, {}, kProgramWaitMs);
+    return true;
+}
+
+bool NetworkManager::resetWebServer()
+{
+    int port = 0;
+    if (!readSetting(QStringLiteral("ポート番号"), &port))
+        return false;
+    const QString cmd = QStringLiteral("/HVX/bin/hvx_lighttpd_reboot %1").arg(port);
+    DBG_LOG << "cmd:" << cmd;
+    // Bounded like every other network program: a restart that hangs must
+    // not hold the main thread for good.
+    CommandRunner::runShell(cmd, kProgramWaitMs);
+    return true;
+}
+
+bool NetworkManager::apiPortStatus()
+{
+    int port = 0;
+    if (!readSetting(QStringLiteral("ポート番号"), &port))
+        port = 0;
+    const CommandResult r
+        = CommandRunner::runShell(QStringLiteral("netstat -nt | grep ESTABLISHED"), kProgramWaitMs);
+    // The terminal's side of a connection to its web API is the local
+    // address; its port must be the API port exactly (80 is not 8080).
+    const QString wanted = QString::number(port);
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        if (cols.size() < 6 || cols.at(5) != QLatin1String("ESTABLISHED"))
+            continue;
+        const QString& local = cols.at(3);
+        const int colon = local.lastIndexOf(QLatin1Char(':'));
+        if (colon >= 0 && local.mid(colon + 1) == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool NetworkManager::nowSettingNic()
+{
+    int v = -1;
+    if (!readSetting(QStringLiteral("無線LAN"), &v))
+        return false;
+    return v == 0;
+}
+
+QString NetworkManager::getWlanVersion()
+{
+    QFile f(hxPath(QStringLiteral("/tmp/wifi.version")));
+    if (!f.open(QIODevice::ReadOnly))
+        return kInitialising;
+    return textUpToNul(f.readAll());
+}
+
+bool NetworkManager::syncNtpServer()
+{
+    return syncTime(kRoutineSync);
+}
+
+bool NetworkManager::syncNtpServerDouki()
+{
+    return syncTime(kForcedSync);
+}
+
+QString NetworkManager::curlProxyOpt()
+{
+    return proxyOptions().text;
+}
+
+QString NetworkManager::getNetStatus(QString nic, int line)
+{
+    QFile f(hxPath(kStatusFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return kInitialising;
+    QTextStream in(&f);
+    in.setCodec("UTF-8");
+    QString l[10];
+    for (QString& s : l)
+        s = in.atEnd() ? QString() : in.readLine();
+    if (line < 1 || line > 10)
+        return QString();
+    if (line != 4 && line != 7) {
+        if (nic == QLatin1String("eth0") && l[0].contains(QLatin1String("eth0"))
+            && (l[1].isEmpty() || l[2].isEmpty() || l[8].isEmpty() || l[3].isEmpty()))
+            return kInitialising;
+        if (nic == QLatin1String("wlan0") && l[0].contains(QLatin1String("wlan0"))
+            && (l[4].isEmpty() || l[5].isEmpty() || l[8].isEmpty() || l[6].isEmpty()))
+            return kInitialising;
+    }
+    return l[line - 1];
+}
+
+QString NetworkManager::getEthIpaddr()
+{
+    return getNetStatus(QStringLiteral("eth0"), 2);
+}
+
+QString NetworkManager::getEthNetmask()
+{
+    return getNetStatus(QStringLiteral("eth0"), 3);
+}
+
+QString NetworkManager::getEthGateway()
+{
+    return getNetStatus(QStringLiteral("eth0"), 9);
+}
+
+QString NetworkManager::getWlanIpaddr()
+{
+    return getNetStatus(QStringLiteral("wlan0"), 5);
+}
+
+QString NetworkManager::getWlanNetmask()
+{
+    return getNetStatus(QStringLiteral("wlan0"), 6);
+}
+
+QString NetworkManager::getWlanGateway()
+{
+    return getNetStatus(QStringLiteral("wlan0"), 9);
+}
+
+bool NetworkManager::getEthActive()
+{
+    return getNetStatus(QString(), 1).contains(QLatin1String("eth0"));
+}
+
+bool NetworkManager::getWlanActive()
+{
+    return getNetStatus(QString(), 1).contains(QLatin1String("wlan0"));
+}
+
+int NetworkManager::getApSignalLevel()
+{
+    return convertApLevel(getNetStatus(QStringLiteral("wlan0"), 8).toInt());
+}
+
+int NetworkManager::convertApLevel(int dbm)
+{
+    if (dbm >= 0)
+        return 0;
+    if (dbm >= -64)
+        return 3;
+    if (dbm >= -74)
+        return 2;
+    return 1;
+}
+
+int NetworkManager::getApSignalLevelOnce()
+{
+    setAccessPoint();
+    const CommandResult up = CommandRunner::run(kNetUp, {}, kProgramWaitMs);
+    if (!up.started || up.timedOut)
+        return 0;
+    const CommandResult r
+        = CommandRunner::run(QStringLiteral("iwconfig"), {QStringLiteral("wlan0")}, kProgramWaitMs);
+    int level = 0;
+    if (!levelAfter(QString::fromUtf8(r.out), QStringLiteral("Link Signal level:"), &level))
+        return 0;
+    DBG_LOG << "AP signal level: " << level;
+    CommandRunner::run(kNetDown, {}, kProgramWaitMs);
+    return convertApLevel(level);
+}
+
+int NetworkManager::getApSignalLevel(QString essid)
+{
+    // The SSID goes as an argument of its own, never through a shell.
+    const CommandResult r = CommandRunner::run(QStringLiteral("iwlist"),
+        {QStringLiteral("wlan0"), QStringLiteral("scanning"), QStringLiteral("essid"), essid},
+        kProgramWaitMs);
+    int level = 0;
+    if (!levelAfter(QString::fromUtf8(r.out), QStringLiteral("Signal level="), &level))
+        return 0;
+    DBG_LOG << "AP signal level: " << level;
+    return convertApLevel(level);
+}
+
+bool NetworkManager::getSsidList(QStringList* list)
+{
+    const QStringList args = {QStringLiteral("wlan0"), QStringLiteral("scanning")};
+    const CommandResult r = CommandRunner::run(QStringLiteral("iwlist"), args, kProgramWaitMs);
+    const QString out = QString::fromUtf8(r.out);
+    DBG_LOG << "cmd:" << (QStringLiteral("iwlist ") + args.join(QLatin1Char(' ')));
+    DBG_LOG << out;
+
+    const QString marker = QStringLiteral("ESSID:\"");
+    int from = 0;
+    while (true) {
+        const int at = out.indexOf(marker, from);
+        if (at < 0)
+            break;
+        const int start = at + marker.size();
+        // An SSID may hold a double quote; only the one ending its line closes it.
+        int end = out.indexOf(QLatin1String("\"\n"), start);
+        if (end < 0)
+            end = out.size();
+        const QString ssid = out.mid(start, end - start);
+        DBG_LOG << "index: " << start << ", offset: " << end << ", ssid: " << ssid;
+        if (!ssid.isEmpty())
+            list->append(ssid);
+        from = end;
+    }
+    return true;
+}
+
+QString NetworkManager::getDnsAddr()
+{
+    int o[4];
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("DNS(共通)%1").arg(i);
+        o[i] = 0;
+        if (!readSetting(name, &o[i])) {
+            ERR_LOG << "Failed get setting: " << name;
+            o[i] = 0;
+        }
+        if (o[i] < 0)
+            return kNoNameServer;
+    }
+    return dotted(o);
+}
+
+QString NetworkManager::getDnsAddrDhcp(QString nic)
+{
+    QFile f(hxPath(QStringLiteral("/etc/resolv.conf")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ERR_LOG << "Open failed /etc/resolv.conf";
+        return kInitialising;
+    }
+    QTextStream in(&f);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.contains(QLatin1String("nameserver")) || !line.contains(nic))
+            continue;
+        QString addr = line.mid(11);
+        const int comment = addr.indexOf(QLatin1String(" #"));
+        if (comment >= 0)
+            addr.truncate(comment);
+        return addr;
+    }
+    return kInitialising;
+}
+
+QString NetworkManager::getNetMacaddress(QString nic)
+{
+    QFile f(hxPath(QStringLiteral("/sys/class/net/%1/address").arg(nic)));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("未検出");
+    QTextStream in(&f);
+    return in.readLine().toUpper();
+}
+
+QString NetworkManager::getEthMacaddr()
+{
+    return getNetMacaddress(QStringLiteral("eth0"));
+}
+
+QString NetworkManager::getWlanMacaddr()
+{
+    return getNetMacaddress(QStringLiteral("wlan0"));
+}
