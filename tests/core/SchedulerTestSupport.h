@@ -16,13 +16,14 @@
 #include <memory>
 #include <ostream>
 
+// Readable failure messages for Qt texts (the same printers as the network tests').
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
 }
 inline void PrintTo(const QDateTime& t, std::ostream* os)
 {
