@@ -6,7 +6,7 @@
 #include <vector>
 
 // The image catalogue: every picture the screens name under ../Parts/, with its
-// size and the drawing lines that paint it. Pieces shared by several pictures
+// size and the drawing lines that paint it. Drawings shared by several pictures
 // (keypads, screen frames) are written once as a "define" and placed with "use".
 
 // A mistake in the catalogue, reported as "file:line: message".
