@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 // The terminal's settings: one integer row per setting in table `setting` of
 // "../DB/setting.db", addressed by Japanese name (everything on the terminal)
@@ -28,6 +30,10 @@ public:
     static bool getSetting(QString jname, int* value, int* min, int* max);
     static int getParamJ(QString jname, int* value); // 0 or -1
     static int getParamJ(QString jname, int* value, int* min, int* max); // 0 or -1
+
+    // The few settings that hold a text (the cloud clients' built-in service
+    // addresses, keys and token parameters): the row's value as text.
+    static bool getSettingText(QString jname, QString* value);
 
     // Writes by Japanese name.
     static bool setSetting(QString jname, int value);
