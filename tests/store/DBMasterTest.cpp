@@ -346,18 +346,32 @@ TEST_F(MasterData, NewCardAuthorityRowsAreUpperCasedWithTheirLength)
             {"ABCD", "TypeA", "4", "1700000000", "1"}}));
 }
 
-TEST_F(MasterData, CardAuthorityCountsPerLevel)
+TEST_F(MasterData, CardAuthorityCountsPerLevelForTheScreensLimitOfNine)
 {
+    runSql(File, "DELETE FROM card_auth");
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(
+            DBMaster::setCardAuth(QStringLiteral("M%1").arg(i, 15, 10, QChar('0')), "", 0, 2));
+        ASSERT_TRUE(
+            DBMaster::setCardAuth(QStringLiteral("D%1").arg(i, 15, 10, QChar('0')), "", 0, 1));
+    }
+    // The limit belongs to the settings screen, which reads the count; a tenth
+    // card is stored all the same.
+    ASSERT_TRUE(DBMaster::setCardAuth("M999999999999999", "", 0, 2));
     struct Case {
         int auth;
         int count;
-    } cases[] = {{2, 2}, {1, 2}, {0, 0}};
+    } cases[] = {{2, 10}, {1, 9}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.auth);
         int count = 99;
         EXPECT_TRUE(DBMaster::getCardAuthCount(c.auth, &count));
         EXPECT_EQ(count, c.count);
     }
+    QFile::remove(root.path("/HVX/app/DB/master.db"));
+    int count = 99;
+    EXPECT_FALSE(DBMaster::getCardAuthCount(2, &count));
+    EXPECT_EQ(count, -1);
 }
 
 TEST_F(MasterData, DeletingTheLastCardOfALevelTakesEveryCardOfThatSecond)
