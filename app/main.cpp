@@ -1,4 +1,3 @@
-#include "DBSetting.h"
 #include "Form1Clock.h"
 #include "MyDebug.h"
 #include "SelfWatcher.h"
@@ -24,9 +23,6 @@ int main(int argc, char** argv)
         return -1;
     }
 
-    // The facade reads its settings (demo mode, reboot time, telephone line)
-    // through the data store, which the core itself does not link.
-    XSystem::setSettingReader(&DBSetting::getSetting);
     XSystem::getInstance();
     IFO_LOG << "アプリ:" << XSystem::applicationVersion() << ", シリアル:"
             << XSystem::termSerialNumber();

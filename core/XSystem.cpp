@@ -1,5 +1,7 @@
 #include "XSystem.h"
 
+#include "DBSetting.h"
+
 #include "CommandRunner.h"
 #include "HxClock.h"
 #include "HxRoot.h"
@@ -23,7 +25,8 @@ int XSystem::sysmodel = 0;
 namespace
 {
 
-std::atomic<XSystem::SettingReader> g_settingReader{nullptr};
+const XSystem::SettingReader kTableReader = &DBSetting::getSetting;
+std::atomic<XSystem::SettingReader> g_settingReader{kTableReader};
 
 // Per-terminal shift of the daily reboot, drawn once by the constructor.
 int rebootOffset = 0;
@@ -100,7 +103,7 @@ bool readParamLines(const QString& platformPath, const QList<QString*>& outputs)
 
 void XSystem::setSettingReader(SettingReader reader)
 {
-    g_settingReader.store(reader);
+    g_settingReader.store(reader ? reader : kTableReader);
 }
 
 bool XSystem::readSetting(const QString& jname, int* value)

@@ -35,9 +35,8 @@ public:
         Gpio40 = 40, // backlight state (not exported here)
     };
 
-    // Settings live in the data store, which itself builds on this core, so the
-    // core does not link it: start-up installs the store's reader here. Until
-    // then every setting reads as missing.
+    // Where the facade reads its settings: the data store's settings table,
+    // unless a test puts its own reader in (nullptr restores the table).
     using SettingReader = bool (*)(QString jname, int* value);
     static void setSettingReader(SettingReader reader);
 

@@ -1,5 +1,8 @@
 #include "NetworkCredentials.h"
 
+#include "DBProxy.h"
+#include "DBWifi.h"
+
 #include <atomic>
 
 namespace
@@ -21,11 +24,12 @@ bool NetworkCredentials::readWifi(
     const QString& jname, QString* ssid, QString* password, QString* security)
 {
     NetworkCredentials* s = installed();
-    return s && s->getWifi(jname, ssid, password, security);
+    return s ? s->getWifi(jname, ssid, password, security)
+             : DBWifi::getWifi(jname, ssid, password, security);
 }
 
 bool NetworkCredentials::readAuth(const QString& jname, QString* id, QString* password)
 {
     NetworkCredentials* s = installed();
-    return s && s->getAuth(jname, id, password);
+    return s ? s->getAuth(jname, id, password) : DBProxy::getAuth(jname, id, password);
 }

@@ -3,10 +3,8 @@
 #include <QString>
 
 // Where the network set-up reads the Wi-Fi profile and the proxy user id and
-// password. The credential tables of the store plug in here; until a source is
-// installed every read behaves as a missing row (false, outputs untouched), so
-// the Wi-Fi set-up fails and the proxy goes without authentication rather
-// than with made-up values.
+// password: the store's credential tables, unless a test installs its own
+// source.
 class NetworkCredentials
 {
 public:
@@ -23,7 +21,7 @@ public:
     static void install(NetworkCredentials* source);
     static NetworkCredentials* installed();
 
-    // Through the installed source, or as a missing row without one.
+    // Through the installed source, or the credential tables without one.
     static bool readWifi(const QString& jname, QString* ssid, QString* password, QString* security);
     static bool readAuth(const QString& jname, QString* id, QString* password);
 };
