@@ -72,6 +72,11 @@ bool DBSetting::getSetting(QString jname, int* value, int* min, int* max)
         value, min, max);
 }
 
+bool DBSetting::getSettingText(QString jname, QString* value)
+{
+    return execQuery(QStringLiteral("SELECT value FROM setting WHERE jname = ?"), {jname}, value);
+}
+
 int DBSetting::getParamJ(QString jname, int* value)
 {
     return getSetting(jname, value) ? 0 : -1;

@@ -29,6 +29,10 @@ public:
     static int getParamJ(QString jname, int* value); // 0 or -1
     static int getParamJ(QString jname, int* value, int* min, int* max); // 0 or -1
 
+    // The few settings that hold a text (the cloud clients' built-in service
+    // addresses, keys and token parameters): the row's value as text.
+    static bool getSettingText(QString jname, QString* value);
+
     // Writes by Japanese name.
     static bool setSetting(QString jname, int value);
     static int setParamJ(QString jname, int value, int updateTime); // 0 or -1

@@ -71,6 +71,9 @@ TEST_F(SettingTable, ReadsByJapaneseName)
     EXPECT_EQ(DBSetting::getParamJ("通信間隔秒数", &v, &mn, &mx), 0);
     EXPECT_EQ(v, 60);
     EXPECT_EQ(mx, 3600);
+    QString text = "preset";
+    EXPECT_TRUE(DBSetting::getSettingText("音量", &text));
+    EXPECT_EQ(text, "5");
 }
 
 TEST_F(SettingTable, AMissingRowReadsFalseAndKeepsThePreset)
@@ -85,6 +88,9 @@ TEST_F(SettingTable, AMissingRowReadsFalseAndKeepsThePreset)
         EXPECT_EQ(v, 123);
         EXPECT_EQ(mn, -5);
         EXPECT_EQ(mx, 77);
+        QString text = "preset";
+        EXPECT_FALSE(DBSetting::getSettingText(name, &text));
+        EXPECT_EQ(text, "preset");
     }
 }
 

@@ -5,7 +5,6 @@
 #include "TestRoot.h"
 
 #include <QFile>
-#include <QSqlDatabase>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
