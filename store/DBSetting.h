@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 // The terminal's settings: one integer row per setting in table `setting` of
 // "../DB/setting.db", addressed by Japanese name (everything on the terminal)
