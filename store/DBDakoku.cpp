@@ -18,7 +18,7 @@ namespace
 const QString File = QStringLiteral("../DB/dakoku.db");
 const QString MasterFile = QStringLiteral("../DB/master.db");
 
-// Fixed pieces of our own statements.
+// Fixed fragments of our own statements.
 const char* const Live = "flag IN (' ', 'A', 'S')";
 const char* const ClockInMatch
     = "(kubun IN (1, 11, 800) OR kubun BETWEEN 901 AND 999 OR kubun BETWEEN 9001 AND 9999)";

@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
-// Shared pieces of the stamp-store tests.
+// What the stamp-store tests share.
 namespace stamps
 {
 
