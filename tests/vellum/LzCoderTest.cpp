@@ -331,6 +331,43 @@ std::vector<Generator> generators()
                     }
                 return b;
             }},
+        {"two-byte patterns of odd and even lengths",
+            [](std::mt19937& r) {
+                const unsigned char patterns[][2] = {{0xF0, 0xF0}, {0x0F, 0xF0}, {0xFF, 0xFF},
+                    {0x00, 0xF0}, {0x12, 0x34}, {0xF0, 0x0F}};
+                Bytes b;
+                while (b.size() < 6000) {
+                    const auto& pt = patterns[r() % 6];
+                    const int length = 1 + int(r() % 60);
+                    for (int i = 0; i < length; ++i)
+                        b.push_back(pt[i & 1]);
+                    if (r() % 5 == 0)
+                        b.push_back(static_cast<unsigned char>(r()));
+                }
+                return b;
+            }},
+        {"rows of pixels repeated with changes",
+            [](std::mt19937& r) {
+                const uint16_t palette[] = {0xF0F0, 0xFFFF, 0xF000, 0xF888, 0x0000, 0xF0F1, 0x0F0F};
+                Bytes row;
+                const int width = 20 + int(r() % 200);
+                for (int x = 0; x < width; ++x) {
+                    const uint16_t v = palette[(x / (1 + r() % 12)) % 7];
+                    row.push_back(uint8_t(v));
+                    row.push_back(uint8_t(v >> 8));
+                }
+                Bytes b;
+                while (b.size() < 8000) {
+                    Bytes changed = row;
+                    for (unsigned k = r() % 4; k > 0; --k)
+                        changed[r() % changed.size()] = static_cast<unsigned char>(r());
+                    if (r() % 3 == 0)
+                        std::rotate(
+                            changed.begin(), changed.begin() + r() % changed.size(), changed.end());
+                    b.insert(b.end(), changed.begin(), changed.end());
+                }
+                return b;
+            }},
         {"every value present, marker frequent",
             [](std::mt19937& r) {
                 Bytes b;
@@ -356,19 +393,33 @@ TEST(LzCoder, FastEncoderMatchesReferenceOnRandomInputs)
     }
 }
 
-TEST(LzCoder, FastEncoderMatchesReferenceOnScreenBands)
+TEST(LzCoder, FastEncoderMatchesReferenceBeyondTheWindow)
 {
-    // Whole screens take the reference minutes; bands of rows keep the test
-    // short while holding every kind of region of a screen.
-    const std::vector<uint8_t> rgba = SyntheticScreen::make(800, 480, 3);
+    // One pixel over long stretches with sparse specks: matches come from
+    // every distance up to the window and beyond it.
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        Bytes in(130000, 0xAB);
+        for (size_t i = 0; i < in.size() / 400; ++i)
+            in[rng() % in.size()] = static_cast<unsigned char>(rng() % 4);
+        EXPECT_EQ(compressFast(in), compressReference(in));
+    }
+}
+
+TEST(LzCoder, FastEncoderMatchesReferenceOnScreens)
+{
+    // A whole screen, and bands of rows of others.
     const struct {
+        unsigned seed;
         int firstRow, rows;
-    } bands[] = {{0, 8}, {50, 12}, {175, 16}, {225, 10}};
-    for (const auto& band : bands) {
-        SCOPED_TRACE(band.firstRow);
-        Bytes record(CacheRecord::recordSize(800, band.rows));
+    } cases[] = {{3, 0, 480}, {4, 0, 40}, {5, 150, 100}, {6, 400, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("screen " + std::to_string(c.seed) + " row " + std::to_string(c.firstRow));
+        const std::vector<uint8_t> rgba = SyntheticScreen::make(800, 480, c.seed);
+        Bytes record(CacheRecord::recordSize(800, uint32_t(c.rows)));
         CacheRecord::buildRecord(
-            800, band.rows, &rgba[size_t(band.firstRow) * 800 * 4], record.data());
+            800, uint32_t(c.rows), &rgba[size_t(c.firstRow) * 800 * 4], record.data());
         EXPECT_EQ(compressFast(record), compressReference(record));
     }
 }
