@@ -125,9 +125,11 @@ ProxyOptions proxyOptions()
         QString id;
         QString password;
         NetworkCredentials::readAuth(kProxyRow, &id, &password);
-        const QString head = QStringLiteral("--proxy-anyauth -U ") + id + QLatin1Char(':');
-        o.text += head + password + QLatin1Char(' ');
-        o.logged += head + (password.isEmpty() ? QString() : kPasswordMask) + QLatin1Char(' ');
+        const QString head = QStringLiteral("--proxy-anyauth -U ");
+        o.text += head + id + QLatin1Char(':') + password + QLatin1Char(' ');
+        // The log shows neither the user id nor the password: both are credentials.
+        auto mask = [](const QString& v) { return v.isEmpty() ? QString() : kPasswordMask; };
+        o.logged += head + mask(id) + QLatin1Char(':') + mask(password) + QLatin1Char(' ');
     }
     const QString address = QStringLiteral("--proxy %1:%2 ").arg(dotted(addr)).arg(port);
     o.text += address;

@@ -139,7 +139,7 @@ TEST(TimeSync, ProxyOptionTextFollowsTheProxySettings)
     }
 }
 
-TEST(TimeSync, NoLogLineCarriesTheProxyPassword)
+TEST(TimeSync, NoLogLineCarriesTheProxyUserIdOrPassword)
 {
     const QString passwords[] = {"S3cret!pw", "8080", "1", "u"};
     for (const QString& password : passwords) {
@@ -156,12 +156,15 @@ TEST(TimeSync, NoLogLineCarriesTheProxyPassword)
             ASSERT_TRUE(eventually([&] {
                 return QFile::exists(root.path(QStringLiteral("/sim/%1.args").arg(program)));
             }));
-        const QString masked = "--proxy-anyauth -U taro:**** --proxy 192.168.1.5:8080 ";
+        const QString masked = "--proxy-anyauth -U ****:**** --proxy 192.168.1.5:8080 ";
         const QString all = log.stderrLines().join('\n');
         EXPECT_TRUE(all.contains(masked)) << all.toStdString();
-        EXPECT_FALSE(all.contains("taro:" + password));
-        for (const QByteArray& line : log.syslogLines())
-            EXPECT_FALSE(QString::fromUtf8(line).contains("taro:" + password));
+        EXPECT_FALSE(all.contains("taro"));
+        EXPECT_FALSE(all.contains(":" + password + " --proxy"));
+        for (const QByteArray& line : log.syslogLines()) {
+            EXPECT_FALSE(QString::fromUtf8(line).contains("taro"));
+            EXPECT_FALSE(QString::fromUtf8(line).contains(":" + password + " --proxy"));
+        }
     }
 }
 
