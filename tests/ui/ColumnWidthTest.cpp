@@ -27,7 +27,7 @@ TEST(ColumnWidthTest, WidthCountsNarrowCharactersOnceAndOthersTwice)
     }
 }
 
-TEST(ColumnWidthTest, LeftAndRightSplitAtTheLastWholeCharacter)
+TEST(ColumnWidthTest, RightTakesWhatLeftLeaves)
 {
     const struct {
         const char* text;

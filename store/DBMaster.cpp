@@ -1,0 +1,580 @@
+#include "DBMaster.h"
+
+#include "DB.h"
+#include "DBTransaction.h"
+#include "HxClock.h"
+#include "HxRoot.h"
+#include "MyDebug.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace
+{
+
+const QString File = QStringLiteral("../DB/master.db");
+const QString TempFile = QStringLiteral("../DB/master.temp.db");
+const QString Clear = QStringLiteral("CLEAR");
+
+// Every table the copy must hold before it may stand in for master.db.
+const QStringList MasterTables
+    = {QStringLiteral("master"), QStringLiteral("card"), QStringLiteral("card_auth"),
+        QStringLiteral("user_group"), QStringLiteral("finger"), QStringLiteral("wee_setting")};
+
+int storedLength(const QString& cardID, int len)
+{
+    return len == 0 ? cardID.size() / 2 : len;
+}
+
+// The change time of a downloaded card; an unusable text is logged and
+// replaced by 2000-01-01 00:00:00 local time.
+qint64 cardChangeTime(const QString& text)
+{
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmmss"));
+    const qint64 secs = t.isValid() ? t.toSecsSinceEpoch() : -1;
+    if (!t.isValid() || secs < 0 || secs > std::numeric_limits<qint32>::max()) {
+        ERR_LOG << "更新日時エラー" << -1 << text;
+        return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    }
+    return secs;
+}
+
+QByteArray fsPath(const QString& file)
+{
+    return QFile::encodeName(hxPath(file));
+}
+
+bool syncFd(int fd)
+{
+    return fd >= 0 && ::fsync(fd) == 0;
+}
+
+// Flushes a file, or a directory entry, to the storage.
+bool syncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    const bool ok = syncFd(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+void removeTempFiles()
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        ::unlink((fsPath(TempFile) + suffix).constData());
+}
+
+// Copies master.db into a new file that only its owner may read: the copy
+// holds passwords and finger templates.
+bool copyMasterToTemp()
+{
+    QFile source(hxPath(File));
+    if (!source.open(QIODevice::ReadOnly)) {
+        ERR_LOG << "master.db open NG";
+        return false;
+    }
+    const int fd = ::open(
+        fsPath(TempFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        ERR_LOG << "master.temp.db create NG";
+        return false;
+    }
+    bool ok = true;
+    {
+        QFile target;
+        ok = target.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        while (ok && !source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 16);
+            ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+        }
+        ok = ok && target.flush();
+    }
+    ok = ok && syncFd(fd);
+    ::close(fd);
+    if (!ok) {
+        ERR_LOG << "master.temp.db copy NG";
+        removeTempFiles();
+    }
+    return ok;
+}
+
+// The copy opens, passes SQLite's own check and holds every master table.
+// Opening it also settles a journal left by an interrupted batch.
+bool tempIsUsable(QSqlDatabase& db)
+{
+    if (!DB::openFile(db, TempFile)) {
+        ERR_LOG << "master.temp.db open NG";
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()
+            && q.value(0).toString() == QLatin1String("ok");
+        q.finish();
+        if (!ok) {
+            ERR_LOG << "master.temp.db check NG";
+        } else {
+            for (const QString& name : MasterTables) {
+                q.prepare(QStringLiteral(
+                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+                q.addBindValue(name);
+                ok = q.exec() && q.next();
+                q.finish();
+                if (!ok) {
+                    ERR_LOG << "master.temp.db table NG" << name;
+                    break;
+                }
+            }
+        }
+    }
+    db.close();
+    return ok;
+}
+
+} // namespace
+
+DBMaster::DBMaster(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DBMaster::~DBMaster() = default;
+
+bool DBMaster::execQuery(
+    QString sql, const QVariantList& values, QString* a, QString* b, QString* c)
+{
+    return DB::getInstance()->execQuery(File, sql, values, a, b, c, nullptr);
+}
+
+bool DBMaster::execQuery(QString sql, const QVariantList& values, int* a, int* b, int* c)
+{
+    return DB::getInstance()->execQuery(File, sql, values, a, b, c);
+}
+
+bool DBMaster::selectQuery(QString sql, const QVariantList& values, QList<QStringList>* rows)
+{
+    return DB::getInstance()->selectQueryBase(File, sql, values, rows);
+}
+
+// ---- Employee lookups ------------------------------------------------------
+
+bool DBMaster::getUserByUserID(
+    int userID, QString* name, int* auth, QString* password, QString* cardID)
+{
+    QString foundName, foundAuth, foundPassword;
+    const bool inMaster = execQuery(
+        QStringLiteral("SELECT name, auth, password FROM master WHERE user_id = ? ORDER BY rowid"),
+        {userID}, &foundName, &foundAuth, &foundPassword);
+    QString foundCard;
+    const bool inCard = getCardIDByUserID(userID, &foundCard);
+    DBG_LOG << inMaster << inCard << userID << foundName << foundAuth << foundCard;
+
+    const bool known = inMaster && inCard;
+    if (name)
+        *name = known ? foundName : QString();
+    if (auth)
+        *auth = known ? DB::toInt(foundAuth) : 0;
+    if (password)
+        *password = known ? foundPassword : QString();
+    if (cardID)
+        *cardID = known ? foundCard : QString();
+    return known;
+}
+
+bool DBMaster::userRowByCardOrFinger(const QString& sql, const QString& key, int* userID,
+    QString* name, int* auth, QString* password)
+{
+    QString foundID;
+    const bool found = execQuery(sql, {key.toUpper()}, &foundID);
+    const int id = found ? DB::toInt(foundID) : 0;
+    QString foundName, foundPassword, foundCard;
+    int foundAuth = -1;
+    const bool known
+        = found && getUserByUserID(id, &foundName, &foundAuth, &foundPassword, &foundCard);
+    DBG_LOG << found << known << foundID << foundName << foundAuth << foundCard;
+
+    if (userID)
+        *userID = known ? id : 0;
+    if (name)
+        *name = known ? foundName : QString();
+    if (auth)
+        *auth = known ? foundAuth : -1;
+    if (password)
+        *password = known ? foundPassword : QString();
+    return known;
+}
+
+bool DBMaster::getUserByCardID(
+    QString cardID, int* userID, QString* name, int* auth, QString* password)
+{
+    return userRowByCardOrFinger(
+        QStringLiteral("SELECT user_id FROM card WHERE card_id = ? COLLATE NOCASE ORDER BY rowid"),
+        cardID, userID, name, auth, password);
+}
+
+bool DBMaster::getUserByFingerID(
+    QString fvID, int* userID, QString* name, int* auth, QString* password)
+{
+    return userRowByCardOrFinger(
+        QStringLiteral("SELECT user_id FROM finger WHERE fv_id = ? ORDER BY rowid"), fvID, userID,
+        name, auth, password);
+}
+
+bool DBMaster::getCardIDByUserID(int userID, QString* cardID)
+{
+    const bool found
+        = execQuery(QStringLiteral("SELECT card_id FROM card WHERE user_id = ? ORDER BY rowid"),
+            {userID}, cardID);
+    if (cardID)
+        *cardID = cardID->toUpper();
+    return found;
+}
+
+// ---- Employees -------------------------------------------------------------
+
+bool DBMaster::getUserList(QString groupCode, QList<QStringList>* rows)
+{
+    return selectQuery(
+        QStringLiteral("SELECT user_id, name FROM master WHERE group_code = ? ORDER BY rowid"),
+        {groupCode}, rows);
+}
+
+bool DBMaster::getAllUserList(QList<QStringList>* rows)
+{
+    return selectQuery(QStringLiteral("SELECT user_id, name FROM master ORDER BY rowid"), {}, rows);
+}
+
+int DBMaster::getUserCount()
+{
+    int count = 0;
+    return getUserCount(&count) ? count : 0;
+}
+
+bool DBMaster::getUserCount(int* count)
+{
+    return execQuery(QStringLiteral("SELECT count(*) FROM master"), {}, count);
+}
+
+bool DBMaster::setUser(int userID, QString name, int groupCode)
+{
+    int unused = 0;
+    return execQuery(
+        QStringLiteral("INSERT INTO master VALUES (?, ?, NULL, ?, '0', NULL, NULL, NULL)"),
+        {userID, name, groupCode}, &unused);
+}
+
+bool DBMaster::deleteAllUser()
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM master"), {}, &unused);
+}
+
+// ---- Cards -----------------------------------------------------------------
+
+bool DBMaster::setCard(QString cardID, QString type, int len, int userID)
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
+        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), userID},
+        &unused);
+}
+
+bool DBMaster::deleteCardByUserID(int userID)
+{
+    int unused = 0;
+    return execQuery(
+        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID}, &unused);
+}
+
+bool DBMaster::deleteAllCard()
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card"), {}, &unused);
+}
+
+// ---- Card authorities ------------------------------------------------------
+
+bool DBMaster::setCardAuth(QString cardID, QString type, int len, int auth)
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("INSERT INTO card_auth VALUES (?, ?, ?, ?, ?)"),
+        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), auth}, &unused);
+}
+
+bool DBMaster::getCardAuthByCardID(QString cardID, int* auth)
+{
+    if (auth)
+        *auth = -1;
+    // The whole number must match: a part of a master card's number, or no
+    // number at all, must not open the administrator's screens.
+    if (cardID.isEmpty())
+        return false;
+    return execQuery(
+        QStringLiteral(
+            "SELECT auth FROM card_auth WHERE card_id = ? COLLATE NOCASE ORDER BY rowid"),
+        {cardID}, auth);
+}
+
+bool DBMaster::getCardAuthCount(int auth, int* count)
+{
+    if (count)
+        *count = -1;
+    return execQuery(
+        QStringLiteral("SELECT count(*) FROM card_auth WHERE auth = ?"), {auth}, count);
+}
+
+bool DBMaster::deleteCardAuthByCardID(QString cardID)
+{
+    if (cardID.isEmpty())
+        return false;
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE card_id = ? COLLATE NOCASE"),
+        {cardID}, &unused);
+}
+
+bool DBMaster::deleteCardAuthLast(int auth)
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE reg_datetime = "
+                                    "(SELECT max(reg_datetime) FROM card_auth WHERE auth = ?)"),
+        {auth}, &unused);
+}
+
+bool DBMaster::deleteCardAuthAll(int auth)
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE auth = ?"), {auth}, &unused);
+}
+
+// ---- Groups ----------------------------------------------------------------
+
+bool DBMaster::setGroup(int groupCode, QString name)
+{
+    int unused = 0;
+    return execQuery(
+        QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {groupCode, name}, &unused);
+}
+
+bool DBMaster::deleteAllGroup()
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM user_group"), {}, &unused);
+}
+
+bool DBMaster::replaceAllGroup(const QList<Group>& groups)
+{
+    QList<DBStatement> statements{{QStringLiteral("DELETE FROM user_group"), {}}};
+    for (const Group& g : groups)
+        statements.append(
+            {QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {g.groupCode, g.name}});
+    return DBTransaction::run(File, statements);
+}
+
+bool DBMaster::getGroupByGroupCode(int groupCode, QString* name)
+{
+    if (groupCode == -1) {
+        if (name)
+            *name = QStringLiteral("全グループ");
+        return true;
+    }
+    return execQuery(
+        QStringLiteral("SELECT name FROM user_group WHERE group_code = ?"), {groupCode}, name);
+}
+
+bool DBMaster::getGroupByUserID(int userID, QString* groupCode, QString* name)
+{
+    return execQuery(QStringLiteral("SELECT user_group.group_code, user_group.name FROM master "
+                                    "JOIN user_group ON user_group.group_code = master.group_code "
+                                    "WHERE master.user_id = ?"),
+        {userID}, groupCode, name);
+}
+
+bool DBMaster::existsGroup()
+{
+    int one = 0;
+    return execQuery(QStringLiteral("SELECT 1 FROM user_group LIMIT 1"), {}, &one);
+}
+
+bool DBMaster::getGroupList(QList<QStringList>* rows)
+{
+    return selectQuery(
+        QStringLiteral("SELECT group_code, name FROM user_group ORDER BY group_code, rowid"), {},
+        rows);
+}
+
+int DBMaster::getGroupCount()
+{
+    int count = 0;
+    return execQuery(QStringLiteral("SELECT count(*) FROM user_group"), {}, &count) ? count : 0;
+}
+
+// ---- Fingers ---------------------------------------------------------------
+
+bool DBMaster::setFinger(QString fvID, int userID, QString data1, QString data2)
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("INSERT INTO finger VALUES (?, ?, ?, 3, ?, ?)"),
+        {fvID.toUpper(), userID, HxClock::currentSecs(), data1, data2}, &unused);
+}
+
+bool DBMaster::deleteFingerByUserID(int userID)
+{
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID}, &unused);
+}
+
+bool DBMaster::getFingerIDByUserID(int userID, QString* fvID)
+{
+    return execQuery(QStringLiteral("SELECT fv_id FROM finger WHERE user_id = ? ORDER BY rowid"),
+        {userID}, fvID);
+}
+
+bool DBMaster::getFingerDataByFingerID(QString fvID, QString* data1, QString* data2)
+{
+    return execQuery(
+        QStringLiteral("SELECT data1, data2 FROM finger WHERE fv_id = ? ORDER BY rowid"), {fvID},
+        data1, data2);
+}
+
+bool DBMaster::getMaxFingerID(QString* maxID)
+{
+    // CAST reads "CLEAR" and any other text as 0; the maximum over no rows
+    // is null, which arrives as empty text.
+    return execQuery(QStringLiteral("SELECT max(CAST(fv_id AS INTEGER)) FROM finger"), {}, maxID);
+}
+
+int DBMaster::getFingerUserCount()
+{
+    int count = 0;
+    return execQuery(
+               QStringLiteral("SELECT count(*) FROM finger WHERE fv_id <> ?"), {Clear}, &count)
+        ? count
+        : 0;
+}
+
+int DBMaster::getFingerCount()
+{
+    int count = 0;
+    return execQuery(QStringLiteral("SELECT count(*) FROM finger"), {}, &count) ? count : 0;
+}
+
+// ---- Request alerts --------------------------------------------------------
+
+bool DBMaster::getShinseiAlert(int userID, int* alert)
+{
+    QString auth;
+    if (!execQuery(QStringLiteral("SELECT auth FROM master WHERE user_id = ? ORDER BY rowid"),
+            {userID}, &auth)
+        || DB::toInt(auth) != 2)
+        return false;
+    return execQuery(
+        QStringLiteral("SELECT alert FROM wee_setting WHERE user_id = ? ORDER BY rowid"), {userID},
+        alert);
+}
+
+// ---- Employee download -----------------------------------------------------
+
+bool DBMaster::createMasterTemp()
+{
+    QMutexLocker lock(DB::getInstance()->getMutex());
+    removeTempFiles();
+    return copyMasterToTemp();
+}
+
+bool DBMaster::deleteAllUser2()
+{
+    int unused = 0;
+    return DB::getInstance()->execQuery(
+        TempFile, QStringLiteral("DELETE FROM master"), {}, &unused);
+}
+
+bool DBMaster::deleteAllCard2()
+{
+    int unused = 0;
+    return DB::getInstance()->execQuery(TempFile, QStringLiteral("DELETE FROM card"), {}, &unused);
+}
+
+bool DBMaster::execQuery2(QSqlQuery* query, QString sql, const QVariantList& values)
+{
+    return DBTransaction::exec(query, sql, values);
+}
+
+bool DBMaster::fillTemp(QList<QStringList>* rows, bool cards)
+{
+    DBSession session(TempFile);
+    if (!session.isOpen())
+        return false;
+    QSqlQuery q(session.db());
+    if (!DBTransaction::begin(&q))
+        return false;
+    const QList<QStringList> none;
+    for (const QStringList& row : rows ? *rows : none) {
+        // A short row is the caller's mistake; its missing texts read as empty.
+        const QString id = row.value(0);
+        if (cards) {
+            const QString card = row.value(3).toUpper();
+            execQuery2(&q, QStringLiteral("INSERT INTO card VALUES (?, '', ?, ?, ?, 0)"),
+                {card, card.size() / 2, cardChangeTime(row.value(4)), id.toLongLong()});
+        } else {
+            execQuery2(&q,
+                QStringLiteral("INSERT INTO master VALUES (?, ?, NULL, ?, '0', NULL, NULL, NULL)"),
+                {id.toLongLong(), row.value(1), row.value(2).toLongLong()});
+        }
+    }
+    // A batch that is not committed is not in the copy: say so, so the
+    // download is not taken for complete.
+    if (!DBTransaction::commit(&q)) {
+        DBTransaction::rollback(&q);
+        return false;
+    }
+    return true;
+}
+
+bool DBMaster::setUser2(QList<QStringList>* rows)
+{
+    return fillTemp(rows, false);
+}
+
+bool DBMaster::setCard2(QList<QStringList>* rows)
+{
+    return fillTemp(rows, true);
+}
+
+bool DBMaster::replaceMasterByTemp()
+{
+    QMutexLocker lock(DB::getInstance()->getMutex());
+    QSqlDatabase db = DB::getInstance()->getDBBase();
+    if (!QFileInfo::exists(hxPath(TempFile))) {
+        ERR_LOG << "master.temp.db none";
+        return false;
+    }
+    if (!tempIsUsable(db))
+        return false;
+    // The copy reaches the storage before its name does: a power cut leaves
+    // the old master.db or the whole new one.
+    const QByteArray temp = fsPath(TempFile);
+    const QByteArray master = fsPath(File);
+    if (!syncPath(temp, O_RDONLY) || std::rename(temp.constData(), master.constData()) != 0) {
+        ERR_LOG << "master.db replace NG" << int(errno);
+        return false;
+    }
+    syncPath(QFile::encodeName(QFileInfo(hxPath(File)).absolutePath()), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool DBMaster::removeMasterTemp()
+{
+    QMutexLocker lock(DB::getInstance()->getMutex());
+    removeTempFiles();
+    return !QFileInfo::exists(hxPath(TempFile));
+}
