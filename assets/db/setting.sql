@@ -491,8 +491,8 @@ INSERT INTO sound_set VALUES
 INSERT INTO sound (jname, value, init)
 SELECT '音源名' || printf('%02d', n), name, name FROM sound_set ORDER BY n;
 INSERT INTO sound (jname, value, init)
-SELECT '音源パス' || printf('%02d', n), '/HVX/app/Sound/snd/' || printf('%02d', n) || '.wav',
-       '/HVX/app/Sound/snd/' || printf('%02d', n) || '.wav'
+SELECT '音源パス' || printf('%02d', n), '/HVX/app/Sound/' || n || '.wav',
+       '/HVX/app/Sound/' || n || '.wav'
 FROM sound_set ORDER BY n;
 DROP TABLE sound_set;
 

@@ -8,6 +8,16 @@
 #include <stdexcept>
 
 namespace {
+// Read-only data that no test changes: linked file by file instead of copied,
+// so a fresh root costs little. The folders stay real, so files a test or the
+// image cache writes beside them land in the test's own root.
+bool isSharedData(const QString& relative)
+{
+    return relative.startsWith(QLatin1String("/HVX/app/Parts/"))
+        || relative.startsWith(QLatin1String("/HVX/app/Sound/"))
+        || relative.startsWith(QLatin1String("/HVX/app/App/Font/"));
+}
+
 // Copies a tree; links stay links (the safe system tools in bin/ are links).
 void copyTree(const QString& from, const QString& to)
 {
@@ -22,6 +32,8 @@ void copyTree(const QString& from, const QString& to)
             QFile::link(fi.symLinkTarget(), dst);
         } else if (fi.isDir()) {
             QDir().mkpath(dst);
+        } else if (isSharedData(src.mid(from.size()))) {
+            QFile::link(src, dst);
         } else {
             QFile::copy(src, dst);
             QFile(dst).setPermissions(fi.permissions() | QFileDevice::WriteOwner);

@@ -1,0 +1,200 @@
+// Vellum's drawing surface against the floor of a bare full-screen memcpy
+// (768000 bytes), measured in the same run; every figure is reported as a
+// ratio to it. Goals: a full-screen present under 40x, a FadeIn under 60x.
+//
+// FadeIn is timed without its two vertical-sync waits (the stand-in's frame
+// clock is set to 0): they are a fixed pacing of two frame periods by design,
+// not work.
+
+#include "hx_fb.h"
+#include "ovg.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kScreenBytes = 800 * 480 * 2;
+double g_floorNs = 0;
+double g_presentRatio = 0;
+double g_fadeInRatio = 0;
+
+std::vector<unsigned char> g_src(kScreenBytes, 0x5A), g_dst(kScreenBytes);
+
+double memcpyOnceNs()
+{
+    const auto t0 = Clock::now();
+    std::memcpy(g_dst.data(), g_src.data(), kScreenBytes);
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+}
+
+// The median of many copies: the floor the other figures are divided by.
+double measureFloorNs()
+{
+    std::vector<double> t(2000);
+    for (double& v : t)
+        v = memcpyOnceNs();
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+}
+
+// A screen background: opaque, with some variety so nothing is a trivial fill.
+std::vector<uint16_t> background()
+{
+    std::vector<uint16_t> px(800 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x)
+            px[y * 800 + x] = static_cast<uint16_t>(
+                0xF000 | ((y / 30) & 15) << 8 | ((x / 50) & 15) << 4 | ((x + y) / 70 & 15));
+    return px;
+}
+
+// A button image: opaque with transparent corners and a soft edge.
+std::vector<uint16_t> button(int w, int h)
+{
+    std::vector<uint16_t> px(static_cast<size_t>(w) * h, 0xF48C);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+            if (edge < 2)
+                px[y * w + x] = static_cast<uint16_t>((edge * 7) << 12 | 0x48C);
+        }
+    return px;
+}
+
+const std::vector<uint16_t> g_background = background();
+const std::vector<uint16_t> g_button = button(120, 48);
+
+// As the image drawing does: full-screen images through vgImage4444, others
+// through an image made for the draw.
+void drawFullScreenImage()
+{
+    vgImageSubData(vgImage4444, g_background.data(), 1600, VG_sABGR_4444, 0, 0, 800, 480);
+    setup_matrix_draw_image();
+    draw_image(0, 0, vgImage4444);
+}
+
+void drawButton(int x, int y)
+{
+    const VGImage img = vgCreateImage(VG_sABGR_4444, 120, 48, VG_IMAGE_QUALITY_NONANTIALIASED);
+    vgImageSubData(img, g_button.data(), 240, VG_sABGR_4444, 0, 0, 120, 48);
+    setup_matrix_draw_image();
+    draw_image(x, y, img);
+    vgDestroyImage(img);
+}
+
+void drawScreen()
+{
+    _clear_screen();
+    drawFullScreenImage();
+    for (int i = 0; i < 40; ++i)
+        drawButton(20 + (i % 5) * 155, 20 + (i / 5) * 56);
+}
+
+void drawPopUp()
+{
+    _clear_screen();
+    for (int i = 0; i < 6; ++i)
+        drawButton(200 + (i % 3) * 130, 150 + (i / 3) * 60);
+}
+
+void setRatio(benchmark::State& state, double totalNs, double* keep)
+{
+    const double perIteration = totalNs / static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = perIteration / g_floorNs;
+    *keep = perIteration / g_floorNs;
+}
+
+void BM_MemcpyFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double ns = memcpyOnceNs();
+        state.SetIterationTime(ns / 1e9);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenBytes));
+}
+
+// Clear, one 800 x 480 image, 40 small images, Copy, present.
+void BM_FullScreenPresent(benchmark::State& state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        drawScreen();
+        ovg_copy_temp();
+        ovg_swap_buffer();
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        total += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    setRatio(state, total, &g_presentRatio);
+}
+
+// A pop-up over the saved screen: read-back, veil pass, upload and three presentations.
+void BM_FadeIn(benchmark::State& state)
+{
+    drawScreen();
+    ovg_copy_temp();
+    double total = 0;
+    for (auto _ : state) {
+        drawPopUp(); // not timed: drawing the pop-up is the request's work
+        const auto t0 = Clock::now();
+        ovg_fadein_init();
+        ovg_fade_exec(0);
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        total += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    setRatio(state, total, &g_fadeInRatio);
+}
+
+BENCHMARK(BM_MemcpyFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullScreenPresent)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FadeIn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A root of its own with a frame-buffer file.
+    QTemporaryDir root;
+    if (!root.isValid() || mkdir((root.path() + "/dev").toLocal8Bit().constData(), 0755) != 0)
+        return 1;
+    const QByteArray fb = (root.path() + "/dev/fb0").toLocal8Bit();
+    const int fd = open(fb.constData(), O_CREAT | O_RDWR, 0644);
+    if (fd < 0 || ftruncate(fd, kScreenBytes) != 0)
+        return 1;
+    close(fd);
+    setenv("HX_ROOT", root.path().toLocal8Bit().constData(), 1);
+    hxFbSetFramePeriodUs(0);
+    if (init_ovg() != 0)
+        return 1;
+
+    benchmark::Initialize(&argc, argv);
+    g_floorNs = measureFloorNs();
+    std::printf("memcpy floor: %.1f us for %zu bytes\n", g_floorNs / 1000, kScreenBytes);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    auto line = [](const char* what, double ratio, double goal) {
+        if (ratio > 0)
+            std::printf("%-22s %6.1fx memcpy  (goal under %.0fx: %s)\n", what, ratio, goal,
+                ratio < goal ? "met" : "NOT met");
+    };
+    line("full-screen present", g_presentRatio, 40);
+    line("FadeIn (no vsync)", g_fadeInRatio, 60);
+    return 0;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// Inner state of the OpenVG stand-in: the objects of a context and the 16-bit
+// window surface it draws into. Only the stand-in's own sources include this.
+
+#include <EGL/egl.h>
+#include <VG/openvg.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace hxvg
+{
+
+// x' = a x + c y + e, y' = b x + d y + f (OpenVG's sx, shy, shx, sy, tx, ty).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+struct Paint {
+    float color[4] = {0, 0, 0, 1}; // non-premultiplied, clamped to 0..1
+};
+
+struct Path {
+    VGbitfield capabilities = 0;
+    float scale = 1;
+    float bias = 0;
+    std::vector<VGubyte> segments;
+    std::vector<float> coords; // already scaled and biased
+};
+
+// Pixels are kept in the image's own format, row 0 being the image's y = 0
+// (the bottom row in OpenVG terms). Cairo reads them through a view, either
+// as stored or upside down (negative stride), so that the usual placements
+// reach pixman as plain translations.
+struct Image {
+    Image(VGImageFormat fmt, int w, int h, VGbitfield quality);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    VGImageFormat format;
+    int width;
+    int height;
+    VGbitfield quality;
+    int stride; // in pixels: rows are padded to 4 bytes
+    std::vector<uint16_t> pixels;
+
+    // Drawing form: the 565 pixels themselves, or premultiplied ARGB32 made
+    // from the 4444 pixels when they changed since the last draw.
+    std::vector<uint32_t> argb;
+    bool argbStale = true;
+    cairo_surface_t* view = nullptr;
+    cairo_surface_t* flippedView = nullptr;
+
+    uint16_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * stride; }
+    // The Cairo surface to draw from, brought up to date.
+    cairo_surface_t* source(bool flipped);
+    void touched() { argbStale = true; }
+};
+
+// The back buffer of a window surface: 565 pixels, rows from the top of the
+// screen down, as the frame buffer holds them.
+struct Surface {
+    Surface(int w, int h);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    int width;
+    int height;
+    std::vector<uint16_t> pixels;
+    cairo_surface_t* cairo = nullptr;
+
+    uint16_t* deviceRow(int row) { return pixels.data() + static_cast<size_t>(row) * width; }
+    // Row of the screen holding surface y (OpenVG's origin is bottom left).
+    uint16_t* surfaceRow(int y) { return deviceRow(height - 1 - y); }
+};
+
+struct Context {
+    VGErrorCode error = VG_NO_ERROR;
+    VGMatrixMode matrixMode = VG_MATRIX_PATH_USER_TO_SURFACE;
+    Affine pathMatrix;
+    Affine imageMatrix;
+    float clearColor[4] = {0, 0, 0, 0};
+    bool scissoring = false;
+    float strokeLineWidth = 1.0f;
+    std::shared_ptr<Paint> fillPaint = std::make_shared<Paint>();
+    std::shared_ptr<Paint> strokePaint = std::make_shared<Paint>();
+
+    std::unordered_map<VGHandle, std::shared_ptr<Paint>> paints;
+    std::unordered_map<VGHandle, std::unique_ptr<Path>> paths;
+    std::unordered_map<VGHandle, std::unique_ptr<Image>> images;
+
+    Surface* surface = nullptr; // set while current
+
+    Affine& currentMatrix()
+    {
+        return matrixMode == VG_MATRIX_IMAGE_USER_TO_SURFACE ? imageMatrix : pathMatrix;
+    }
+    // OpenVG keeps the oldest error until it is read.
+    void fail(VGErrorCode code)
+    {
+        if (error == VG_NO_ERROR)
+            error = code;
+    }
+};
+
+// The calling thread's current context with its surface, or null.
+Context* current();
+void makeCurrent(Context* ctx);
+
+// A new handle, unique in the process so that a stale one never names a new object.
+VGHandle newHandle();
+
+// Cairo's matrix for an OpenVG user-to-surface matrix on a surface of the
+// given height (Cairo's rows run down from the top).
+cairo_matrix_t toCairo(const Affine& m, int surfaceHeight);
+// False for matrices that cannot be drawn through (singular or not finite).
+bool drawable(const Affine& m);
+
+} // namespace hxvg

@@ -1,0 +1,86 @@
+#include "VgPixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// The row loops are the stand-in's hot paths: where the processor has AVX2 a
+// second copy of each, chosen at load time, handles twice the pixels per step.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define HX_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define HX_ROW_LOOP
+#endif
+
+namespace hxvg
+{
+
+namespace
+{
+uint32_t premultiplied(uint16_t p)
+{
+    const uint32_t a8 = (p >> 12) * 17u;
+    auto pre = [a8](uint32_t c4) { return (c4 * 17 * a8 + 127) / 255; };
+    return a8 << 24 | pre(p & 15) << 16 | pre((p >> 4) & 15) << 8 | pre((p >> 8) & 15);
+}
+
+const uint32_t* premultipliedTable()
+{
+    static const std::vector<uint32_t> t = [] {
+        std::vector<uint32_t> v(65536);
+        for (uint32_t p = 0; p < 65536; ++p)
+            v[p] = premultiplied(static_cast<uint16_t>(p));
+        return v;
+    }();
+    return t.data();
+}
+} // namespace
+
+uint32_t abgr4444ToPremultipliedArgb(uint16_t p)
+{
+    return premultipliedTable()[p];
+}
+
+uint16_t colorToRgb565(const float rgba[4])
+{
+    auto q = [](float v, int max) {
+        const float c = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+        return static_cast<uint16_t>(std::lround(c * max));
+    };
+    return static_cast<uint16_t>(q(rgba[0], 31) << 11 | q(rgba[1], 63) << 5 | q(rgba[2], 31));
+}
+
+void rgb565ToRgb8(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
+{
+    auto widen = [](unsigned v, unsigned max) { return (v * 255 * 2 + max) / (max * 2); };
+    *r = static_cast<uint8_t>(widen((p >> 11) & 31, 31));
+    *g = static_cast<uint8_t>(widen((p >> 5) & 63, 63));
+    *b = static_cast<uint8_t>(widen(p & 31, 31));
+}
+
+HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = rgb565ToAbgr4444(src[i]);
+}
+
+HX_ROW_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = abgr4444ToRgb565(src[i]);
+}
+
+void rowAbgr4444ToPremultipliedArgb(const uint16_t* src, uint32_t* dst, int n)
+{
+    const uint32_t* t = premultipliedTable();
+    for (int i = 0; i < n; ++i)
+        dst[i] = t[src[i]];
+}
+
+HX_ROW_LOOP void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = over4444On565(src[i], dst[i]);
+}
+
+} // namespace hxvg
