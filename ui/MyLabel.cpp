@@ -6,6 +6,7 @@
 #include "HxClock.h"
 #include "LocalSocketIpcClient.h"
 #include "MyDebug.h"
+#include "MyTimer.h"
 
 #include <QByteArray>
 #include <QTimer>
@@ -15,7 +16,6 @@
 
 MyLabel* MyLabel::instance = nullptr;
 LocalSocketIpcClient* MyLabel::clientSocket = nullptr;
-MyLabel::BacklightWaker MyLabel::backlightWaker = nullptr;
 
 namespace
 {
@@ -99,11 +99,6 @@ MyLabel* MyLabel::getInstance()
     if (!instance)
         instance = new MyLabel;
     return instance;
-}
-
-void MyLabel::setBacklightWaker(BacklightWaker waker)
-{
-    backlightWaker = waker;
 }
 
 void MyLabel::initItem(LabelItemList* item)
@@ -326,7 +321,9 @@ void MyLabel::handleReply(const QString& reply)
 
 bool MyLabel::handleTouch(const QString& id, int event)
 {
-    if (backlightWaker && backlightWaker())
+    // A touch restarts the backlight's countdown; on a dark screen it only
+    // wakes the screen.
+    if (MyTimer::getInstance()->setBacklight())
         return false;
     switch (event) {
     case 1:

@@ -56,12 +56,6 @@ public:
     // codePoint when that is not null. Never reads past a zero byte.
     static int getUtf8toUtf32(const char* p, unsigned long* codePoint = nullptr);
 
-    // A touch first restarts the backlight's countdown; when the backlight
-    // had been off the touch only wakes the screen. Start-up installs the
-    // scheduler's switch here; until then every touch counts as on a lit screen.
-    using BacklightWaker = bool (*)();
-    static void setBacklightWaker(BacklightWaker waker);
-
     // Requests held back while the server is not connected: a request that
     // starts a new screen replaces all of them, and at most this many wait.
     static constexpr int MaxHeldRequests = 32;
@@ -94,7 +88,6 @@ private:
     QString counterCheckedId(const QString& id) const;
 
     static MyLabel* instance;
-    static BacklightWaker backlightWaker;
 
     QString request; // the request being built
     int counter = 0; // screen digit 0 to 9

@@ -18,14 +18,6 @@ QByteArray touch(const QString& wireId, int event)
 
 const QByteArray kReady("<gui><status>ready</status></gui>");
 
-bool gWaking = false;
-int gWakeCalls = 0;
-bool fakeWaker()
-{
-    ++gWakeCalls;
-    return gWaking;
-}
-
 } // namespace
 
 using MyLabelReplyTest = ScreenTest;
@@ -133,23 +125,37 @@ TEST_F(MyLabelReplyTest, AReplySplitAcrossReadsIsHandledOnceWhole)
 TEST_F(MyLabelReplyTest, TouchOnADarkScreenOnlyWakesIt)
 {
     label->setNew();
-    MyLabel::setBacklightWaker(&fakeWaker);
     const struct {
-        bool dark;
+        const char* name;
+        bool lit;
         int clicks;
-        int beeps;
-    } cases[] = {{true, 0, 0}, {false, 1, 1}};
+        QStringList calls;
+    } cases[] = {
+        {"dark: the touch switches the backlight on and nothing else", false, 0,
+            {"hvx_backlight on"}},
+        {"lit: the touch is a click with its beep", true, 1, {"Chirpd 1 128"}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dark);
-        gWaking = c.dark;
-        gWakeCalls = 0;
+        SCOPED_TRACE(c.name);
+        setBacklight(c.lit);
         root.clearCalls();
         QSignalSpy clicked(label, &MyLabel::clicked);
         replyAndSettle(touch("1Enter", 0));
-        EXPECT_EQ(gWakeCalls, 1);
         EXPECT_EQ(clicked.count(), c.clicks);
-        EXPECT_EQ(root.calls().size(), c.beeps);
+        EXPECT_EQ(root.calls(), c.calls);
     }
+}
+
+TEST_F(MyLabelReplyTest, TheTouchAfterTheWakingOneIsHandled)
+{
+    label->setNew();
+    setBacklight(false);
+    QSignalSpy clicked(label, &MyLabel::clicked);
+    replyAndSettle(touch("1Enter", 0));
+    EXPECT_EQ(clicked.count(), 0);
+    replyAndSettle(touch("1Enter", 0));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(1).toString(), QStringLiteral("Enter"));
 }
 
 TEST_F(MyLabelReplyTest, ScreenshotButtonTakesAScreenshotWithTheNgBeep)

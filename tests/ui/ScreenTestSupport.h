@@ -249,6 +249,8 @@ protected:
     void SetUp() override
     {
         MyLabelTestAccess::restart();
+        // The backlight is on, as after start-up.
+        setBacklight(true);
         ASSERT_TRUE(vellum.listen());
         label = MyLabel::getInstance();
         ASSERT_TRUE(vellum.accept());
@@ -256,10 +258,11 @@ protected:
         ASSERT_TRUE(MyLabel::clientSocket->isConnected());
         root.clearCalls();
     }
-    void TearDown() override
+    void TearDown() override { MyLabelTestAccess::restart(); }
+
+    void setBacklight(bool on)
     {
-        MyLabel::setBacklightWaker(nullptr);
-        MyLabelTestAccess::restart();
+        root.writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), on ? "1\n" : "0\n");
     }
 
     // Processes replies in order: once the sentinel's ready has come, every
