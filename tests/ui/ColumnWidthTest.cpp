@@ -1,5 +1,6 @@
 // Display columns of texts on the terminal's fixed-pitch grid.
 #include "MyLabel.h"
+#include "ScreenTestSupport.h" // Qt texts printed readably
 
 #include <QByteArray>
 #include <QString>
