@@ -77,6 +77,7 @@ void LocalSocketIpcClient::socket_connected()
 {
     DBG_LOG << "socket_connected";
     m_state = 0;
+    Q_EMIT connected();
 }
 
 void LocalSocketIpcClient::socket_disconnected()

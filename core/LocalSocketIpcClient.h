@@ -24,8 +24,14 @@ public:
     LocalSocketIpcClient(QString remoteServername, QObject* parent = nullptr);
     ~LocalSocketIpcClient() override;
 
+    bool isConnected() const { return m_state == 0; }
+    // Starts a connection attempt unless one is up or under way.
+    void startConnecting();
+
 Q_SIGNALS:
     void messageReceived(QString message);
+    // The connection is up: a sender that held messages back may send them now.
+    void connected();
 
 public Q_SLOTS:
     void send_MessageToServer(QString message);
@@ -35,7 +41,6 @@ public Q_SLOTS:
     void socket_error(QLocalSocket::LocalSocketError err);
 
 private:
-    void startConnecting();
     bool writeBuffer(qint64 n);
 
     QLocalSocket* m_socket;

@@ -1,18 +1,413 @@
 #include "MyLabel.h"
 
+#include "BeepModule.h"
+#include "CommandRunner.h"
+#include "DBSetting.h"
+#include "HxClock.h"
+#include "LocalSocketIpcClient.h"
+#include "MyDebug.h"
+#include "MyTimer.h"
+
+#include <QByteArray>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <cstdio>
+
+MyLabel* MyLabel::instance = nullptr;
+LocalSocketIpcClient* MyLabel::clientSocket = nullptr;
+
 namespace
 {
 
-// Columns of one character on the terminal's fixed-pitch grid: what takes one
-// byte in UTF-8, the overline and the half-width katakana forms are narrow.
-int columnsOf(uint codePoint)
+const QString kRequestStart = QStringLiteral("<items>");
+const QString kRequestEnd = QStringLiteral("</items>");
+const QString kReplyEnd = QStringLiteral("</gui>");
+const QString kNewAction = QStringLiteral("<action>New</action>");
+const QString kStale = QStringLiteral("_FAIL_");
+
+// A reply is a few dozen bytes; a tail this long without its end is not one.
+constexpr int kMaxReplyTail = 4096;
+
+QString percentEncoded(const QString& text)
 {
-    if (codePoint < 0x80 || codePoint == 0x203E || (codePoint >= 0xFF61 && codePoint <= 0xFF9F))
-        return 1;
-    return 2;
+    // Letters, digits and "-._~" stay; every other UTF-8 byte becomes %XX.
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+QString number(float value)
+{
+    return QString::number(double(value), 'g', 6);
+}
+
+QString tagged(const char* tag, const QString& value)
+{
+    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), value);
+}
+
+QString textElement(const char* tag, const FontStyle& style)
+{
+    QString s = QStringLiteral("<%1>").arg(QLatin1String(tag));
+    s += QStringLiteral("<pos>") + tagged("x", QString::number(style.x))
+        + tagged("y", QString::number(style.y)) + QStringLiteral("</pos>");
+    s += tagged("px", number(style.px));
+    if (style.margin > 0)
+        s += tagged("margin", number(style.margin));
+    s += QStringLiteral("<color>") + tagged("r", number(style.r)) + tagged("g", number(style.g))
+        + tagged("b", number(style.b)) + tagged("a", number(style.a)) + QStringLiteral("</color>");
+    s += tagged("text", percentEncoded(style.text));
+    s += QStringLiteral("</%1>").arg(QLatin1String(tag));
+    return s;
+}
+
+bool isNarrow(unsigned long codePoint)
+{
+    return codePoint < 0x80 || codePoint == 0x203E || (codePoint >= 0xFF61 && codePoint <= 0xFF9F);
+}
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
+// keyboard's ("Full..."), both used for passwords.
+bool isTypingKey(const QString& id)
+{
+    return id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Full"));
 }
 
 } // namespace
+
+MyLabel::MyLabel()
+    : QObject(nullptr)
+    , request(kRequestStart)
+{
+    if (!clientSocket)
+        clientSocket = new LocalSocketIpcClient(QStringLiteral("/tmp/vellum.uds"));
+    connect(clientSocket, &LocalSocketIpcClient::messageReceived, this, &MyLabel::messageReceived);
+    connect(clientSocket, &LocalSocketIpcClient::connected, this, &MyLabel::sendHeldRequests);
+    reconnectTimer = new QTimer(this);
+    reconnectTimer->setInterval(ReconnectMs);
+    connect(reconnectTimer, &QTimer::timeout, this, &MyLabel::retryConnection);
+}
+
+MyLabel::~MyLabel() = default;
+
+MyLabel* MyLabel::getInstance()
+{
+    if (!instance)
+        instance = new MyLabel;
+    return instance;
+}
+
+void MyLabel::initItem(LabelItemList* item)
+{
+    item->id.clear();
+    item->filename.clear();
+    item->label.text.clear();
+    item->sublabel.text.clear();
+    item->w = 0;
+    item->h = 0;
+    item->label.margin = 0;
+    item->sublabel.margin = 0;
+}
+
+void MyLabel::initItems(int n, LabelItemList* items)
+{
+    for (int i = 0; i < n; ++i)
+        initItem(&items[i]);
+}
+
+void MyLabel::setNew()
+{
+    request += kNewAction;
+    counter = (counter + 1) % 10;
+}
+
+void MyLabel::setClear()
+{
+    request += QStringLiteral("<action>Clear</action>");
+}
+
+void MyLabel::setCopy()
+{
+    request += QStringLiteral("<action>Copy</action>");
+}
+
+void MyLabel::setPast()
+{
+    request += QStringLiteral("<action>Past</action>");
+}
+
+QString MyLabel::stampedId(const QString& id) const
+{
+    return tagged("id", QString::number(counter) + id);
+}
+
+void MyLabel::setItem(LabelItemList* item)
+{
+    // The record is left as the screen filled it, so sending it again sends
+    // the same texts (encoded once).
+    QString s = QStringLiteral("<item>");
+    if (!item->id.isEmpty())
+        s += stampedId(item->id);
+    const bool sized = item->h > 0 && item->w > 0;
+    if (!item->filename.isEmpty() || sized) {
+        s += QStringLiteral("<backbround><pos>") + tagged("x", QString::number(item->x))
+            + tagged("y", QString::number(item->y)) + QStringLiteral("</pos>");
+        if (sized)
+            s += QStringLiteral("<size>") + tagged("h", QString::number(item->h))
+                + tagged("w", QString::number(item->w)) + QStringLiteral("</size>");
+        if (!item->filename.isEmpty())
+            s += tagged("filename", percentEncoded(item->filename));
+        s += QStringLiteral("</backbround>");
+    }
+    if (!item->label.text.isEmpty())
+        s += textElement("label", item->label);
+    if (!item->sublabel.text.isEmpty())
+        s += textElement("sublabel", item->sublabel);
+    s += QStringLiteral("</item>");
+    request += s;
+}
+
+void MyLabel::setItems(int n, LabelItemList* items)
+{
+    for (int i = 0; i < n; ++i)
+        setItem(&items[i]);
+}
+
+void MyLabel::setScreenShot()
+{
+    int value = 0;
+    if (!DBSetting::getSetting(QStringLiteral("スクリーンショット"), &value) || value != 1)
+        return;
+    request += QStringLiteral("<item>") + stampedId(QStringLiteral("_SCREENSHOT_"))
+        + QStringLiteral("<backbround><pos><x>10</x><y>430</y></pos>"
+                         "<size><h>40</h><w>40</w></size></backbround></item>");
+}
+
+void MyLabel::setFlash()
+{
+    setScreenShot();
+    request += QStringLiteral("<action>Flash</action>") + kRequestEnd;
+    send(request);
+    request = kRequestStart;
+}
+
+void MyLabel::setFadeIn()
+{
+    setScreenShot();
+    request += QStringLiteral("<action>FadeIn</action>") + kRequestEnd;
+    send(request);
+    request = kRequestStart;
+}
+
+void MyLabel::setFadeOut()
+{
+    setScreenShot();
+    request += QStringLiteral("<action>FadeOut</action>") + kRequestEnd;
+    send(request);
+    request = kRequestStart;
+}
+
+void MyLabel::reinitTouchscreen()
+{
+    send(kRequestStart + QStringLiteral("<action>Reinit</action>") + kRequestEnd);
+    request = kRequestStart;
+}
+
+void MyLabel::send(const QString& text)
+{
+    if (clientSocket->isConnected()) {
+        sendHeldRequests();
+        clientSocket->send_MessageToServer(text);
+        return;
+    }
+    // The server is not there yet (start-up) or has gone: keep the request
+    // for the connection to come. A new screen makes everything before it moot.
+    if (text.contains(kNewAction))
+        held.clear();
+    held.append(text);
+    // Keep the oldest, which drew the screen the later ones build on.
+    while (held.size() > MaxHeldRequests)
+        held.removeAt(1);
+    DBG_LOG << "not connected, requests held:" << held.size();
+    clientSocket->startConnecting();
+    if (!clientSocket->isConnected() && !held.isEmpty())
+        reconnectTimer->start();
+}
+
+void MyLabel::sendHeldRequests()
+{
+    reconnectTimer->stop();
+    const QStringList pending = held;
+    held.clear();
+    for (const QString& text : pending)
+        clientSocket->send_MessageToServer(text);
+}
+
+void MyLabel::retryConnection()
+{
+    if (held.isEmpty() || clientSocket->isConnected()) {
+        reconnectTimer->stop();
+        return;
+    }
+    clientSocket->startConnecting();
+}
+
+void MyLabel::shotScreen()
+{
+    BeepModule::playNG(128);
+    CommandRunner::runShell(
+        QStringLiteral("/HVX/bin/hvx_screenshot %1").arg(HxClock::currentSecs()));
+}
+
+void MyLabel::timeout() { }
+
+void MyLabel::messageReceived(QString message)
+{
+    // Replies have no framing; one read may hold several, or the start of one.
+    replyTail += message;
+    int from = 0;
+    while (true) {
+        const int end = replyTail.indexOf(kReplyEnd, from);
+        if (end < 0)
+            break;
+        const int next = end + kReplyEnd.size();
+        handleReply(replyTail.mid(from, next - from));
+        from = next;
+    }
+    replyTail.remove(0, from);
+    if (replyTail.size() > kMaxReplyTail)
+        replyTail.clear();
+}
+
+QString MyLabel::counterCheckedId(const QString& id) const
+{
+    if (id.contains(QLatin1String("@@_BG_@@")))
+        return id;
+    if (!id.isEmpty() && id.at(0) >= QLatin1Char('0') && id.at(0) <= QLatin1Char('9')
+        && id.at(0).unicode() - '0' == counter)
+        return id.mid(1);
+    return kStale;
+}
+
+void MyLabel::handleReply(const QString& reply)
+{
+    QXmlStreamReader xml(reply);
+    QString id;
+    int event = -1;
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        if (name == QLatin1String("status")) {
+            if (xml.readElementText() == QLatin1String("ready"))
+                Q_EMIT ready();
+        } else if (name == QLatin1String("id")) {
+            id = counterCheckedId(xml.readElementText());
+        } else if (name == QLatin1String("event")) {
+            event = xml.readElementText().toInt();
+        }
+        if (!id.isEmpty() && event >= 0) {
+            if (!handleTouch(id, event))
+                return;
+            id.clear();
+            event = -1;
+        }
+    }
+}
+
+bool MyLabel::handleTouch(const QString& id, int event)
+{
+    // A touch restarts the backlight's countdown; on a dark screen it only
+    // wakes the screen.
+    if (MyTimer::getInstance()->setBacklight())
+        return false;
+    switch (event) {
+    case 1:
+        Q_EMIT released(this, id);
+        break;
+    case 3:
+        Q_EMIT clickedLong(this, id);
+        break;
+    case 0:
+        if (id == kStale) {
+            DBG_LOG << "タッチイベント遅れ";
+        } else if (id.contains(QLatin1String("_SCREENSHOT_"))) {
+            shotScreen();
+        } else if (id.contains(QLatin1String("@@_BG_@@"))) {
+        } else {
+            if (!id.contains(QLatin1String("_BG_")))
+                BeepModule::playTouchOK();
+            Q_EMIT clicked(this, id);
+        }
+        break;
+    default:
+        break;
+    }
+    if (isTypingKey(id))
+        DBG_LOG << "end parse:" << event;
+    else
+        DBG_LOG << "end parse:" << id << event;
+    return true;
+}
+
+int MyLabel::getUtf8toUtf32(const char* p, unsigned long* codePoint)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char lead = s[0];
+    unsigned long cp = 0;
+    int length = 4;
+    if (lead < 0x80) {
+        cp = lead;
+        length = 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        cp = ((lead & 0x1FUL) << 6) | (s[1] & 0x3FUL);
+        length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+        // A zero byte ends the text: nothing beyond it is read.
+        const unsigned long third = s[1] ? (s[2] & 0x3FUL) : 0;
+        cp = ((lead & 0x0FUL) << 12) | ((s[1] & 0x3FUL) << 6) | third;
+        length = 3;
+    } else if ((lead & 0xF8) == 0xF0 && isContinuation(s[1]) && isContinuation(s[2])
+        && isContinuation(s[3])) {
+        cp = ((lead & 0x07UL) << 18) | ((s[1] & 0x3FUL) << 12) | ((s[2] & 0x3FUL) << 6)
+            | (s[3] & 0x3FUL);
+    } else {
+        cp = 0x3013;
+        // The lead byte and what follows it, up to five bytes, as far as the
+        // text reaches.
+        QByteArray line("ここに来るのは変？ ");
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", s[0]);
+        line += hex;
+        for (int i = 1; i < 6 && s[i] != 0; ++i) {
+            std::snprintf(hex, sizeof hex, ",0x%02x", s[i]);
+            line += hex;
+        }
+        std::printf("%s\n", line.constData());
+    }
+    if (codePoint)
+        *codePoint = cp;
+    return length;
+}
+
+int MyLabel::getLenght(QString text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    int columns = 0;
+    while (p < end) {
+        unsigned long cp = 0;
+        const int n = getUtf8toUtf32(p, &cp);
+        columns += isNarrow(cp) ? 1 : 2;
+        p += qMin<qptrdiff>(n, end - p);
+    }
+    return columns;
+}
 
 QString MyLabel::Left(QString text, int width)
 {
@@ -21,19 +416,23 @@ QString MyLabel::Left(QString text, int width)
     const int size = text.size();
     while (end < size) {
         const QChar c = text.at(end);
-        uint codePoint = c.unicode();
+        uint cp = c.unicode();
         int units = 1;
-        // A character beyond the basic plane is one character of two UTF-16
-        // units; it must never be cut in half.
+        // A character beyond the basic plane is never cut in half.
         if (c.isHighSurrogate() && end + 1 < size && text.at(end + 1).isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(c, text.at(end + 1));
+            cp = QChar::surrogateToUcs4(c, text.at(end + 1));
             units = 2;
         }
-        const int w = columnsOf(codePoint);
+        const int w = isNarrow(cp) ? 1 : 2;
         if (used + w > width)
             break;
         used += w;
         end += units;
     }
     return text.left(end);
+}
+
+QString MyLabel::Right(QString text, int width)
+{
+    return text.mid(Left(text, width).size());
 }

@@ -1,15 +1,97 @@
 #pragma once
 
+#include "LabelItemList.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-// The display-list client of the screens.
+class LocalSocketIpcClient;
+class QTimer;
+
+// The screens' one client of the GUI server: items are appended to an open
+// request, a presenting action (Flash, FadeIn, FadeOut) sends it, and the
+// server's replies come back as the signals ready, clicked and clickedLong.
+//
+// Every touch-area id goes out behind a one-digit screen counter that setNew
+// advances, so a touch on a screen that has already been replaced comes back
+// with the old digit and is recognised as stale ("_FAIL_").
 class MyLabel : public QObject
 {
     Q_OBJECT
 public:
-    // The longest leading part of text that fits in `width` display columns:
-    // ASCII, U+203E and the half-width forms U+FF61 to U+FF9F take one column,
-    // every other character two. Labels of the panels and grids are cut with it.
+    static MyLabel* getInstance();
+    ~MyLabel() override;
+
+    // Created by the first getInstance(); connects to the GUI server at once.
+    static LocalSocketIpcClient* clientSocket;
+
+    // Empties id, file name and both texts, sets w and h to 0 and both
+    // margins to 0; positions, text sizes and colours stay.
+    void initItem(LabelItemList* item);
+    void initItems(int n, LabelItemList* items);
+
+    void setNew();
+    void setClear();
+    void setCopy();
+    void setPast();
+    void setItem(LabelItemList* item);
+    void setItems(int n, LabelItemList* items);
+    void setFlash();
+    void setFadeIn();
+    void setFadeOut();
+    void setScreenShot();
+    void shotScreen();
+    void reinitTouchscreen();
+
+    // Column widths of the terminal's fixed-pitch grid: one column for what
+    // takes one byte in UTF-8, for U+203E and for the half-width forms
+    // U+FF61 to U+FF9F, two for every other character.
+    static int getLenght(QString text);
+    // The longest leading part of text that fits in `width` columns.
     static QString Left(QString text, int width);
+    // What follows Left(text, width).
+    static QString Right(QString text, int width);
+    // Length in bytes of the UTF-8 sequence at p, its code point through
+    // codePoint when that is not null. Never reads past a zero byte.
+    static int getUtf8toUtf32(const char* p, unsigned long* codePoint = nullptr);
+
+    // Requests held back while the server is not connected: a request that
+    // starts a new screen replaces all of them, and at most this many wait.
+    static constexpr int MaxHeldRequests = 32;
+    // While requests are held, a new connection is tried this often.
+    static constexpr int ReconnectMs = 1000;
+
+Q_SIGNALS:
+    void ready();
+    void clicked(MyLabel* obj, QString id);
+    void clickedLong(MyLabel* obj, QString id);
+    void released(MyLabel* obj, QString id);
+
+public Q_SLOTS:
+    void messageReceived(QString message);
+    void timeout();
+
+private Q_SLOTS:
+    void sendHeldRequests();
+    void retryConnection();
+
+private:
+    friend class MyLabelTestAccess;
+    MyLabel();
+
+    void send(const QString& request);
+    void handleReply(const QString& reply);
+    // Returns false when the touch only woke the screen.
+    bool handleTouch(const QString& id, int event);
+    QString stampedId(const QString& id) const;
+    QString counterCheckedId(const QString& id) const;
+
+    static MyLabel* instance;
+
+    QString request; // the request being built
+    int counter = 0; // screen digit 0 to 9
+    QString replyTail; // an unfinished reply waiting for its end
+    QStringList held; // requests made while not connected, oldest first
+    QTimer* reconnectTimer = nullptr;
 };

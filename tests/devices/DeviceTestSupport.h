@@ -1,0 +1,87 @@
+#pragma once
+
+#include "BeepModule.h"
+#include "CommandRunner.h"
+#include "DB.h"
+#include "DBSetting.h"
+#include "TestRoot.h"
+#include "XSystem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+// A fresh root with the installed settings, read by the modules and by the
+// system facade (demo mode), and the beep volumes as after start-up.
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
+        BeepModule::touchVol = 128;
+        BeepModule::buzzerVol = 128;
+        BeepModule::mute = false;
+        root.clearCalls();
+    }
+    void TearDown() override
+    {
+        // Players still "playing" are ours: end them.
+        CommandRunner::runShell(QStringLiteral("/HVX/bin/hvx_stop_sound"));
+        XSystem::setSettingReader(nullptr);
+        BeepModule::touchVol = 128;
+        BeepModule::buzzerVol = 128;
+        BeepModule::mute = false;
+    }
+
+    void setSetting(const QString& jname, int value)
+    {
+        QList<QVariant> unused;
+        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
+            QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"), {value, jname},
+            &unused));
+    }
+    void dropSetting(const QString& jname)
+    {
+        QList<QVariant> unused;
+        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
+            QStringLiteral("DELETE FROM setting WHERE jname = ?"), {jname}, &unused));
+    }
+
+    // The calls once at least `n` have been recorded (background players
+    // record theirs a moment after the call returns).
+    QStringList callsOnce(int n)
+    {
+        (void)QTest::qWaitFor([&] { return root.calls().size() >= n; }, 10000);
+        return root.calls();
+    }
+    // The calls after a pause long enough for a background player to have
+    // recorded itself, for checks that none was started.
+    QStringList settledCalls()
+    {
+        QTest::qWait(300);
+        return root.calls();
+    }
+
+    // Players keep "playing" long enough for a test to see them.
+    void longPlayers() { root.writeFile(QStringLiteral("/sim/player-seconds"), "30\n"); }
+    bool chimeListed()
+    {
+        return CommandRunner::run(QStringLiteral("ps"), {}).out.contains("hvx_play_chime");
+    }
+
+    TestRoot root;
+};

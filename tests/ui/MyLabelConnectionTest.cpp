@@ -1,0 +1,126 @@
+// Requests made while the GUI server is not (yet) connected are held and
+// sent, in order, once it is.
+#include "ScreenTestSupport.h"
+
+namespace
+{
+
+QString request(const QString& body)
+{
+    return QStringLiteral("<items>") + body + QStringLiteral("</items>");
+}
+
+} // namespace
+
+class MyLabelConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { MyLabelTestAccess::restart(); }
+    void TearDown() override { MyLabelTestAccess::restart(); }
+
+    TestRoot root;
+    VellumPeer vellum;
+};
+
+TEST_F(MyLabelConnectionTest, RequestsBeforeTheServerListensArriveOnceItDoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MyLabel*)> draw;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"one request", [](MyLabel* l) { l->setFlash(); },
+            {request(QStringLiteral("<action>Flash</action>"))}},
+        {"several, in order",
+            [](MyLabel* l) {
+                l->setClear();
+                l->setFadeIn();
+                l->setFadeOut();
+            },
+            {request(QStringLiteral("<action>Clear</action><action>FadeIn</action>")),
+                request(QStringLiteral("<action>FadeOut</action>"))}},
+        {"a new screen makes the ones before it moot",
+            [](MyLabel* l) {
+                l->setClear();
+                l->setFadeIn();
+                l->setNew();
+                l->setFlash();
+                l->setFadeOut();
+            },
+            {request(QStringLiteral("<action>New</action><action>Flash</action>")),
+                request(QStringLiteral("<action>FadeOut</action>"))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyLabelTestAccess::restart();
+        vellum.server.close();
+        vellum.conn = nullptr;
+        vellum.pending.clear();
+        MyLabel* label = MyLabel::getInstance();
+        c.draw(label);
+        ASSERT_FALSE(MyLabel::clientSocket->isConnected());
+        ASSERT_TRUE(vellum.listen());
+        // Nothing else is drawn: the client reconnects by itself.
+        QStringList got;
+        for (int i = 0; i < c.expected.size(); ++i)
+            got << vellum.nextRequest();
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(vellum.rest().isEmpty());
+    }
+}
+
+TEST_F(MyLabelConnectionTest, HeldRequestsGoBeforeTheNextOne)
+{
+    MyLabel* label = MyLabel::getInstance();
+    label->setFadeOut();
+    ASSERT_TRUE(vellum.listen());
+    label->setFlash();
+    EXPECT_EQ(vellum.nextRequest(), request(QStringLiteral("<action>FadeOut</action>")));
+    EXPECT_EQ(vellum.nextRequest(), request(QStringLiteral("<action>Flash</action>")));
+}
+
+TEST_F(MyLabelConnectionTest, HeldRequestsAreBounded)
+{
+    MyLabel* label = MyLabel::getInstance();
+    label->setNew();
+    label->setFlash();
+    const int updates = MyLabel::MaxHeldRequests + 10;
+    for (int i = 0; i < updates; ++i) {
+        LabelItemList item;
+        item.id = QString::number(i);
+        label->setClear();
+        label->setPast();
+        label->setItem(&item);
+        label->setFlash();
+    }
+    ASSERT_TRUE(vellum.listen());
+    QStringList got;
+    for (int i = 0; i < MyLabel::MaxHeldRequests; ++i)
+        got << vellum.nextRequest();
+    EXPECT_TRUE(vellum.rest().isEmpty());
+    // The screen itself and the newest updates on top of it.
+    EXPECT_EQ(got.first(), request(QStringLiteral("<action>New</action><action>Flash</action>")));
+    EXPECT_TRUE(got.last().contains(QStringLiteral("<id>1%1</id>").arg(updates - 1)));
+    EXPECT_TRUE(got.at(1).contains(
+        QStringLiteral("<id>1%1</id>").arg(updates - MyLabel::MaxHeldRequests + 1)));
+}
+
+TEST_F(MyLabelConnectionTest, AServerThatGoesAndComesBackGetsTheHeldRequests)
+{
+    ASSERT_TRUE(vellum.listen());
+    MyLabel* label = MyLabel::getInstance();
+    ASSERT_TRUE(vellum.accept());
+    (void)QTest::qWaitFor([] { return MyLabel::clientSocket->isConnected(); }, kPatienceMs);
+    // The server restarts: the old connection ends.
+    vellum.conn->abort();
+    vellum.conn = nullptr;
+    (void)QTest::qWaitFor([] { return !MyLabel::clientSocket->isConnected(); }, kPatienceMs);
+    ASSERT_FALSE(MyLabel::clientSocket->isConnected());
+    vellum.server.close();
+    label->setNew();
+    label->setFlash();
+    ASSERT_TRUE(vellum.listen());
+    EXPECT_EQ(vellum.nextRequest(),
+        request(QStringLiteral("<action>New</action><action>Flash</action>")));
+}
