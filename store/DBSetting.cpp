@@ -2,9 +2,12 @@
 
 #include "DB.h"
 #include "HxClock.h"
+#include "HxRoot.h"
 #include "MyDebug.h"
 #include "XSystem.h"
 
+#include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -39,6 +42,36 @@ bool writeValue(const QString& column, const QString& key, int value, int update
     }
     QList<QVariant> unused;
     return DB::getInstance()->execQueryBase(File, sql, values, &unused);
+}
+
+// The update check's decision on a row's stored time, with its log lines.
+bool decideUpdate(bool found, int stored, int serverTime)
+{
+    if (!found) {
+        ERR_LOG << "更新日時 取得失敗";
+        return false;
+    }
+    if (stored < serverTime) {
+        DBG_LOG << "設定更新 必要";
+        return true;
+    }
+    DBG_LOG << "設定更新 不要";
+    return false;
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString chimeTimeName(const QString& day, int slot)
+{
+    return QStringLiteral("時刻(%1%2)").arg(day, twoDigits(slot));
+}
+
+QString chimeSoundName(const QString& day, int slot)
+{
+    return QStringLiteral("音源(%1%2)").arg(day, twoDigits(slot));
 }
 
 } // namespace
@@ -122,18 +155,10 @@ bool DBSetting::setParam(QString item, int* value, int* updateTime)
 bool DBSetting::updatable(const QString& column, const QString& key, int serverTime)
 {
     int stored = 0;
-    if (key.isEmpty()
-        || !execQuery(QStringLiteral("SELECT update_time FROM setting WHERE %1 = ?").arg(column),
-            {key}, &stored)) {
-        ERR_LOG << "更新日時 取得失敗";
-        return false;
-    }
-    if (stored < serverTime) {
-        DBG_LOG << "設定更新 必要";
-        return true;
-    }
-    DBG_LOG << "設定更新 不要";
-    return false;
+    const bool found = !key.isEmpty()
+        && execQuery(QStringLiteral("SELECT update_time FROM setting WHERE %1 = ?").arg(column),
+            {key}, &stored);
+    return decideUpdate(found, stored, serverTime);
 }
 
 bool DBSetting::updatableParam(QString item, int serverTime)
@@ -290,4 +315,234 @@ bool DBSetting::getManual(QString jname, QString* report, QString* method, QStri
 {
     return execQuery(QStringLiteral("SELECT report, method, keytype FROM manual WHERE jname = ?"),
         {jname}, report, method, keytype);
+}
+
+bool DBSetting::getSoundName(int n, QString* name)
+{
+    return execQuery(QStringLiteral("SELECT value FROM sound WHERE jname = ?"),
+        {QStringLiteral("音源名") + twoDigits(n)}, name);
+}
+
+bool DBSetting::getSoundPath(int n, QString* path)
+{
+    return execQuery(QStringLiteral("SELECT value FROM sound WHERE jname = ?"),
+        {QStringLiteral("音源パス") + twoDigits(n)}, path);
+}
+
+bool DBSetting::initSound()
+{
+    QList<QVariant> unused;
+    return DB::getInstance()->execQueryBase(
+        File, QStringLiteral("UPDATE sound SET value = init"), {}, &unused);
+}
+
+int DBSetting::gerChimeRowidToParam(QString name)
+{
+    int kind = 1;
+    int entry = 0;
+    int group = 0;
+    if (name.contains(QLatin1String("chime_"))) {
+        kind = name.contains(QLatin1String("_sound")) ? 2 : 1;
+        const int index = name.indexOf(QLatin1String("_index"));
+        if (index >= 0) {
+            const int from = index + 6;
+            const int last = name.lastIndexOf(QLatin1Char('_'));
+            const int to = last >= from ? last : name.size();
+            entry = name.mid(from, to - from).toInt();
+        }
+        if (!name.contains(QLatin1String("_everyday_"))) {
+            for (int d = 0; d < 7; ++d) {
+                if (name.contains(QStringLiteral("_wday%1_").arg(d))) {
+                    group = d + 1;
+                    break;
+                }
+            }
+        }
+    } else {
+        kind = name.contains(QStringLiteral("音源")) ? 2 : 1;
+        if (name.size() >= 3)
+            entry = name.mid(name.size() - 3, 2).toInt();
+        // "毎日" first: it contains "日" as well.
+        if (!name.contains(QStringLiteral("毎日"))) {
+            const QString days = QStringLiteral("日月火水木金土");
+            for (int d = 0; d < days.size(); ++d) {
+                if (name.contains(days.at(d))) {
+                    group = d + 1;
+                    break;
+                }
+            }
+        }
+    }
+    return kind + 2 * (entry + 20 * group);
+}
+
+bool DBSetting::getChimeSound(QString day, int slot, QString* sound)
+{
+    return execQuery(QStringLiteral("SELECT IFNULL(value, -1) FROM chime WHERE rowid = ?"),
+        {gerChimeRowidToParam(chimeSoundName(day, slot))}, sound);
+}
+
+bool DBSetting::getChimeTime(QString day, int slot, int* minutes)
+{
+    QString sound;
+    if (!getChimeSound(day, slot, &sound)) {
+        ERR_LOG << "音源番号が参照できない ";
+        return false;
+    }
+    const int number = DB::toInt(sound);
+    if (number < 0)
+        return false;
+    QString path;
+    if (!getSoundPath(number, &path)) {
+        ERR_LOG << "音源パスが参照できない " << sound;
+        return false;
+    }
+    if (!QFileInfo(hxPath(path)).isFile()) {
+        ERR_LOG << "音源ファイルが見つからない " << path;
+        return false;
+    }
+    return execQuery(QStringLiteral("SELECT IFNULL(value, -1) FROM chime WHERE rowid = ?"),
+        {gerChimeRowidToParam(chimeTimeName(day, slot))}, minutes);
+}
+
+bool DBSetting::writeChime(int rowid, const QVariant& value, int updateTime)
+{
+    QList<QVariant> unused;
+    if (veltoMode())
+        return DB::getInstance()->execQueryBase(File,
+            QStringLiteral("UPDATE chime SET value = ?, update_time = ? WHERE rowid = ?"),
+            {value, updateTime, rowid}, &unused);
+    return DB::getInstance()->execQueryBase(File,
+        QStringLiteral("UPDATE chime SET value = ? WHERE rowid = ?"), {value, rowid}, &unused);
+}
+
+bool DBSetting::setChimeTime(QString day, int slot, int minutes)
+{
+    // An edit on the terminal is stamped in Velto mode like every other
+    // write, or the next download would take the entry back.
+    return writeChime(gerChimeRowidToParam(chimeTimeName(day, slot)), minutes, nowSecs());
+}
+
+bool DBSetting::setChimeSound(QString day, int slot, int sound)
+{
+    QList<QVariant> unused;
+    const QString name = chimeSoundName(day, slot);
+    if (veltoMode())
+        return DB::getInstance()->execQueryBase(File,
+            QStringLiteral("UPDATE chime SET value = ?, update_time = ? WHERE jname = ?"),
+            {sound, nowSecs(), name}, &unused);
+    return DB::getInstance()->execQueryBase(
+        File, QStringLiteral("UPDATE chime SET value = ? WHERE jname = ?"), {sound, name}, &unused);
+}
+
+bool DBSetting::deleteChime(QString day, int slot)
+{
+    return setChimeTime(day, slot, -1) && setChimeSound(day, slot, -1);
+}
+
+bool DBSetting::setChimeTable(QString day, DBSetting::ChimeTable* entries, int count)
+{
+    if (count > 0 && !entries)
+        return false;
+    DBSession session(File);
+    if (!session.isOpen())
+        return false;
+    QSqlDatabase& db = session.db();
+    if (!db.transaction())
+        return false;
+    bool ok = true;
+    {
+        QSqlQuery q(db);
+        ok = q.prepare(QStringLiteral("UPDATE chime SET value = :value WHERE rowid = :rowid"));
+        for (int i = 0; ok && i < count; ++i) {
+            const ChimeTable& e = entries[i];
+            const struct {
+                QString name;
+                int value;
+            } rows[]
+                = {{chimeTimeName(day, e.slot), e.time}, {chimeSoundName(day, e.slot), e.sound}};
+            for (const auto& r : rows) {
+                q.bindValue(QStringLiteral(":value"), r.value);
+                q.bindValue(QStringLiteral(":rowid"), gerChimeRowidToParam(r.name));
+                if (!q.exec()) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+        if (!ok)
+            DBG_LOG << q.lastError().text();
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+bool DBSetting::updatableChime(QString name, int serverTime)
+{
+    int stored = 0;
+    const bool found
+        = execQuery(QStringLiteral("SELECT IFNULL(update_time, 0) FROM chime WHERE rowid = ?"),
+            {gerChimeRowidToParam(name)}, &stored);
+    return decideUpdate(found, stored, serverTime);
+}
+
+bool DBSetting::setChimeValue(QString name, QString value, int updateTime)
+{
+    return writeChime(gerChimeRowidToParam(name), value, updateTime > 0 ? updateTime : nowSecs());
+}
+
+bool DBSetting::getChimeCount(int* count)
+{
+    return execQuery(QStringLiteral("SELECT COUNT(*) FROM chime WHERE substr(jname, 1, 2) = ? "
+                                    "AND value IS NOT NULL AND value <> '' AND value > -1"),
+        {QStringLiteral("音源")}, count);
+}
+
+int DBSetting::getChimeCount()
+{
+    // Unset rows hold -1; counting them would report a full schedule for an
+    // import that brought no chime at all.
+    int rows = 0;
+    if (!execQuery(QStringLiteral("SELECT COUNT(*) FROM chime "
+                                  "WHERE value IS NOT NULL AND value <> '' AND value > -1"),
+            {}, &rows))
+        return 0;
+    return rows / 2;
+}
+
+bool DBSetting::getDataUpdate(int kind, int* count, int* updateTime)
+{
+    return execQuery(
+        QStringLiteral("SELECT count, update_time FROM data_update WHERE kind_num = ?"), {kind},
+        count, updateTime);
+}
+
+bool DBSetting::setDataUpdate(int kind, int count, int updateTime)
+{
+    QList<QVariant> unused;
+    return DB::getInstance()->execQueryBase(File,
+        QStringLiteral("UPDATE data_update SET update_time = ?, count = ? WHERE kind_num = ?"),
+        {updateTime, count, kind}, &unused);
+}
+
+bool DBSetting::getTsushin(QString jname, int* updatedTime)
+{
+    return execQuery(
+        QStringLiteral("SELECT updated_time FROM tsushin WHERE jname = ?"), {jname}, updatedTime);
+}
+
+bool DBSetting::setTsushin(QString jname, int updatedTime)
+{
+    QList<QVariant> unused;
+    return DB::getInstance()->execQueryBase(File,
+        QStringLiteral("UPDATE tsushin SET updated_time = ? WHERE jname = ?"), {updatedTime, jname},
+        &unused);
+}
+
+bool DBSetting::getUniqueInfo(QString* uniqueKey, QString* servUrl)
+{
+    return execQuery(QStringLiteral("SELECT unique_key, serv_url FROM info ORDER BY rowid"), {},
+        uniqueKey, servUrl);
 }

@@ -18,6 +18,13 @@
 //
 // In Velto mode every write also stores the time of the change, so that the
 // newer of the terminal's and the service's copies wins.
+//
+// The same file holds the 20 selectable sounds (table sound), the weekly chime
+// schedule (table chime: a time row and a sound row for each of 20 entries of
+// eight day groups, "毎日" and "日" to "土", addressed by ROWID), the last
+// applied download of each data kind (data_update), the last success of each
+// communication operation by its menu title (tsushin) and one info row. Their
+// rows come with the installed file as well.
 class DBSetting : public QObject
 {
     Q_OBJECT
@@ -63,11 +70,53 @@ public:
     static const QStringList& localItems();
     static const QStringList& veltoLocalItems();
 
+    // One entry of a chime day for setChimeTable.
+    struct ChimeTable {
+        int slot; // entry number 0 to 19
+        int time; // minutes of the day, or -1
+        int sound; // sound number, or -1
+    };
+
+    // Sounds by number 0 to 19: display name and file path.
+    static bool getSoundName(int n, QString* name);
+    static bool getSoundPath(int n, QString* path);
+    // Puts every sound back to its installed default.
+    static bool initSound();
+
+    // The ROWID of the chime row a parameter name addresses, in the terminal's
+    // grammar ("時刻(毎日05)", "音源(土19)") or the services' ("chime_..._index7_...").
+    static int gerChimeRowidToParam(QString name);
+    // The entry's time, only when its sound is set and its sound file exists.
+    static bool getChimeTime(QString day, int slot, int* minutes);
+    // The entry's sound number as text; an empty row reads "-1".
+    static bool getChimeSound(QString day, int slot, QString* sound);
+    static bool setChimeTime(QString day, int slot, int minutes);
+    static bool setChimeSound(QString day, int slot, int sound);
+    // Clears the time, then (only if that worked) the sound.
+    static bool deleteChime(QString day, int slot);
+    // Writes count entries of one day all-or-nothing.
+    static bool setChimeTable(QString day, DBSetting::ChimeTable* entries, int count);
+    // Downloads of chime rows: the update check and the write of Velto mode.
+    static bool updatableChime(QString name, int serverTime);
+    static bool setChimeValue(QString name, QString value, int updateTime);
+    // Entries with a sound chosen.
+    static bool getChimeCount(int* count);
+    // Set chime rows, halved: the entries an import brought in.
+    static int getChimeCount();
+
+    // Data-update and communication records.
+    static bool getDataUpdate(int kind, int* count, int* updateTime);
+    static bool setDataUpdate(int kind, int count, int updateTime);
+    static bool getTsushin(QString jname, int* updatedTime);
+    static bool setTsushin(QString jname, int updatedTime);
+    static bool getUniqueInfo(QString* uniqueKey, QString* servUrl);
+
 private:
     static bool execQuery(QString sql, const QVariantList& values, QString* a, QString* b = nullptr,
         QString* c = nullptr);
     static bool execQuery(
         QString sql, const QVariantList& values, int* a, int* b = nullptr, int* c = nullptr);
     static bool updatable(const QString& column, const QString& key, int serverTime);
+    static bool writeChime(int rowid, const QVariant& value, int updateTime);
     static int getParamAll(QString* items, int* values, int* updateTimes, int room, bool velto);
 };
