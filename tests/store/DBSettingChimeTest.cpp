@@ -4,6 +4,7 @@
 #include "StoreTestUtil.h"
 #include "TestRoot.h"
 
+#include <QFile>
 #include <QDateTime>
 #include <gtest/gtest.h>
 
@@ -68,7 +69,9 @@ TEST_F(ChimeTable, InstalledRowsAreNamedAfterTheirRowids)
 
 TEST_F(ChimeTable, OnlyEntriesWithAPlayableSoundHaveATime)
 {
-    root.writeFile("/HVX/app/Sound/snd/03.wav", "RIFF");
+    // Sound 3 is installed; sound 4's file has gone.
+    ASSERT_TRUE(QFile::exists(root.path("/HVX/app/Sound/3.wav")));
+    ASSERT_TRUE(QFile::remove(root.path("/HVX/app/Sound/4.wav")));
     struct Case {
         const char* name;
         const char* timeValue;
@@ -81,7 +84,7 @@ TEST_F(ChimeTable, OnlyEntriesWithAPlayableSoundHaveATime)
         {"unset sound", "540", "-1", false, -7, {}},
         {"null sound reads as unset", "540", "NULL", false, -7, {}},
         {"sound file missing", "540", "4", false, -7,
-            {"音源ファイルが見つからない", "/HVX/app/Sound/snd/04.wav"}},
+            {"音源ファイルが見つからない", "/HVX/app/Sound/4.wav"}},
         {"sound without a path row", "540", "25", false, -7, {"音源パスが参照できない", "25"}},
         {"null time reads -1", "NULL", "3", true, -1, {}},
     };
@@ -243,8 +246,8 @@ TEST_F(ChimeTable, SoundsAreReadByNumberAndReset)
         bool found;
         QString name, path;
     } cases[] = {
-        {0, true, "ピンポン", "/HVX/app/Sound/snd/00.wav"},
-        {19, true, "ユーザー音源4", "/HVX/app/Sound/snd/19.wav"},
+        {0, true, "ピンポン", "/HVX/app/Sound/0.wav"},
+        {19, true, "ユーザー音源4", "/HVX/app/Sound/19.wav"},
         {20, false, "p", "p"},
         {-1, false, "p", "p"},
         {100, false, "p", "p"},

@@ -100,6 +100,7 @@ void TestRoot::writeFile(const QString& abs, const QByteArray& content) const
 {
     const QString p = path(abs);
     QDir().mkpath(QFileInfo(p).path());
+    QFile::remove(p);
     QFile f(p);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + p.toStdString());

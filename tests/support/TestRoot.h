@@ -22,7 +22,10 @@ public:
     QStringList calls() const;
     void clearCalls() const;
 
-    // Writes a file below the root, creating its folders.
+    // Writes a file below the root, creating its folders. The installed
+    // pictures, sounds and font are links into the build's shared tree: a test
+    // that replaces one removes it first (writeFile does), never writes
+    // through it.
     void writeFile(const QString& abs, const QByteArray& content) const;
     QByteArray readFile(const QString& abs) const;
 

@@ -47,6 +47,7 @@ protected:
     {
         const QString path = parts() + "/" + name;
         QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);  // installed pictures are links into the shared tree
         ASSERT_TRUE(
             stbi_write_png(QFile::encodeName(path).constData(), w, h, 4, rgba.data(), w * 4));
     }

@@ -31,6 +31,7 @@ Bytes readBytes(const QString& path)
 
 void writeBytes(const QString& path, const Bytes& bytes)
 {
+    QFile::remove(path);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
@@ -54,6 +55,7 @@ Bytes picture(int w, int h, uint8_t tint)
 void writePng(const QString& path, int w, int h, const Bytes& rgba, int channels = 4)
 {
     QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);  // installed pictures are links into the shared tree
     Bytes data;
     if (channels == 4) {
         data = rgba;
