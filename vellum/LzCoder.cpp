@@ -1,0 +1,628 @@
+#include "LzCoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Farthest a match may reach back.
+constexpr unsigned int kWindow = 100000;
+// A match must be longer than this to replace a literal.
+constexpr unsigned int kMinBest = 3;
+
+unsigned char chooseMarker(const unsigned char* in, unsigned int n)
+{
+    size_t counts[256] = {};
+    for (unsigned int i = 0; i < n; ++i)
+        ++counts[in[i]];
+    unsigned int best = 0;
+    for (unsigned int v = 1; v < 256; ++v) {
+        if (counts[v] < counts[best])
+            best = v;
+    }
+    return static_cast<unsigned char>(best);
+}
+
+// Short matches pay only when their offset is short enough for the varints to
+// stay smaller than the literals they replace.
+bool worthEmitting(unsigned int length, unsigned int offset)
+{
+    if (length >= 8)
+        return true;
+    switch (length) {
+    case 4:
+        return offset <= 127;
+    case 5:
+        return offset <= 16383;
+    case 6:
+        return offset <= 0x1FFFFF;
+    case 7:
+        return offset <= 0x0FFFFFFF;
+    default:
+        return false;
+    }
+}
+
+unsigned int putLiteral(unsigned char byte, unsigned char marker, unsigned char* out)
+{
+    out[0] = byte;
+    if (byte != marker)
+        return 1;
+    out[1] = 0;
+    return 2;
+}
+
+unsigned int putMatch(
+    unsigned int length, unsigned int offset, unsigned char marker, unsigned char* out)
+{
+    unsigned int k = 0;
+    out[k++] = marker;
+    k += _LZ_WriteVarSize(length, out + k);
+    k += _LZ_WriteVarSize(offset, out + k);
+    return k;
+}
+
+uint64_t load64(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+uint32_t load32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Number of leading bytes that agree between a and b, at most limit.
+unsigned int commonLength(const unsigned char* a, const unsigned char* b, unsigned int limit)
+{
+    unsigned int k = 0;
+    while (k + 8 <= limit) {
+        const uint64_t diff = load64(a + k) ^ load64(b + k);
+        if (diff) {
+            // The first differing byte is the lowest set byte on a little-endian load.
+            return k + static_cast<unsigned int>(__builtin_ctzll(diff) >> 3);
+        }
+        k += 8;
+    }
+    while (k < limit && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+// Items in buckets, each bucket in the order the items were added.
+template <typename T> class Buckets
+{
+public:
+    template <typename BucketOf>
+    void build(const std::vector<T>& items, size_t count, BucketOf bucketOf)
+    {
+        // m_end[b] counts, then holds where bucket b ends once the items are in.
+        m_end.assign(count, 0);
+        for (const T& item : items)
+            ++m_end[bucketOf(item)];
+        uint32_t sum = 0;
+        for (uint32_t& e : m_end) {
+            sum += e;
+            e = sum - e;
+        }
+        m_items.resize(items.size());
+        for (const T& item : items)
+            m_items[m_end[bucketOf(item)]++] = item;
+    }
+    const T* begin(size_t b) const { return m_items.data() + (b ? m_end[b - 1] : 0); }
+    const T* end(size_t b) const { return m_items.data() + m_end[b]; }
+
+private:
+    std::vector<uint32_t> m_end;
+    std::vector<T> m_items;
+};
+
+unsigned int bucketBits(size_t count)
+{
+    unsigned int bits = 4;
+    while (bits < 18 && (size_t(1) << bits) < count)
+        ++bits;
+    return bits;
+}
+
+uint32_t hashBucket(uint32_t key, unsigned int bits)
+{
+    return (key * 2654435761u) >> (32 - bits);
+}
+
+// The match search of the run-time encoder. It finds what the reference search
+// finds: the greatest length min(agreement, offset, bytes left) over the
+// offsets 4 to the window (3 gives at most 3 bytes), then the smallest offset
+// that reaches it. Instead of trying every offset it looks only where a match
+// of 4 or more can start, and it knows screens: they are mostly runs of one
+// 16-bit pixel, a two-byte pattern repeating.
+//
+// A position whose first 4 bytes repeat a two-byte pattern lies in a stretch
+// where that pattern repeats; the run at such a position is the number of
+// bytes to the stretch's end. Two positions with the same pattern agree exactly
+// as far as the shorter of their runs when the runs differ; when the runs are
+// equal they agree on the run and then as far as the bytes after the two
+// stretches agree. So a stretch with the pattern of p offers only three
+// distinct candidates: its oldest position, the position whose run equals p's
+// run, and the oldest position with a shorter run. Once a match as long as p's
+// run is found, only stretches followed by the byte that ends p's run can
+// give more; they have an index of their own.
+//
+// Positions that start no such pattern can only match each other; they are
+// kept in buckets by their first 4 bytes and compared directly.
+class MatchFinder
+{
+public:
+    MatchFinder(const unsigned char* in, unsigned int n)
+        : m_in(in)
+        , m_n(n)
+    {
+        if (n < 4)
+            return;
+        std::vector<uint32_t> others;
+        std::vector<Stretch> stretches;
+        unsigned int x = 0;
+        while (x + 4 <= n) {
+            if (!periodic(x)) {
+                others.push_back(x);
+                ++x;
+                continue;
+            }
+            // Positions up to end - 4 run 4 bytes or more; end - 3 runs less.
+            const unsigned int end = stretchEnd(x);
+            stretches.push_back({x, end});
+            if (in[x] != in[x + 1] && x + 1 <= end - 4)
+                stretches.push_back({x + 1, end});
+            x = end - 3;
+        }
+
+        m_byPattern.build(
+            stretches, 65536, [this](const Stretch& st) { return pattern(st.first); });
+
+        std::vector<Stretch> followed;
+        followed.reserve(stretches.size());
+        for (const Stretch& st : stretches) {
+            if (st.end < n)
+                followed.push_back(st);
+        }
+        m_followedBits = bucketBits(followed.size());
+        m_byFollower.build(followed, size_t(1) << m_followedBits,
+            [this](const Stretch& st) { return hashBucket(followKey(st), m_followedBits); });
+
+        m_otherBits = bucketBits(others.size());
+        m_others.build(others, size_t(1) << m_otherBits,
+            [this](uint32_t q) { return hashBucket(load32(m_in + q), m_otherBits); });
+    }
+
+    // The reference search's choice at p: the length (3 when nothing longer
+    // exists) and its smallest offset (0 then).
+    void find(unsigned int p, unsigned int window, unsigned int left, unsigned int* bestLength,
+        unsigned int* bestOffset)
+    {
+        *bestLength = 3;
+        *bestOffset = 0;
+        if (window < 4 || left < 4)
+            return;
+        if (periodic(p))
+            findInStretches(p, window, left, bestLength, bestOffset);
+        else
+            findAmongOthers(p, window, left, bestLength, bestOffset);
+    }
+
+private:
+    struct Stretch {
+        uint32_t first; // its first position with the pattern it is kept under
+        uint32_t end; // where the pattern stops repeating
+    };
+
+    bool periodic(unsigned int x) const
+    {
+        return m_in[x + 2] == m_in[x] && m_in[x + 3] == m_in[x + 1];
+    }
+    uint16_t pattern(unsigned int x) const { return uint16_t(m_in[x] | m_in[x + 1] << 8); }
+    uint32_t followKey(const Stretch& st) const
+    {
+        return pattern(st.first) | uint32_t(m_in[st.end]) << 16;
+    }
+    unsigned int stretchEnd(unsigned int x) const
+    {
+        unsigned int e = x + 4;
+        while (e < m_n && m_in[e] == m_in[e - 2])
+            ++e;
+        return e;
+    }
+
+    // The run at a periodic position p (p only grows from call to call: each
+    // stretch is measured once).
+    unsigned int runAt(unsigned int p)
+    {
+        if (p < m_runBegin || p + 4 > m_runEnd) {
+            m_runBegin = p;
+            m_runEnd = stretchEnd(p);
+        }
+        return m_runEnd - p;
+    }
+
+    void findInStretches(unsigned int p, unsigned int window, unsigned int left,
+        unsigned int* bestLength, unsigned int* bestOffset)
+    {
+        const unsigned int run = runAt(p);
+        const unsigned int lo = p - window;
+        const unsigned int hi = p - 4;
+        const uint16_t key = pattern(p);
+        // Positions with the pattern lie `step` apart: 1 for a pixel of two
+        // equal bytes, 2 otherwise.
+        const unsigned int shift = m_in[p] == m_in[p + 1] ? 0 : 1;
+        auto alignUp = [shift](const Stretch& s, unsigned int v) {
+            return v <= s.first ? s.first : s.first + (((v - s.first + shift) >> shift) << shift);
+        };
+        auto alignDown = [shift](const Stretch& s, unsigned int v) {
+            return s.first + (((v - s.first) >> shift) << shift);
+        };
+        auto aligned = [shift](const Stretch& s, unsigned int v) {
+            return v >= s.first && ((v - s.first) & shift) == 0;
+        };
+        auto notBefore = [](const Stretch& s, unsigned int v) { return s.end - 4 < v; };
+        auto after = [](unsigned int v, const Stretch& s) { return v < s.first; };
+        // The position of a stretch whose run equals p's, if it lies in [bottom, top].
+        auto equalRun
+            = [&](const Stretch& s, unsigned int bottom, unsigned int top, unsigned int* t) {
+                  if (run > s.end)
+                      return false;
+                  *t = s.end - run;
+                  return *t >= bottom && *t <= top && aligned(s, *t);
+              };
+
+        const Stretch* const begin = m_byPattern.begin(key);
+        const Stretch* const end = m_byPattern.end(key);
+        const Stretch* const from = std::lower_bound(begin, end, lo, notBefore);
+
+        // Every kind of candidate, oldest stretch first, until a match as long
+        // as p's run is found.
+        unsigned int best = 3;
+        for (const Stretch* s = from; s < end && left > best && best < run; ++s) {
+            if (s->first > hi)
+                break;
+            const unsigned int qa = alignUp(*s, std::max(s->first, lo));
+            const unsigned int top = std::min(s->end - 4, hi);
+            if (qa > top)
+                continue;
+            // Nothing in this stretch or a newer one lies far enough back.
+            if (p - qa <= best)
+                break;
+            const unsigned int qb = alignDown(*s, top);
+            const bool haveT = run <= s->end;
+            const unsigned int t = haveT ? s->end - run : 0;
+            // Positions with a longer run than p's agree on p's run.
+            if (haveT && qa < t)
+                best = std::max(best, std::min({run, p - qa, left}));
+            unsigned int te;
+            if (equalRun(*s, qa, qb, &te)) {
+                const unsigned int limit = std::min(p - te, left);
+                best = std::max(best,
+                    run < limit ? run + commonLength(m_in + s->end, m_in + p + run, limit - run)
+                                : limit);
+            }
+            // Positions with a shorter run agree on their own run.
+            const unsigned int q = haveT ? alignUp(*s, std::max(qa, t + 1)) : qa;
+            if (q <= qb)
+                best = std::max(best, std::min({s->end - q, p - q, left}));
+        }
+
+        // Beyond p's run only an equal run followed by the same byte helps.
+        const bool followed = p + run < m_n;
+        const unsigned char next = followed ? m_in[p + run] : 0;
+        const uint32_t follow = uint32_t(key) | uint32_t(next) << 16;
+        const size_t fb = hashBucket(follow, m_followedBits);
+        const Stretch* const fbegin = followed ? m_byFollower.begin(fb) : nullptr;
+        const Stretch* const fend = followed ? m_byFollower.end(fb) : nullptr;
+        const Stretch* const ffrom
+            = followed ? std::lower_bound(fbegin, fend, lo, notBefore) : nullptr;
+        if (best >= run && followed) {
+            for (const Stretch* s = ffrom; s < fend && left > best; ++s) {
+                if (s->first > hi)
+                    break;
+                if (followKey(*s) != follow)
+                    continue;
+                unsigned int t;
+                if (!equalRun(*s, std::max(s->first, lo), std::min(s->end - 4, hi), &t))
+                    continue;
+                const unsigned int limit = std::min(p - t, left);
+                if (limit <= best)
+                    break;
+                if (m_in[s->end + (best - run)] != m_in[p + best])
+                    continue;
+                best = std::max(
+                    best, run + commonLength(m_in + s->end, m_in + p + run, limit - run));
+            }
+        }
+        if (best <= 3)
+            return;
+
+        // The smallest offset that reaches `best`: the newest position that does.
+        const unsigned int need = best;
+        *bestLength = need;
+        if (need <= run) {
+            // Every position whose own run or p's reaches `need`.
+            const Stretch* s = std::upper_bound(begin, end, p - need, after);
+            while (s-- > from) {
+                const unsigned int bottom = std::max(s->first, lo);
+                const unsigned int top = std::min(s->end - 4, p - need);
+                if (s->end < need || s->end - need < bottom || alignUp(*s, bottom) > top)
+                    continue;
+                const unsigned int q = alignDown(*s, std::min(top, s->end - need));
+                if (q >= bottom) {
+                    *bestOffset = p - q;
+                    return;
+                }
+            }
+        } else if (followed) {
+            const Stretch* s = std::upper_bound(fbegin, fend, p - need, after);
+            while (s-- > ffrom) {
+                unsigned int t;
+                if (followKey(*s) == follow
+                    && equalRun(*s, std::max(s->first, lo), std::min(s->end - 4, p - need), &t)
+                    && commonLength(m_in + s->end, m_in + p + run, need - run) == need - run) {
+                    *bestOffset = p - t;
+                    return;
+                }
+            }
+        }
+        *bestLength = 3; // not reached: the first pass found a position that reaches `need`
+    }
+
+    void findAmongOthers(unsigned int p, unsigned int window, unsigned int left,
+        unsigned int* bestLength, unsigned int* bestOffset)
+    {
+        const uint32_t key = load32(m_in + p);
+        const size_t b = hashBucket(key, m_otherBits);
+        const uint32_t* const first
+            = std::lower_bound(m_others.begin(b), m_others.end(b), p - window);
+        const uint32_t* const self = std::lower_bound(first, m_others.end(b), p - 3);
+
+        // The longest length first, oldest candidate first: a length is capped
+        // by its offset, so once the offsets left are no longer than the best
+        // length, none of them can beat it.
+        unsigned int best = 3;
+        for (const uint32_t* i = first; i < self; ++i) {
+            const unsigned int q = *i;
+            const unsigned int limit = std::min(p - q, left);
+            if (limit <= best)
+                break;
+            if (m_in[q + best] != m_in[p + best] || load32(m_in + q) != key)
+                continue;
+            best = std::max(best, commonLength(m_in + p, m_in + q, limit));
+        }
+        if (best <= 3)
+            return;
+
+        // Then the smallest offset that reaches it, nearest first.
+        const unsigned int need = best;
+        const uint32_t* const last = std::lower_bound(first, self, p - need + 1);
+        for (const uint32_t* i = last; i-- > first;) {
+            const unsigned int q = *i;
+            if (m_in[q + need - 1] == m_in[p + need - 1] && load32(m_in + q) == key
+                && commonLength(m_in + p, m_in + q, need) == need) {
+                *bestLength = need;
+                *bestOffset = p - q;
+                return;
+            }
+        }
+    }
+
+    const unsigned char* m_in;
+    unsigned int m_n;
+    Buckets<Stretch> m_byPattern;
+    Buckets<Stretch> m_byFollower;
+    unsigned int m_followedBits = 4;
+    Buckets<uint32_t> m_others;
+    unsigned int m_otherBits = 4;
+    unsigned int m_runBegin = 1;
+    unsigned int m_runEnd = 0;
+};
+
+// Reads one varint; false when the input ends inside it or it does not fit in
+// 32 bits.
+bool readVarSize(const unsigned char*& ip, const unsigned char* end, uint32_t& value)
+{
+    uint64_t v = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (ip >= end)
+            return false;
+        const unsigned char b = *ip++;
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) {
+            if (v > 0xFFFFFFFFu)
+                return false;
+            value = static_cast<uint32_t>(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first byte equal to b in [p, end), or end. Literal runs between tokens
+// are mostly short: the first 16 bytes are looked at in place, longer runs go
+// to memchr.
+const unsigned char* findByte(const unsigned char* p, const unsigned char* end, unsigned char b)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t pattern = ones * b;
+    for (int k = 0; k < 2 && end - p >= 8; ++k, p += 8) {
+        const uint64_t x = load64(p) ^ pattern;
+        // The lowest set bit marks the first zero byte of x exactly.
+        const uint64_t zero = (x - ones) & ~x & (ones << 7);
+        if (zero)
+            return p + (__builtin_ctzll(zero) >> 3);
+    }
+    const void* found = std::memchr(p, b, size_t(end - p));
+    return found ? static_cast<const unsigned char*>(found) : end;
+}
+
+} // namespace
+
+int _LZ_WriteVarSize(unsigned int value, unsigned char* out)
+{
+    int groups = 1;
+    while (groups < 5 && (value >> (7 * groups)) != 0)
+        ++groups;
+    for (int g = groups - 1; g >= 0; --g) {
+        unsigned char b = static_cast<unsigned char>((value >> (7 * g)) & 0x7F);
+        if (g > 0)
+            b |= 0x80;
+        *out++ = b;
+    }
+    return groups;
+}
+
+unsigned int LZ_CompressReference(const unsigned char* in, unsigned char* out, unsigned int n)
+{
+    if (n == 0)
+        return 0;
+    const unsigned char marker = chooseMarker(in, n);
+    unsigned int o = 0;
+    out[o++] = marker;
+    unsigned int p = 0;
+    unsigned int left = n;
+    do {
+        const unsigned int window = std::min(p, kWindow);
+        unsigned int bestLength = kMinBest;
+        unsigned int bestOffset = 0;
+        if (window >= 3) {
+            for (unsigned int offset = 3; offset <= window; ++offset) {
+                const unsigned int limit = std::min(offset, left);
+                unsigned int length = 0;
+                while (length < limit && in[p + length] == in[p - offset + length])
+                    ++length;
+                if (length > bestLength) {
+                    bestLength = length;
+                    bestOffset = offset;
+                }
+            }
+        }
+        if (bestOffset != 0 && worthEmitting(bestLength, bestOffset)) {
+            o += putMatch(bestLength, bestOffset, marker, out + o);
+            p += bestLength;
+            left -= bestLength;
+        } else {
+            o += putLiteral(in[p], marker, out + o);
+            ++p;
+            --left;
+        }
+    } while (left > 3);
+    while (left > 0) {
+        o += putLiteral(in[p], marker, out + o);
+        ++p;
+        --left;
+    }
+    return o;
+}
+
+unsigned int LZ_Compress(const unsigned char* in, unsigned char* out, unsigned int n)
+{
+    if (n == 0)
+        return 0;
+    const unsigned char marker = chooseMarker(in, n);
+    MatchFinder finder(in, n);
+    unsigned int o = 0;
+    out[o++] = marker;
+    unsigned int p = 0;
+    unsigned int left = n;
+    do {
+        unsigned int bestLength;
+        unsigned int bestOffset;
+        finder.find(p, std::min(p, kWindow), left, &bestLength, &bestOffset);
+        if (bestOffset != 0 && worthEmitting(bestLength, bestOffset)) {
+            o += putMatch(bestLength, bestOffset, marker, out + o);
+            p += bestLength;
+            left -= bestLength;
+        } else {
+            o += putLiteral(in[p], marker, out + o);
+            ++p;
+            --left;
+        }
+    } while (left > 3);
+    while (left > 0) {
+        o += putLiteral(in[p], marker, out + o);
+        ++p;
+        --left;
+    }
+    return o;
+}
+
+long LZ_Uncompress(
+    const unsigned char* in, unsigned char* out, unsigned int n, unsigned int outSize)
+{
+    if (n == 0)
+        return 0;
+    const unsigned char marker = in[0];
+    const unsigned char* ip = in + 1;
+    const unsigned char* const iend = in + n;
+    unsigned char* op = out;
+    unsigned char* const oend = out + outSize;
+
+    while (ip < iend) {
+        if (*ip != marker) {
+            // Literals come in runs up to the next marker.
+            const unsigned char* mark = findByte(ip, iend, marker);
+            const size_t run = size_t(mark - ip);
+            if (run > size_t(oend - op))
+                return -1;
+            if (run <= 16 && iend - ip >= 16 && oend - op >= 16)
+                std::memcpy(op, ip, 16);
+            else
+                std::memcpy(op, ip, run);
+            op += run;
+            ip = mark;
+            if (ip == iend)
+                break;
+        }
+
+        ++ip;
+        if (ip == iend)
+            return -1;
+        if (*ip == 0) {
+            if (op == oend)
+                return -1;
+            *op++ = marker;
+            ++ip;
+            continue;
+        }
+        uint32_t length;
+        uint32_t offset;
+        if (!readVarSize(ip, iend, length) || !readVarSize(ip, iend, offset))
+            return -1;
+        if (offset == 0 || offset > size_t(op - out) || length > size_t(oend - op))
+            return -1;
+
+        const unsigned char* src = op - offset;
+        if (offset >= 16 && length <= 64 && size_t(oend - op) >= length + 16) {
+            // Short copies move whole 16-byte chunks: each chunk reads only
+            // bytes that are final already, and the spare bytes past the end
+            // are overwritten by what follows.
+            for (uint32_t k = 0; k < length; k += 16)
+                std::memcpy(op + k, src + k, 16);
+            op += length;
+        } else if (offset >= length) {
+            std::memcpy(op, src, length);
+            op += length;
+        } else {
+            // Overlapping copy: the pattern of `offset` bytes repeats; each step
+            // copies everything written since src, doubling the step.
+            unsigned char* const stop = op + length;
+            while (op < stop) {
+                const size_t step = std::min(size_t(op - src), size_t(stop - op));
+                std::memcpy(op, src, step);
+                op += step;
+            }
+        }
+    }
+    return long(op - out);
+}
