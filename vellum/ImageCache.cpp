@@ -176,13 +176,22 @@ bool load(
     int w = 0;
     int h = 0;
     int channels = 0;
-    unsigned char* rgba = stbi_load(png.constData(), &w, &h, &channels, 4);
+    // The size first, so that a picture too large is refused before it is decoded.
+    const bool known = stbi_info(png.constData(), &w, &h, &channels) != 0;
+    auto fits = [&] {
+        const size_t record = CacheRecord::recordSize(uint32_t(w), uint32_t(h));
+        return record != 0 && record <= capacity;
+    };
+    if (known && !fits()) {
+        SRV_ERR_LOG << "Image too large" << w << h << QString::fromUtf8(png);
+        return false;
+    }
+    unsigned char* rgba = known ? stbi_load(png.constData(), &w, &h, &channels, 4) : nullptr;
     if (!rgba) {
         printLoadFailure(path);
         return false;
     }
-    const size_t record = CacheRecord::recordSize(uint32_t(w), uint32_t(h));
-    if (record == 0 || record > capacity) {
+    if (!fits()) {
         SRV_ERR_LOG << "Image too large" << w << h << QString::fromUtf8(png);
         stbi_image_free(rgba);
         return false;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+// Word-wise comparisons and searches below read the first differing byte from
+// the lowest bits of a load.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian loads assumed");
+
 namespace
 {
 

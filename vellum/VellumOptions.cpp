@@ -7,16 +7,8 @@
 
 namespace
 {
+
 const char kDefaultFontPath[] = "./Font/ipag.ttf";
-} // namespace
-
-char argvFontPath[kFontPathSize] = "./Font/ipag.ttf";
-int argvFontSpace = 0;
-float argvFontStroke = 1.0f;
-
-namespace
-{
-
 const char kFontPath[] = "-fontpath:";
 const char kFontSpace[] = "-fontspace:";
 const char kFontStroke[] = "-fontstroke:";

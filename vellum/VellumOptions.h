@@ -1,12 +1,8 @@
 #pragma once
 
-// Vellum's command-line settings, read by the text drawing.
+// Vellum's command line: the font settings that the text drawing reads.
 
-constexpr int kFontPathSize = 64;
-
-extern char argvFontPath[kFontPathSize]; // TrueType font file, "./Font/ipag.ttf"
-extern int argvFontSpace; // pixels added per glyph to a measured width, 0
-extern float argvFontStroke; // stroke width of the glyph outlines, 1.0
+#include "FontOptions.h"
 
 // Every argument after the program name is tested for "-fontpath:", then
 // "-fontspace:", then "-fontstroke:"; the first it contains applies, its value

@@ -475,6 +475,41 @@ TEST_F(ImageCacheTest, ImageLargerThanTheBufferIsRefused)
     }
 }
 
+// A PNG that claims a size in its header and holds no pixels.
+QByteArray pngHeaderOnly(uint32_t w, uint32_t h)
+{
+    auto crc32 = [](const QByteArray& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    auto be32 = [](uint32_t v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        return be32(uint32_t(data.size())) + body + be32(crc32(body));
+    };
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", QByteArray());
+}
+
+TEST_F(ImageCacheTest, PictureTooLargeIsRefusedBeforeItIsDecoded)
+{
+    // No pixels follow the header: decoding would fail with another line.
+    root.writeFile("/HVX/app/Parts/huge.png", pngHeaderOnly(4000, 3000));
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(load("../Parts/huge.png"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log.stderrLines().filter("Image too large").size(), 1);
+}
+
 TEST_F(ImageCacheTest, NamesOutsideTheImageFolderAreRefused)
 {
     // A decodable picture lies outside the folder; none of these names may

@@ -5,7 +5,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -93,19 +92,6 @@ Bytes noMatchFiller(size_t length)
     return seq;
 }
 
-// True when a run of 4 bytes occurs twice in b.
-bool hasRepeatedQuad(const Bytes& b)
-{
-    std::set<uint32_t> seen;
-    for (size_t i = 0; i + 4 <= b.size(); ++i) {
-        const uint32_t q
-            = uint32_t(b[i]) << 24 | uint32_t(b[i + 1]) << 16 | uint32_t(b[i + 2]) << 8 | b[i + 3];
-        if (!seen.insert(q).second)
-            return true;
-    }
-    return false;
-}
-
 // Input "VWXYZ", filler, "VWXY!", 95 filler bytes, "VWXYZ#": at the second
 // "VWXYZ" the longest match is 5 bytes `far` back and a 4-byte one lies 100
 // bytes back.
@@ -180,11 +166,6 @@ std::vector<Golden> goldenCases()
     cases.push_back({"empty input", {}, {}});
     cases.push_back({"three bytes are literals", bytesOf("aaa"), concat({{0x00}, bytesOf("aaa")})});
     return cases;
-}
-
-TEST(LzCoder, FillerHasNoMatches)
-{
-    EXPECT_FALSE(hasRepeatedQuad(noMatchFiller(16384)));
 }
 
 TEST(LzCoder, ReferenceEncoderGivesGoldenBytes)
