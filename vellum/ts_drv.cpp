@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <unistd.h>
 
 ts_q_s* ts_q = nullptr;
@@ -20,6 +22,8 @@ namespace
 {
 
 bool readerRunning = false;
+// Written to end the reader: it waits on the device and on this pipe.
+int stopPipe[2] = {-1, -1};
 
 // A device that keeps failing (a panel unplugged, the far end of a
 // pseudo-terminal closed) must not turn the retry into a busy loop.
@@ -29,23 +33,37 @@ void* ts_thread(void* arg)
 {
     ts_q_s* q = static_cast<ts_q_s*>(arg);
     TouchSampleFilter keep;
+    const int device = ts_fd(ts);
     for (;;) {
-        ts_sample sample{};
-        // Stopping the reader cancels it, here or in the pause.
-        const int n = ts_read(ts, &sample, 1);
-        if (n < 0) {
-            usleep(kReadErrorPauseUs);
+        pollfd fds[2] = {{device, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno != EINTR)
+                usleep(kReadErrorPauseUs);
             continue;
         }
-        if (n != 1 || !keep.take(sample))
+        if (fds[1].revents != 0)
+            return nullptr;
+        if (fds[0].revents == 0)
             continue;
-        // Never cancelled while it holds the queue's mutex.
-        int oldState = 0;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
-        put_ts_q(q, &sample);
-        pthread_setcancelstate(oldState, nullptr);
+        ts_sample sample{};
+        const int n = ts_read(ts, &sample, 1);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                usleep(kReadErrorPauseUs);
+            continue;
+        }
+        if (n == 1 && keep.take(sample))
+            put_ts_q(q, &sample);
     }
-    return nullptr;
+}
+
+void closeStopPipe()
+{
+    for (int& fd : stopPipe) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
 }
 
 QByteArray touchDevice()
@@ -64,8 +82,10 @@ int init_ts_drv()
         fin_ts_drv();
     last_ts = ts_sample();
 
+    // Opened without blocking: the reader waits in poll(), where it can be told
+    // to stop, and reads only what has arrived.
     const QByteArray device = touchDevice();
-    ts = ts_open(device.constData(), 0);
+    ts = ts_open(device.constData(), 1);
     if (!ts) {
         std::perror(device.constData());
         return -1;
@@ -84,10 +104,15 @@ int init_ts_drv()
     // The reader that used the previous queue has ended.
     free_ts_q(ts_q);
     ts_q = q;
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) {
+        std::perror("ts_thread");
+        return -3;
+    }
     const int rc = pthread_create(&ts_pid, nullptr, ts_thread, q);
     if (rc != 0) {
         errno = rc;
         std::perror("ts_thread");
+        closeStopPipe();
         return -3;
     }
     readerRunning = true;
@@ -97,11 +122,13 @@ int init_ts_drv()
 int fin_ts_drv()
 {
     if (readerRunning) {
-        // Joined, not detached: the queue may be released only once the
-        // reader can no longer write to it.
-        pthread_cancel(ts_pid);
+        // Waited for, not left detached: the queue may be released only once
+        // the reader can no longer write to it.
+        const char stop = 1;
+        while (write(stopPipe[1], &stop, 1) < 0 && errno == EINTR) { }
         pthread_join(ts_pid, nullptr);
         readerRunning = false;
+        closeStopPipe();
     }
     if (ts) {
         ts_close(ts);

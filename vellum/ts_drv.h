@@ -29,7 +29,8 @@ extern ts_sample last_ts; // the last sample taken from the queue; main thread o
 // starts the reader thread. 0, or -1 (device), -2 (configuration), -3 (thread),
 // -4 (queue). A reader that is still running is stopped first.
 int init_ts_drv();
-// Stops the reader thread and waits for it to end, then closes the device.
+// Tells the reader thread to stop and waits for it to end, then closes the
+// device.
 // The queue stays until the next init_ts_drv replaces it. 0.
 int fin_ts_drv();
 
