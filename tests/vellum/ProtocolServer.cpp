@@ -1,0 +1,104 @@
+#include "ProtocolServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <unistd.h>
+
+namespace
+{
+
+QStringList areasOf(int table)
+{
+    QStringList out;
+    const int n = gui_prop_sheet1_num[table];
+    for (int i = kGuiPropMax - n; i < kGuiPropMax; ++i) {
+        const gui_prop_s& a = gui_prop_sheet1[table][i];
+        out << QStringLiteral("%1 %2,%3 %4x%5")
+                   .arg(QString::fromUtf8(a.name, int(strnlen(a.name, sizeof a.name))))
+                   .arg(a.x)
+                   .arg(a.y)
+                   .arg(a.w)
+                   .arg(a.h);
+    }
+    return out;
+}
+
+} // namespace
+
+ProtocolServer::ProtocolServer()
+{
+    // Each test says itself what the start-up file holds.
+    QFile::remove(QStringLiteral("./start.xml"));
+    GuiModule::socketPath = QStringLiteral("/tmp/vellum.uds");
+    m_module = std::make_unique<GuiModule>(nullptr, &m_backend);
+    m_backend.calls.clear();
+}
+
+ProtocolServer::~ProtocolServer()
+{
+    for (auto& c : m_clients)
+        c->abort();
+    m_clients.clear();
+    m_module.reset();
+    settle();
+}
+
+void ProtocolServer::settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        usleep(1000);
+    }
+}
+
+void ProtocolServer::connectClient()
+{
+    auto client = std::make_unique<QLocalSocket>();
+    const int index = int(m_clients.size());
+    m_replies << QString();
+    QObject::connect(client.get(), &QLocalSocket::readyRead, [this, index] {
+        m_replies[index] += QString::fromUtf8(m_clients[size_t(index)]->readAll());
+    });
+    client->connectToServer(m_root.path(GuiModule::socketPath));
+    client->waitForConnected(1000);
+    m_clients.push_back(std::move(client));
+    settle();
+}
+
+void ProtocolServer::disconnectClient()
+{
+    m_clients.back()->disconnectFromServer();
+    settle();
+}
+
+void ProtocolServer::write(const QByteArray& bytes)
+{
+    m_clients.back()->write(bytes);
+    m_clients.back()->flush();
+    settle();
+}
+
+void ProtocolServer::touch(int x, int y, int holdMs)
+{
+    m_touch.sample(m_nowMs, x, y, true);
+    settle();
+    if (holdMs > 80) {
+        // A resting finger still reports now and then.
+        m_touch.sample(m_nowMs + holdMs, x, y, true);
+        settle();
+    }
+    m_nowMs += holdMs + 80;
+    m_touch.sample(m_nowMs, x, y, false);
+    settle();
+    m_nowMs += 80;
+}
+
+QStringList ProtocolServer::activeAreas()
+{
+    return areasOf(kGuiPropActive);
+}
+
+QStringList ProtocolServer::pendingAreas()
+{
+    return areasOf(kGuiPropPending);
+}

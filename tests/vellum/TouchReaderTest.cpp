@@ -1,0 +1,172 @@
+// The touch reader on the real tslib, reading touchkit packets from the panel
+// stand-in's pseudo-terminal.
+
+#include "TestRoot.h"
+#include "TouchFixture.h"
+#include "TouchkitPanel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace
+{
+
+// tslib on the staged configuration, reading `panel`.
+class TouchReader
+{
+public:
+    explicit TouchReader(const TouchkitPanel& panel)
+    {
+        setenv("TSLIB_TSDEVICE", panel.devicePath().toLocal8Bit().constData(), 1);
+        setenv("TSLIB_CONFFILE", m_root.path(QStringLiteral("/etc/ts.conf")).toLocal8Bit(), 1);
+        setenv("TSLIB_CALIBFILE", m_root.path(QStringLiteral("/etc/pointercal")).toLocal8Bit(), 1);
+    }
+    ~TouchReader()
+    {
+        fin_ts_drv();
+        free_ts_q(ts_q);
+        ts_q = nullptr;
+        for (const char* v : {"TSLIB_TSDEVICE", "TSLIB_CONFFILE", "TSLIB_CALIBFILE"})
+            unsetenv(v);
+    }
+    TestRoot& root() { return m_root; }
+
+private:
+    TestRoot m_root;
+};
+
+// The next sample the reader queues, waiting up to two seconds.
+bool nextSample(ts_sample* s)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000) {
+        if (get_data_ts_drv(s) == 0)
+            return true;
+        usleep(2000);
+    }
+    return false;
+}
+
+// tslib's touchkit module flushes the line when it first reads it, so packets
+// written before then are lost: tap until the reader answers, and drain.
+bool readerListening(TouchkitPanel& panel)
+{
+    QElapsedTimer t;
+    t.start();
+    ts_sample s{};
+    while (t.elapsed() < 2000) {
+        panel.press(1, 1);
+        usleep(20000);
+        if (get_data_ts_drv(&s) == 0) {
+            panel.release(1, 1);
+            if (!nextSample(&s))
+                return false;
+            while (get_data_ts_drv(&s) == 0) { }
+            return s.pressure == 0;
+        }
+    }
+    return false;
+}
+
+TEST(TouchReader, TouchkitPacketsArriveAsSamplesInScreenPixels)
+{
+    struct Case {
+        int x, y;
+        bool down;
+    };
+    const std::vector<Case> cases
+        = {{150, 120, true}, {150, 120, false}, {0, 0, true}, {799, 479, false}, {400, 240, true}};
+    TouchkitPanel panel;
+    ASSERT_TRUE(panel.ok());
+    TouchReader reader(panel);
+    ASSERT_EQ(init_ts_drv(), 0);
+    ASSERT_TRUE(readerListening(panel));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << (c.down ? " down" : " up"));
+        // Every change of the pen is kept.
+        ASSERT_TRUE(c.down ? panel.press(c.x, c.y) : panel.release(c.x, c.y));
+        ts_sample s{};
+        ASSERT_TRUE(nextSample(&s));
+        EXPECT_EQ(s.x, c.x);
+        EXPECT_EQ(s.y, c.y);
+        EXPECT_EQ(s.pressure != 0, c.down);
+        EXPECT_NE(s.tv.tv_sec, 0);
+    }
+}
+
+TEST(TouchReader, AHeldFingerIsQueuedOnceInTwentyTwoReadings)
+{
+    TouchkitPanel panel;
+    ASSERT_TRUE(panel.ok());
+    TouchReader reader(panel);
+    ASSERT_EQ(init_ts_drv(), 0);
+    ASSERT_TRUE(readerListening(panel));
+    ASSERT_TRUE(panel.press(10, 10));
+    for (int i = 0; i < 44; ++i)
+        ASSERT_TRUE(panel.press(10 + i, 10));
+    ASSERT_TRUE(panel.release(60, 10));
+    std::vector<int> xs;
+    ts_sample s{};
+    while (nextSample(&s)) {
+        xs.push_back(s.x);
+        if (s.pressure == 0)
+            break;
+    }
+    // The press, the 22nd and 44th steady readings, the release.
+    EXPECT_EQ(xs, (std::vector<int>{10, 31, 53, 60}));
+}
+
+TEST(TouchReader, ReopeningTheDeviceKeepsReadingIntoAFreshQueue)
+{
+    TouchkitPanel panel;
+    ASSERT_TRUE(panel.ok());
+    TouchReader reader(panel);
+    ASSERT_EQ(init_ts_drv(), 0);
+    ASSERT_TRUE(readerListening(panel));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(panel.press(100 + round, 50));
+        ts_sample s{};
+        ASSERT_TRUE(nextSample(&s));
+        EXPECT_EQ(s.x, 100 + round);
+        ASSERT_TRUE(panel.release(100 + round, 50));
+        ASSERT_TRUE(nextSample(&s));
+        // What the Reinit action does.
+        const ts_q_s* before = ts_q;
+        EXPECT_EQ(fin_ts_drv(), 0);
+        ASSERT_EQ(init_ts_drv(), 0);
+        ASSERT_TRUE(readerListening(panel));
+        EXPECT_NE(ts_q, before);
+    }
+}
+
+TEST(TouchReader, AMissingDeviceOrConfigurationIsReported)
+{
+    struct Case {
+        const char* name;
+        const char* device; // relative to the root, or the panel's when null
+        QByteArray conf;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"no device", "/dev/input/event9", "module_raw touchkit\n", -1},
+        {"unknown raw module", nullptr, "module_raw nosuchpanel\n", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TouchkitPanel panel;
+        ASSERT_TRUE(panel.ok());
+        TouchReader reader(panel);
+        reader.root().writeFile(QStringLiteral("/etc/ts.conf"), c.conf);
+        if (c.device)
+            setenv("TSLIB_TSDEVICE", reader.root().path(QLatin1String(c.device)).toLocal8Bit(), 1);
+        EXPECT_EQ(init_ts_drv(), c.result);
+        EXPECT_EQ(ts, nullptr);
+    }
+}
+
+} // namespace

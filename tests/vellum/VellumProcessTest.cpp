@@ -1,0 +1,355 @@
+// The Vellum program end to end: the real process in a temporary root, a
+// client on its socket, the frame-buffer file and the touch panel stand-in.
+
+#include "QtPrinters.h"
+#include "TestRoot.h"
+#include "TouchkitPanel.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+const QString kReady = QStringLiteral("<gui><status>ready</status></gui>");
+
+QString touchReply(const QString& id, int event)
+{
+    return QStringLiteral("<gui><id>%1</id><event>%2</event></gui>").arg(id).arg(event);
+}
+
+// A client of the item-list socket that keeps everything it receives.
+class Client
+{
+public:
+    bool connectTo(const QString& path)
+    {
+        m_socket.connectToServer(path);
+        return m_socket.waitForConnected(2000);
+    }
+    void send(const QByteArray& request)
+    {
+        m_socket.write(request);
+        m_socket.flush();
+    }
+    // Waits until `text` has arrived since the last call that found something.
+    bool expect(const QString& text, int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const int at = m_received.indexOf(text);
+            if (at >= 0) {
+                m_received.remove(0, at + text.size());
+                return true;
+            }
+            const qint64 left = timeoutMs - t.elapsed();
+            if (left <= 0)
+                return false;
+            if (m_socket.waitForReadyRead(int(left)))
+                m_received += QString::fromUtf8(m_socket.readAll());
+        }
+    }
+    // What arrives within `ms`, and was not taken yet.
+    QString rest(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (m_socket.waitForReadyRead(int(ms - t.elapsed())))
+                m_received += QString::fromUtf8(m_socket.readAll());
+        }
+        return m_received;
+    }
+    void close() { m_socket.disconnectFromServer(); }
+
+private:
+    QLocalSocket m_socket;
+    QString m_received;
+};
+
+// Vellum as the platform starts it, in a fresh root, reading the panel.
+class VellumProgram
+{
+public:
+    explicit VellumProgram(const QByteArray& startXml = QByteArray())
+    {
+        QFile::remove(m_root.path(QStringLiteral("/HVX/app/App/start.xml")));
+        if (!startXml.isEmpty())
+            m_root.writeFile(QStringLiteral("/HVX/app/App/start.xml"), startXml);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : env.keys()) {
+            if (v.startsWith(QLatin1String("TSLIB_")))
+                env.remove(v);
+        }
+        env.insert(QStringLiteral("HX_ROOT"), m_root.root());
+        env.insert(QStringLiteral("TSLIB_TSDEVICE"), m_panel.devicePath());
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_root.path(QStringLiteral("/HVX/app/App")));
+    }
+    void start()
+    {
+        m_process.start(m_root.path(QStringLiteral("/HVX/app/App/Vellum")), QStringList());
+        m_process.waitForStarted(5000);
+    }
+    bool running() { return !m_process.waitForFinished(100); }
+    ~VellumProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    TestRoot& root() { return m_root; }
+    TouchkitPanel& panel() { return m_panel; }
+    QProcess& process() { return m_process; }
+    QString socketPath() const { return m_root.path(QStringLiteral("/tmp/vellum.uds")); }
+
+    // The server listens from its first tick on.
+    bool connect(Client& client)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (QFileInfo::exists(socketPath()) && client.connectTo(socketPath()))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // A finger resting on (x, y) for `ms`, as the panel reports it.
+    void hold(int x, int y, int ms)
+    {
+        m_panel.hold(x, y, ms);
+        m_panel.release(x, y);
+    }
+    void tap(int x, int y) { hold(x, y, 30); }
+
+    // The frame-buffer file: 565 pixels, rows top first.
+    std::vector<uint16_t> frame() const
+    {
+        const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb0"));
+        std::vector<uint16_t> px(size_t(bytes.size()) / 2);
+        std::memcpy(px.data(), bytes.constData(), px.size() * 2);
+        return px;
+    }
+
+private:
+    TestRoot m_root;
+    TouchkitPanel m_panel;
+    QProcess m_process;
+};
+
+uint16_t at(const std::vector<uint16_t>& frame, int x, int y)
+{
+    return frame.at(size_t(y) * 800 + size_t(x));
+}
+
+bool dark(uint16_t p)
+{
+    return (p >> 11) < 8 && ((p >> 5) & 0x3F) < 16 && (p & 0x1F) < 8;
+}
+
+int darkPixels(const std::vector<uint16_t>& frame, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += dark(at(frame, x, y)) ? 1 : 0;
+    return n;
+}
+
+void writeSolidPng(
+    TestRoot& root, const QString& abs, int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+    const QString path = root.path(abs);
+    QDir().mkpath(QFileInfo(path).path());
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = 255;
+    }
+    ASSERT_NE(stbi_write_png(QFile::encodeName(path).constData(), w, h, 4, rgba.data(), w * 4), 0);
+}
+
+// A red button with its touch area, a Japanese label in black, a blue block
+// without one, on the cleared key-green screen.
+QByteArray screenRequest()
+{
+    return "<items><num>1</num><action>New</action><action>Clear</action>"
+           "<item><id>0Btn</id><backbround><pos><x>100</x><y>100</y></pos>"
+           "<size><h>40</h><w>60</w></size><filename>..%2FParts%2Fe2e%2Fred.png</filename>"
+           "</backbround></item>"
+           "<item><id>0Lbl</id><label><pos><x>300</x><y>200</y></pos><px>48</px>"
+           "<color><r>0</r><g>0</g><b>0</b><a>255</a></color>"
+           "<text>%E5%87%BA%E5%8B%A4</text></label></item>"
+           "<item><backbround><pos><x>600</x><y>300</y></pos>"
+           "<filename>..%2FParts%2Fe2e%2Fblue.png</filename></backbround></item>"
+           "<action>Copy</action><action>Flash</action></items>";
+}
+
+constexpr uint16_t kGreen = 0x07E0;
+constexpr uint16_t kRed = 0xF800;
+constexpr uint16_t kBlue = 0x001F;
+
+TEST(VellumProgram, DrawsARequestOnTheFrameBufferAndAnswersReady)
+{
+    VellumProgram vellum;
+    writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/red.png"), 60, 40, 255, 0, 0);
+    writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/blue.png"), 20, 20, 0, 0, 255);
+    vellum.start();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    client.send(screenRequest());
+    ASSERT_TRUE(client.expect(kReady));
+
+    const std::vector<uint16_t> frame = vellum.frame();
+    ASSERT_EQ(frame.size(), size_t(800 * 480));
+    struct Spot {
+        const char* what;
+        int x, y;
+        uint16_t pixel;
+    };
+    const std::vector<Spot> spots = {
+        {"button, top left", 100, 100, kRed},
+        {"button, bottom right", 159, 139, kRed},
+        {"left of the button", 99, 120, kGreen},
+        {"below the button", 130, 140, kGreen},
+        {"block", 610, 310, kBlue},
+        {"right of the block", 620, 310, kGreen},
+        {"corner", 0, 0, kGreen},
+    };
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(at(frame, s.x, s.y), s.pixel);
+    }
+    // The two 48-pixel glyphs stand right of and below (300, 200), and only there.
+    EXPECT_GT(darkPixels(frame, 300, 200, 400, 250), 300);
+    EXPECT_EQ(darkPixels(frame, 0, 0, 800, 195), 0);
+    EXPECT_EQ(darkPixels(frame, 410, 0, 800, 480), 0);
+}
+
+TEST(VellumProgram, ReportsThePressAndTheLongPressOfTheTouchedArea)
+{
+    VellumProgram vellum;
+    writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/red.png"), 60, 40, 255, 0, 0);
+    writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/blue.png"), 20, 20, 0, 0, 255);
+    vellum.start();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    client.send(screenRequest());
+    ASSERT_TRUE(client.expect(kReady));
+
+    vellum.tap(130, 120);
+    EXPECT_TRUE(client.expect(touchReply(QStringLiteral("0Btn"), 0)));
+    // Elsewhere the background answers; the block has no area of its own.
+    vellum.tap(610, 310);
+    EXPECT_TRUE(client.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
+    // The release gives nothing.
+    EXPECT_EQ(client.rest(300), QString());
+
+    vellum.hold(130, 120, 3500);
+    EXPECT_TRUE(client.expect(touchReply(QStringLiteral("0Btn"), 0)));
+    EXPECT_TRUE(client.expect(touchReply(QStringLiteral("0Btn"), 3)));
+    EXPECT_EQ(client.rest(300), QString());
+}
+
+TEST(VellumProgram, AClientThatSendsNothingDoesNotHoldTheServer)
+{
+    VellumProgram vellum;
+    vellum.start();
+    Client first;
+    ASSERT_TRUE(vellum.connect(first));
+    first.send("<items><action>New</action><action>Clear</action><action>Flash</action></items>");
+    ASSERT_TRUE(first.expect(kReady));
+
+    // A silent connection becomes the newest: touches are still served, to it.
+    Client silent;
+    ASSERT_TRUE(silent.connectTo(vellum.socketPath()));
+    vellum.tap(400, 240);
+    EXPECT_TRUE(silent.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
+    silent.close();
+
+    // After it has gone a new client is served from its first request on.
+    Client next;
+    ASSERT_TRUE(next.connectTo(vellum.socketPath()));
+    next.send("<items><action>Clear</action><action>Flash</action></items>");
+    EXPECT_TRUE(next.expect(kReady));
+    vellum.tap(400, 240);
+    EXPECT_TRUE(next.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
+    EXPECT_TRUE(vellum.running());
+}
+
+TEST(VellumProgram, TheStartUpFileIsShownBeforeAnyClientConnects)
+{
+    VellumProgram vellum("<items><action>New</action><action>Clear</action>"
+                         "<item><backbround><pos><x>10</x><y>10</y></pos>"
+                         "<filename>..%2FParts%2Fe2e%2Fstart.png</filename></backbround></item>"
+                         "<action>Copy</action><action>Flash</action></items>");
+    writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/start.png"), 30, 30, 0, 0, 255);
+    vellum.start();
+    // Drawn on the first tick, with no client anywhere.
+    std::vector<uint16_t> frame;
+    QElapsedTimer t;
+    t.start();
+    do {
+        QThread::msleep(20);
+        frame = vellum.frame();
+    } while (t.elapsed() < 5000 && at(frame, 20, 20) != kBlue);
+    EXPECT_EQ(at(frame, 20, 20), kBlue);
+    EXPECT_EQ(at(frame, 50, 50), kGreen);
+    EXPECT_NE(
+        QFileInfo(vellum.root().path(QStringLiteral("/HVX/app/Parts/e2e/start.png.4444"))).size(),
+        0);
+}
+
+TEST(VellumProgram, PrintsItsFontSettingsAndListensForItsOwnerOnly)
+{
+    VellumProgram vellum;
+    vellum.start();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    QByteArray out;
+    while (out.count('\n') < 2 && vellum.process().waitForReadyRead(2000))
+        out += vellum.process().readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("FontPath: ./Font/ipag.ttf, FontSpace: 0, FontStroke:1.000000\n\n"))
+        << out.constData();
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(vellum.socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// Keypad keys are areas too: what is typed must not be readable in a log.
+TEST(VellumProgram, TouchedIdsStayOffStandardOutput)
+{
+    VellumProgram vellum;
+    vellum.start();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    client.send("<items><action>New</action><item><id>4Sel7</id><backbround><pos><x>0</x>"
+                "<y>0</y></pos><size><h>480</h><w>800</w></size></backbround></item>"
+                "<action>Flash</action></items>");
+    ASSERT_TRUE(client.expect(kReady));
+    vellum.tap(400, 240);
+    ASSERT_TRUE(client.expect(touchReply(QStringLiteral("4Sel7"), 0)));
+    QByteArray out;
+    while (!out.contains("ev=1") && vellum.process().waitForReadyRead(2000))
+        out += vellum.process().readAllStandardOutput();
+    EXPECT_TRUE(out.contains("gui_prop_func")) << out.constData();
+    EXPECT_FALSE(out.contains("Sel7")) << out.constData();
+}
+
+} // namespace

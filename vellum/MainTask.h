@@ -1,0 +1,26 @@
+#pragma once
+
+// Vellum's start-up object: sets up the touch reader, the touch event system,
+// the drawing surface and the job sequencer, and drives them with one 80 ms
+// tick.
+
+#include <QObject>
+
+class QTimer;
+
+class MainTask : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int TickMs = 80;
+
+    explicit MainTask(QObject* parent);
+
+public Q_SLOTS:
+    // One tick: queued touch samples become touch events and replies, then
+    // one step of the job sequencer (the first creates the request server).
+    void run();
+
+private:
+    QTimer* m_timer;
+};

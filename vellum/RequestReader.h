@@ -1,0 +1,56 @@
+#pragma once
+
+// Assembles the item-list requests that arrive on Vellum's socket and reads
+// them in document order: actions and finished items go to the target as
+// they are read, so that a request is drawn while it is parsed.
+
+#include "GuiRecords.h"
+
+#include <QString>
+
+class QXmlStreamReader;
+
+class RequestReader
+{
+public:
+    class Target
+    {
+    public:
+        virtual ~Target() = default;
+        // An action by name, as sent; unknown names included.
+        virtual void executeAction(const QString& name) = 0;
+        // An item at its end tag.
+        virtual void executeItem(const GuiRecords::LabelItemList& item) = 0;
+    };
+
+    explicit RequestReader(Target& target);
+
+    // One read of the socket (or the start-up file) as text. A text that
+    // begins a request replaces what was held; a text that continues the held
+    // request is appended. Every complete request held is then executed and
+    // dropped, so a later read that completes nothing executes nothing; the
+    // beginning of an unfinished request stays for the next read.
+    void messageReceived(const QString& text);
+
+    // The text held for the next read.
+    const QString& held() const { return allMessage; }
+
+    // Each is entered at the start tag of its element and reads up to the end
+    // tag of the same name, filling the record from the elements it knows
+    // wherever they stand inside. 0, or -1 on an XML error.
+    static int parsePoint(QXmlStreamReader& xml, QPoint* point);
+    static int parseSize(QXmlStreamReader& xml, QSize* size);
+    static int parseColor(QXmlStreamReader& xml, GuiRecords::MyColor* color);
+    static int parseBackStyle(QXmlStreamReader& xml, GuiRecords::BackStyle* back);
+    static int parseLabelStyle(QXmlStreamReader& xml, GuiRecords::FontStyle* style);
+
+    // Empties the touch size, the file name and both texts; keeps the rest,
+    // which carries over to the next item.
+    static void clearItem(GuiRecords::LabelItemList* item);
+
+private:
+    void execute(const QString& requests);
+
+    Target& m_target;
+    QString allMessage;
+};

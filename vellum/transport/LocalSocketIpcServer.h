@@ -1,0 +1,47 @@
+#pragma once
+
+// Vellum's end of the item-list socket. Unlike the application's card
+// sockets, a connection here is long-lived: the display-list client connects
+// once and keeps writing requests; replies go to the newest connection.
+//
+// The socket is created for its owner only and a peer must run as the same
+// user or as root. A new connection is taken at once and read whenever its
+// bytes arrive: waiting for them would stop the 80 ms tick, and with it the
+// touch replies, for as long as a client stays silent.
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace vellum
+{
+
+class LocalSocketIpcServer : public QObject
+{
+    Q_OBJECT
+public:
+    // `path` is the terminal's own ("/tmp/vellum.uds"); it is taken below the
+    // platform root.
+    LocalSocketIpcServer(QString path, QObject* parent = nullptr);
+    ~LocalSocketIpcServer() override;
+
+    // Writes the UTF-8 bytes of `text` to the current connection: the result
+    // of the last write, or -1 without a connection or when a write fails.
+    int socket_send(const QString& text);
+
+Q_SIGNALS:
+    void messageReceived(QString);
+
+public Q_SLOTS:
+    void socket_new_connection();
+    void socket_receive();
+    void socket_delete();
+
+private:
+    QLocalServer* m_server;
+    QPointer<QLocalSocket> m_current;
+};
+
+} // namespace vellum

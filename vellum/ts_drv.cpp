@@ -1,0 +1,206 @@
+#include "ts_drv.h"
+
+#include "HxRoot.h"
+#include "TouchSampleFilter.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <unistd.h>
+
+ts_q_s* ts_q = nullptr;
+tsdev* ts = nullptr;
+pthread_t ts_pid;
+ts_sample last_ts;
+
+namespace
+{
+
+bool readerRunning = false;
+// Written to end the reader: it waits on the device and on this pipe.
+int stopPipe[2] = {-1, -1};
+
+// A device that keeps failing (a panel unplugged, the far end of a
+// pseudo-terminal closed) must not turn the retry into a busy loop.
+constexpr useconds_t kReadErrorPauseUs = 10000;
+
+void* ts_thread(void* arg)
+{
+    ts_q_s* q = static_cast<ts_q_s*>(arg);
+    TouchSampleFilter keep;
+    const int device = ts_fd(ts);
+    for (;;) {
+        pollfd fds[2] = {{device, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno != EINTR)
+                usleep(kReadErrorPauseUs);
+            continue;
+        }
+        if (fds[1].revents != 0)
+            return nullptr;
+        if (fds[0].revents == 0)
+            continue;
+        ts_sample sample{};
+        const int n = ts_read(ts, &sample, 1);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                usleep(kReadErrorPauseUs);
+            continue;
+        }
+        if (n == 1 && keep.take(sample))
+            put_ts_q(q, &sample);
+    }
+}
+
+void closeStopPipe()
+{
+    for (int& fd : stopPipe) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+QByteArray touchDevice()
+{
+    const char* env = std::getenv("TSLIB_TSDEVICE");
+    if (env && *env)
+        return QByteArray(env);
+    return hxPath(QStringLiteral("/dev/input/event0")).toLocal8Bit();
+}
+
+} // namespace
+
+int init_ts_drv()
+{
+    if (readerRunning || ts)
+        fin_ts_drv();
+    last_ts = ts_sample();
+
+    // Opened without blocking: the reader waits in poll(), where it can be told
+    // to stop, and reads only what has arrived.
+    const QByteArray device = touchDevice();
+    ts = ts_open(device.constData(), 1);
+    if (!ts) {
+        std::perror(device.constData());
+        return -1;
+    }
+    if (ts_config(ts) != 0) {
+        std::perror("ts_config");
+        ts_close(ts);
+        ts = nullptr;
+        return -2;
+    }
+    ts_q_s* q = build_ts_q(kTsQueueSize);
+    if (!q) {
+        std::fputs("ts_q: fail\n", stderr);
+        return -4;
+    }
+    // The reader that used the previous queue has ended.
+    free_ts_q(ts_q);
+    ts_q = q;
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) {
+        std::perror("ts_thread");
+        return -3;
+    }
+    const int rc = pthread_create(&ts_pid, nullptr, ts_thread, q);
+    if (rc != 0) {
+        errno = rc;
+        std::perror("ts_thread");
+        closeStopPipe();
+        return -3;
+    }
+    readerRunning = true;
+    return 0;
+}
+
+int fin_ts_drv()
+{
+    if (readerRunning) {
+        // Waited for, not left detached: the queue may be released only once
+        // the reader can no longer write to it.
+        const char stop = 1;
+        while (write(stopPipe[1], &stop, 1) < 0 && errno == EINTR) { }
+        pthread_join(ts_pid, nullptr);
+        readerRunning = false;
+        closeStopPipe();
+    }
+    if (ts) {
+        ts_close(ts);
+        ts = nullptr;
+    }
+    return 0;
+}
+
+ts_q_s* build_ts_q(int size)
+{
+    if (size < 2)
+        return nullptr;
+    ts_q_s* q = new (std::nothrow) ts_q_s();
+    if (!q)
+        return nullptr;
+    q->buffer = new (std::nothrow) ts_sample[size]();
+    if (!q->buffer || pthread_mutex_init(&q->mutex, nullptr) != 0) {
+        delete[] q->buffer;
+        delete q;
+        return nullptr;
+    }
+    q->size = size;
+    return q;
+}
+
+void free_ts_q(ts_q_s* q)
+{
+    if (!q)
+        return;
+    pthread_mutex_destroy(&q->mutex);
+    delete[] q->buffer;
+    delete q;
+}
+
+void put_ts_q(ts_q_s* q, const ts_sample* sample)
+{
+    const int next = q->head + 1 == q->size ? 0 : q->head + 1;
+    pthread_mutex_lock(&q->mutex);
+    if (next == q->tail)
+        q->tail = q->tail + 1 == q->size ? 0 : q->tail + 1;
+    pthread_mutex_unlock(&q->mutex);
+    // The head slot lies outside what the reader of the queue may take.
+    q->buffer[q->head] = *sample;
+    pthread_mutex_lock(&q->mutex);
+    q->head = next;
+    pthread_mutex_unlock(&q->mutex);
+}
+
+int get_data_ts_drv(ts_sample* out)
+{
+    ts_q_s* q = ts_q;
+    if (!q || !out)
+        return -1;
+    pthread_mutex_lock(&q->mutex);
+    if (q->head == q->tail) {
+        pthread_mutex_unlock(&q->mutex);
+        return -1;
+    }
+    last_ts = q->buffer[q->tail];
+    q->tail = q->tail + 1 == q->size ? 0 : q->tail + 1;
+    pthread_mutex_unlock(&q->mutex);
+    *out = last_ts;
+    // A sample without a time is no reading; a zero microsecond field is an
+    // ordinary moment and counts.
+    if (last_ts.tv.tv_sec == 0)
+        return -1;
+    return 0;
+}
+
+void test_ts_proc()
+{
+    ts_sample sample;
+    if (get_data_ts_drv(&sample) == 0)
+        std::printf(sample.pressure != 0 ? "Pen Down\n" : "Pen Up\n");
+}
