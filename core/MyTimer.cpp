@@ -1,5 +1,7 @@
 #include "MyTimer.h"
 
+#include "DBBento.h"
+
 #include "CommandRunner.h"
 #include "DBSetting.h"
 #include "Heartbeat.h"
@@ -150,6 +152,7 @@ void MyTimer::tickerTask()
         stopBacklight();
         unlockTimer();
         m_jumpTicks = 0;
+        DBBento::checkBentoOrder(true);
         return;
     }
     m_jumpTicks = 0;

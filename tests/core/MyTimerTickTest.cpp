@@ -1,3 +1,5 @@
+#include "DB.h"
+#include "DBBento.h"
 #include "SchedulerTestSupport.h"
 
 #include <QFile>
@@ -401,6 +403,43 @@ TEST_F(SchedulerTest, BacklightGoesOffAfterItsTimeAndATouchLightsIt)
     EXPECT_EQ(root.calls(), (QStringList{"hvx_backlight off", "hvx_backlight on"}));
     EXPECT_EQ(backlightLine(), 1);
     EXPECT_EQ(timer->deadline(MyTimer::BacklightOff), HxClock::now().addSecs(60));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SchedulerTest, ResynchronisationClosesTheLunchBoxWindowsTheJumpPassed)
+{
+    sql("DELETE FROM setting");
+    setting("弁当締切前データ送信", 0);
+    for (int w = 1; w <= 4; ++w) {
+        setting(QStringLiteral("弁当受付時間帯%1(開始)").arg(w).toUtf8().constData(), -1);
+        setting(QStringLiteral("弁当受付時間帯%1(終了)").arg(w).toUtf8().constData(), -1);
+    }
+    setting("弁当受付時間帯1(開始)", 10 * 60);
+    setting("弁当受付時間帯1(終了)", 11 * 60);
+    timer = std::make_unique<ProbeTimer>();
+    const QDateTime t = today(10, 30);
+    startAt(t);
+    const int date = int(t.date().startOfDay().toSecsSinceEpoch());
+    ASSERT_TRUE(DBBento::setOrder(
+        QStringLiteral("2001"), date, uint(date + 3600), 0, 1, 7, 501, false, false, false));
+    auto closeTime = [&] {
+        int close = -1;
+        EXPECT_TRUE(DB::getInstance()->execQuery(QStringLiteral("../DB/bento.db"),
+            QStringLiteral("SELECT timestamp_close FROM [order] WHERE user_id = 7"), {}, &close));
+        return close;
+    };
+
+    HxClock::advanceMs(3600 * 1000); // the clock is set past the window's end
+    timer->tickerTask();
+    for (int i = 2; i <= 21; ++i)
+        tickAfter(300);
+    EXPECT_EQ(closeTime(), 0) << "nothing happens while the scheduler waits";
+    tickAfter(300);
+    EXPECT_EQ(closeTime(), date + 11 * 60 * 60);
 }
 
 } // namespace
