@@ -1,65 +1,14 @@
 #include "LocalSocketIpcServer.h"
 
 #include "HxRoot.h"
+#include "LocalSocketGuard.h"
 #include "LocalSocketText.h"
 #include "MyDebug.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-namespace
-{
-
-enum class SocketPath { Free, Taken };
-
-// A socket file that nobody listens on any more (left by an earlier run that
-// ended without closing it) would make listening fail; it is removed. A path
-// with a live listener, or with anything but a socket, is left alone and
-// counts as taken.
-SocketPath clearStaleSocket(const QString& path)
-{
-    const QByteArray p = QFile::encodeName(path);
-    struct stat st;
-    if (lstat(p.constData(), &st) != 0)
-        return SocketPath::Free;
-    if (!S_ISSOCK(st.st_mode))
-        return SocketPath::Taken;
-    sockaddr_un addr{};
-    if (size_t(p.size()) >= sizeof addr.sun_path)
-        return SocketPath::Taken;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return SocketPath::Taken;
-    const int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    const int err = errno;
-    close(fd);
-    if (rc != 0 && err == ECONNREFUSED && unlink(p.constData()) == 0)
-        return SocketPath::Free;
-    return SocketPath::Taken;
-}
-
-// Only a peer of our own user or root may hand us card messages.
-bool peerAllowed(QLocalSocket* conn, uid_t* peerUid)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    const int fd = int(conn->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
-        return false;
-    *peerUid = cred.uid;
-    return cred.uid == 0 || cred.uid == geteuid();
-}
-
-} // namespace
 
 LocalSocketIpcServer::LocalSocketIpcServer(QString servername, QObject* parent)
     : QObject(parent)
@@ -69,7 +18,7 @@ LocalSocketIpcServer::LocalSocketIpcServer(QString servername, QObject* parent)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Listening for the owner only puts the socket in place by renaming it
     // over the path, which would take it from a live server: look first.
-    if (clearStaleSocket(path) != SocketPath::Free || !m_server->listen(path))
+    if (!LocalSocketGuard::clearStaleSocket(path) || !m_server->listen(path))
         ERR_LOG << "Not able to start the Server";
     connect(
         m_server, &QLocalServer::newConnection, this, &LocalSocketIpcServer::socket_new_connection);
@@ -90,7 +39,7 @@ void LocalSocketIpcServer::socket_new_connection()
     m_current = conn;
 
     uid_t uid = uid_t(-1);
-    if (!peerAllowed(conn, &uid)) {
+    if (!LocalSocketGuard::peerAllowed(conn, &uid)) {
         ERR_LOG << "peer refused, uid" << int(uid);
         conn->abort();
         socket_delete();

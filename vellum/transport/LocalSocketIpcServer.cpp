@@ -1,62 +1,16 @@
 #include "LocalSocketIpcServer.h"
 
 #include "HxRoot.h"
+#include "LocalSocketGuard.h"
 #include "LocalSocketText.h"
 #include "SrvLog.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace vellum
 {
-
-namespace
-{
-
-// A socket file that nobody listens on any more (left by an earlier run) is
-// removed; a live listener or anything but a socket is left alone. False when
-// the path is taken.
-bool clearStaleSocket(const QString& path)
-{
-    const QByteArray p = QFile::encodeName(path);
-    struct stat st;
-    if (lstat(p.constData(), &st) != 0)
-        return true;
-    if (!S_ISSOCK(st.st_mode))
-        return false;
-    sockaddr_un addr{};
-    if (size_t(p.size()) >= sizeof addr.sun_path)
-        return false;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    const int err = errno;
-    ::close(fd);
-    return rc != 0 && err == ECONNREFUSED && unlink(p.constData()) == 0;
-}
-
-// Only our own user or root may draw on the screen and read its touches.
-bool peerAllowed(QLocalSocket* conn, uid_t* peerUid)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    const int fd = int(conn->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
-        return false;
-    *peerUid = cred.uid;
-    return cred.uid == 0 || cred.uid == geteuid();
-}
-
-} // namespace
 
 LocalSocketIpcServer::LocalSocketIpcServer(QString path, QObject* parent)
     : QObject(parent)
@@ -66,7 +20,7 @@ LocalSocketIpcServer::LocalSocketIpcServer(QString path, QObject* parent)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Listening for the owner only renames the socket over the path, which
     // would take it from a live server: look first.
-    if (!clearStaleSocket(full) || !m_server->listen(full))
+    if (!LocalSocketGuard::clearStaleSocket(full) || !m_server->listen(full))
         SRV_ERR_LOG << "Not able to start the Server";
     connect(
         m_server, &QLocalServer::newConnection, this, &LocalSocketIpcServer::socket_new_connection);
@@ -84,7 +38,7 @@ void LocalSocketIpcServer::socket_new_connection()
         if (!conn)
             return;
         uid_t uid = uid_t(-1);
-        if (!peerAllowed(conn, &uid)) {
+        if (!LocalSocketGuard::peerAllowed(conn, &uid)) {
             SRV_ERR_LOG << "peer refused, uid" << int(uid);
             conn->abort();
             conn->deleteLater();
