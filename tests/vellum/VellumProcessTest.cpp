@@ -3,16 +3,14 @@
 
 #include "QtPrinters.h"
 #include "TestRoot.h"
-#include "TouchkitPanel.h"
+#include "VellumProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QThread>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
@@ -78,83 +76,6 @@ private:
     QString m_received;
 };
 
-// Vellum as the platform starts it, in a fresh root, reading the panel.
-class VellumProgram
-{
-public:
-    explicit VellumProgram(const QByteArray& startXml = QByteArray())
-    {
-        QFile::remove(m_root.path(QStringLiteral("/HVX/app/App/start.xml")));
-        if (!startXml.isEmpty())
-            m_root.writeFile(QStringLiteral("/HVX/app/App/start.xml"), startXml);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& v : env.keys()) {
-            if (v.startsWith(QLatin1String("TSLIB_")))
-                env.remove(v);
-        }
-        env.insert(QStringLiteral("HX_ROOT"), m_root.root());
-        env.insert(QStringLiteral("TSLIB_TSDEVICE"), m_panel.devicePath());
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_root.path(QStringLiteral("/HVX/app/App")));
-    }
-    void start()
-    {
-        m_process.start(m_root.path(QStringLiteral("/HVX/app/App/Vellum")), QStringList());
-        m_process.waitForStarted(5000);
-    }
-    bool running() { return !m_process.waitForFinished(100); }
-    ~VellumProgram()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    TestRoot& root() { return m_root; }
-    TouchkitPanel& panel() { return m_panel; }
-    QProcess& process() { return m_process; }
-    QString socketPath() const { return m_root.path(QStringLiteral("/tmp/vellum.uds")); }
-
-    // The server listens from its first tick on.
-    bool connect(Client& client)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            if (QFileInfo::exists(socketPath()) && client.connectTo(socketPath()))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
-    // A finger resting on (x, y) for `ms`, as the panel reports it.
-    void hold(int x, int y, int ms)
-    {
-        m_panel.hold(x, y, ms);
-        m_panel.release(x, y);
-    }
-    void tap(int x, int y) { hold(x, y, 30); }
-
-    // The frame-buffer file: 565 pixels, rows top first.
-    std::vector<uint16_t> frame() const
-    {
-        const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb0"));
-        std::vector<uint16_t> px(size_t(bytes.size()) / 2);
-        std::memcpy(px.data(), bytes.constData(), px.size() * 2);
-        return px;
-    }
-
-private:
-    TestRoot m_root;
-    TouchkitPanel m_panel;
-    QProcess m_process;
-};
-
-uint16_t at(const std::vector<uint16_t>& frame, int x, int y)
-{
-    return frame.at(size_t(y) * 800 + size_t(x));
-}
-
 bool dark(uint16_t p)
 {
     return (p >> 11) < 8 && ((p >> 5) & 0x3F) < 16 && (p & 0x1F) < 8;
@@ -165,7 +86,7 @@ int darkPixels(const std::vector<uint16_t>& frame, int x0, int y0, int x1, int y
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            n += dark(at(frame, x, y)) ? 1 : 0;
+            n += dark(frameAt(frame, x, y)) ? 1 : 0;
     return n;
 }
 
@@ -233,7 +154,7 @@ TEST(VellumProgram, DrawsARequestOnTheFrameBufferAndAnswersReady)
     };
     for (const Spot& s : spots) {
         SCOPED_TRACE(s.what);
-        EXPECT_EQ(at(frame, s.x, s.y), s.pixel);
+        EXPECT_EQ(frameAt(frame, s.x, s.y), s.pixel);
     }
     // The two 48-pixel glyphs stand right of and below (300, 200), and only there.
     EXPECT_GT(darkPixels(frame, 300, 200, 400, 250), 300);
@@ -307,9 +228,9 @@ TEST(VellumProgram, TheStartUpFileIsShownBeforeAnyClientConnects)
     do {
         QThread::msleep(20);
         frame = vellum.frame();
-    } while (t.elapsed() < 5000 && at(frame, 20, 20) != kBlue);
-    EXPECT_EQ(at(frame, 20, 20), kBlue);
-    EXPECT_EQ(at(frame, 50, 50), kGreen);
+    } while (t.elapsed() < 5000 && frameAt(frame, 20, 20) != kBlue);
+    EXPECT_EQ(frameAt(frame, 20, 20), kBlue);
+    EXPECT_EQ(frameAt(frame, 50, 50), kGreen);
     EXPECT_NE(
         QFileInfo(vellum.root().path(QStringLiteral("/HVX/app/Parts/e2e/start.png.4444"))).size(),
         0);

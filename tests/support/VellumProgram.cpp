@@ -1,0 +1,65 @@
+#include "VellumProgram.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <cstring>
+
+VellumProgram::VellumProgram(const QByteArray& startXml)
+{
+    QFile::remove(m_root.path(QStringLiteral("/HVX/app/App/start.xml")));
+    if (!startXml.isEmpty())
+        m_root.writeFile(QStringLiteral("/HVX/app/App/start.xml"), startXml);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Only the staged tslib configuration and this panel count.
+    for (const QString& v : env.keys()) {
+        if (v.startsWith(QLatin1String("TSLIB_")))
+            env.remove(v);
+    }
+    env.insert(QStringLiteral("HX_ROOT"), m_root.root());
+    env.insert(QStringLiteral("TSLIB_TSDEVICE"), m_panel.devicePath());
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_root.path(QStringLiteral("/HVX/app/App")));
+}
+
+VellumProgram::~VellumProgram()
+{
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+void VellumProgram::start()
+{
+    m_process.start(m_root.path(QStringLiteral("/HVX/app/App/Vellum")), QStringList());
+    m_process.waitForStarted(5000);
+}
+
+bool VellumProgram::running()
+{
+    return !m_process.waitForFinished(100);
+}
+
+bool VellumProgram::waitForSocket(int ms) const
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(socketPath())) {
+        if (t.elapsed() >= ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void VellumProgram::hold(int x, int y, int ms)
+{
+    m_panel.hold(x, y, ms);
+    m_panel.release(x, y);
+}
+
+std::vector<uint16_t> VellumProgram::frame() const
+{
+    const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb0"));
+    std::vector<uint16_t> px(size_t(bytes.size()) / 2);
+    std::memcpy(px.data(), bytes.constData(), px.size() * 2);
+    return px;
+}
