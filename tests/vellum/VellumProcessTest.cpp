@@ -2,17 +2,13 @@
 // client on its socket, the frame-buffer file and the touch panel stand-in.
 
 #include "QtPrinters.h"
-#include "TestRoot.h"
-#include "TouchkitPanel.h"
+#include "VellumProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QThread>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
@@ -21,134 +17,10 @@
 namespace
 {
 
-const QString kReady = QStringLiteral("<gui><status>ready</status></gui>");
-
 QString touchReply(const QString& id, int event)
 {
     return QStringLiteral("<gui><id>%1</id><event>%2</event></gui>").arg(id).arg(event);
 }
-
-// A client of the item-list socket that keeps everything it receives.
-class Client
-{
-public:
-    bool connectTo(const QString& path)
-    {
-        m_socket.connectToServer(path);
-        return m_socket.waitForConnected(2000);
-    }
-    void send(const QByteArray& request)
-    {
-        m_socket.write(request);
-        m_socket.flush();
-    }
-    // Waits until `text` has arrived since the last call that found something.
-    bool expect(const QString& text, int timeoutMs = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const int at = m_received.indexOf(text);
-            if (at >= 0) {
-                m_received.remove(0, at + text.size());
-                return true;
-            }
-            const qint64 left = timeoutMs - t.elapsed();
-            if (left <= 0)
-                return false;
-            if (m_socket.waitForReadyRead(int(left)))
-                m_received += QString::fromUtf8(m_socket.readAll());
-        }
-    }
-    // What arrives within `ms`, and was not taken yet.
-    QString rest(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (m_socket.waitForReadyRead(int(ms - t.elapsed())))
-                m_received += QString::fromUtf8(m_socket.readAll());
-        }
-        return m_received;
-    }
-    void close() { m_socket.disconnectFromServer(); }
-
-private:
-    QLocalSocket m_socket;
-    QString m_received;
-};
-
-// Vellum as the platform starts it, in a fresh root, reading the panel.
-class VellumProgram
-{
-public:
-    explicit VellumProgram(const QByteArray& startXml = QByteArray())
-    {
-        QFile::remove(m_root.path(QStringLiteral("/HVX/app/App/start.xml")));
-        if (!startXml.isEmpty())
-            m_root.writeFile(QStringLiteral("/HVX/app/App/start.xml"), startXml);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& v : env.keys()) {
-            if (v.startsWith(QLatin1String("TSLIB_")))
-                env.remove(v);
-        }
-        env.insert(QStringLiteral("HX_ROOT"), m_root.root());
-        env.insert(QStringLiteral("TSLIB_TSDEVICE"), m_panel.devicePath());
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_root.path(QStringLiteral("/HVX/app/App")));
-    }
-    void start()
-    {
-        m_process.start(m_root.path(QStringLiteral("/HVX/app/App/Vellum")), QStringList());
-        m_process.waitForStarted(5000);
-    }
-    bool running() { return !m_process.waitForFinished(100); }
-    ~VellumProgram()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    TestRoot& root() { return m_root; }
-    TouchkitPanel& panel() { return m_panel; }
-    QProcess& process() { return m_process; }
-    QString socketPath() const { return m_root.path(QStringLiteral("/tmp/vellum.uds")); }
-
-    // The server listens from its first tick on.
-    bool connect(Client& client)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            if (QFileInfo::exists(socketPath()) && client.connectTo(socketPath()))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
-    // A finger resting on (x, y) for `ms`, as the panel reports it.
-    void hold(int x, int y, int ms)
-    {
-        m_panel.hold(x, y, ms);
-        m_panel.release(x, y);
-    }
-    void tap(int x, int y) { hold(x, y, 30); }
-
-    // The frame-buffer file: 565 pixels, rows top first.
-    std::vector<uint16_t> frame() const
-    {
-        const QByteArray bytes = m_root.readFile(QStringLiteral("/dev/fb0"));
-        std::vector<uint16_t> px(size_t(bytes.size()) / 2);
-        std::memcpy(px.data(), bytes.constData(), px.size() * 2);
-        return px;
-    }
-
-private:
-    TestRoot m_root;
-    TouchkitPanel m_panel;
-    QProcess m_process;
-};
 
 uint16_t at(const std::vector<uint16_t>& frame, int x, int y)
 {
@@ -210,10 +82,10 @@ TEST(VellumProgram, DrawsARequestOnTheFrameBufferAndAnswersReady)
     writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/red.png"), 60, 40, 255, 0, 0);
     writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/blue.png"), 20, 20, 0, 0, 255);
     vellum.start();
-    Client client;
+    VellumClient client;
     ASSERT_TRUE(vellum.connect(client));
     client.send(screenRequest());
-    ASSERT_TRUE(client.expect(kReady));
+    ASSERT_TRUE(client.expect(kVellumReady));
 
     const std::vector<uint16_t> frame = vellum.frame();
     ASSERT_EQ(frame.size(), size_t(800 * 480));
@@ -247,10 +119,10 @@ TEST(VellumProgram, ReportsThePressAndTheLongPressOfTheTouchedArea)
     writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/red.png"), 60, 40, 255, 0, 0);
     writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/blue.png"), 20, 20, 0, 0, 255);
     vellum.start();
-    Client client;
+    VellumClient client;
     ASSERT_TRUE(vellum.connect(client));
     client.send(screenRequest());
-    ASSERT_TRUE(client.expect(kReady));
+    ASSERT_TRUE(client.expect(kVellumReady));
 
     vellum.tap(130, 120);
     EXPECT_TRUE(client.expect(touchReply(QStringLiteral("0Btn"), 0)));
@@ -270,23 +142,23 @@ TEST(VellumProgram, AClientThatSendsNothingDoesNotHoldTheServer)
 {
     VellumProgram vellum;
     vellum.start();
-    Client first;
+    VellumClient first;
     ASSERT_TRUE(vellum.connect(first));
     first.send("<items><action>New</action><action>Clear</action><action>Flash</action></items>");
-    ASSERT_TRUE(first.expect(kReady));
+    ASSERT_TRUE(first.expect(kVellumReady));
 
     // A silent connection becomes the newest: touches are still served, to it.
-    Client silent;
+    VellumClient silent;
     ASSERT_TRUE(silent.connectTo(vellum.socketPath()));
     vellum.tap(400, 240);
     EXPECT_TRUE(silent.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
     silent.close();
 
     // After it has gone a new client is served from its first request on.
-    Client next;
+    VellumClient next;
     ASSERT_TRUE(next.connectTo(vellum.socketPath()));
     next.send("<items><action>Clear</action><action>Flash</action></items>");
-    EXPECT_TRUE(next.expect(kReady));
+    EXPECT_TRUE(next.expect(kVellumReady));
     vellum.tap(400, 240);
     EXPECT_TRUE(next.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
     EXPECT_TRUE(vellum.running());
@@ -319,7 +191,7 @@ TEST(VellumProgram, PrintsItsFontSettingsAndListensForItsOwnerOnly)
 {
     VellumProgram vellum;
     vellum.start();
-    Client client;
+    VellumClient client;
     ASSERT_TRUE(vellum.connect(client));
     QByteArray out;
     while (out.count('\n') < 2 && vellum.process().waitForReadyRead(2000))
@@ -337,12 +209,12 @@ TEST(VellumProgram, TouchedIdsStayOffStandardOutput)
 {
     VellumProgram vellum;
     vellum.start();
-    Client client;
+    VellumClient client;
     ASSERT_TRUE(vellum.connect(client));
     client.send("<items><action>New</action><item><id>4Sel7</id><backbround><pos><x>0</x>"
                 "<y>0</y></pos><size><h>480</h><w>800</w></size></backbround></item>"
                 "<action>Flash</action></items>");
-    ASSERT_TRUE(client.expect(kReady));
+    ASSERT_TRUE(client.expect(kVellumReady));
     vellum.tap(400, 240);
     ASSERT_TRUE(client.expect(touchReply(QStringLiteral("4Sel7"), 0)));
     QByteArray out;
