@@ -38,7 +38,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
     setsid "$build/sim/panel/hx_panel" "$device_file" "$snapshot" --headless &
 fi
-pgroups+=($!)
+panel=$!
+pgroups+=("$panel")
 for _ in $(seq 50); do [ -s "$device_file" ] && break; sleep 0.1; done
 if [ ! -s "$device_file" ]; then
     echo "The touch panel did not start." >&2
@@ -49,11 +50,21 @@ cd "$root/HVX/app/App"
 # It takes tslib's configuration from the root itself; the device is the panel's.
 TSLIB_TSDEVICE=$(cat "$device_file") setsid ./Vellum &
 pgroups+=($!)
+declare -A names=([$panel]=panel [$!]=Vellum)
 # HalvernX's first screen goes to Vellum's socket.
 for _ in $(seq 50); do [ -S "$root/tmp/vellum.uds" ] && break; sleep 0.1; done
 
 setsid ./HalvernX "$@" &
 pgroups+=($!)
+names[$!]=HalvernX
 
-# Until Ctrl-C, or until one of them ends (the window closed, a crash).
-wait -n || true
+# Until Ctrl-C or the window is closed. A program that ends on its own is
+# reported and the screen stays, to be looked at.
+while :; do
+    status=0
+    unset ended
+    wait -n -p ended || status=$?
+    [ -z "${ended:-}" ] && break
+    echo "${names[$ended]} ended (exit status $status)." >&2
+    [ "$ended" = "$panel" ] && break
+done
