@@ -5,11 +5,65 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QString>
 #include <QThread>
 #include <cstdint>
 #include <vector>
+
+// The reply Vellum sends when a drawing is on the glass.
+const QString kVellumReady = QStringLiteral("<gui><status>ready</status></gui>");
+
+// A client of the item-list socket that keeps everything it receives.
+class VellumClient
+{
+public:
+    bool connectTo(const QString& path)
+    {
+        m_socket.connectToServer(path);
+        return m_socket.waitForConnected(2000);
+    }
+    void send(const QByteArray& request)
+    {
+        m_socket.write(request);
+        m_socket.flush();
+    }
+    // Waits until `text` has arrived since the last call that found something.
+    bool expect(const QString& text, int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const int at = m_received.indexOf(text);
+            if (at >= 0) {
+                m_received.remove(0, at + text.size());
+                return true;
+            }
+            const qint64 left = timeoutMs - t.elapsed();
+            if (left <= 0)
+                return false;
+            if (m_socket.waitForReadyRead(int(left)))
+                m_received += QString::fromUtf8(m_socket.readAll());
+        }
+    }
+    // What arrives within `ms`, and was not taken yet.
+    QString rest(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (m_socket.waitForReadyRead(int(ms - t.elapsed())))
+                m_received += QString::fromUtf8(m_socket.readAll());
+        }
+        return m_received;
+    }
+    void close() { m_socket.disconnectFromServer(); }
+
+private:
+    QLocalSocket m_socket;
+    QString m_received;
+};
 
 // Vellum as the platform starts it: the staged program in a fresh root, its
 // working folder the application folder, reading a touch panel of its own.

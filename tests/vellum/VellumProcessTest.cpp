@@ -19,62 +19,13 @@
 namespace
 {
 
-const QString kReady = QStringLiteral("<gui><status>ready</status></gui>");
 
 QString touchReply(const QString& id, int event)
 {
     return QStringLiteral("<gui><id>%1</id><event>%2</event></gui>").arg(id).arg(event);
 }
 
-// A client of the item-list socket that keeps everything it receives.
-class Client
-{
-public:
-    bool connectTo(const QString& path)
-    {
-        m_socket.connectToServer(path);
-        return m_socket.waitForConnected(2000);
-    }
-    void send(const QByteArray& request)
-    {
-        m_socket.write(request);
-        m_socket.flush();
-    }
-    // Waits until `text` has arrived since the last call that found something.
-    bool expect(const QString& text, int timeoutMs = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const int at = m_received.indexOf(text);
-            if (at >= 0) {
-                m_received.remove(0, at + text.size());
-                return true;
-            }
-            const qint64 left = timeoutMs - t.elapsed();
-            if (left <= 0)
-                return false;
-            if (m_socket.waitForReadyRead(int(left)))
-                m_received += QString::fromUtf8(m_socket.readAll());
-        }
-    }
-    // What arrives within `ms`, and was not taken yet.
-    QString rest(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (m_socket.waitForReadyRead(int(ms - t.elapsed())))
-                m_received += QString::fromUtf8(m_socket.readAll());
-        }
-        return m_received;
-    }
-    void close() { m_socket.disconnectFromServer(); }
-
-private:
-    QLocalSocket m_socket;
-    QString m_received;
-};
+using Client = VellumClient;
 
 bool dark(uint16_t p)
 {
@@ -134,7 +85,7 @@ TEST(VellumProgram, DrawsARequestOnTheFrameBufferAndAnswersReady)
     Client client;
     ASSERT_TRUE(vellum.connect(client));
     client.send(screenRequest());
-    ASSERT_TRUE(client.expect(kReady));
+    ASSERT_TRUE(client.expect(kVellumReady));
 
     const std::vector<uint16_t> frame = vellum.frame();
     ASSERT_EQ(frame.size(), size_t(800 * 480));
@@ -171,7 +122,7 @@ TEST(VellumProgram, ReportsThePressAndTheLongPressOfTheTouchedArea)
     Client client;
     ASSERT_TRUE(vellum.connect(client));
     client.send(screenRequest());
-    ASSERT_TRUE(client.expect(kReady));
+    ASSERT_TRUE(client.expect(kVellumReady));
 
     vellum.tap(130, 120);
     EXPECT_TRUE(client.expect(touchReply(QStringLiteral("0Btn"), 0)));
@@ -194,7 +145,7 @@ TEST(VellumProgram, AClientThatSendsNothingDoesNotHoldTheServer)
     Client first;
     ASSERT_TRUE(vellum.connect(first));
     first.send("<items><action>New</action><action>Clear</action><action>Flash</action></items>");
-    ASSERT_TRUE(first.expect(kReady));
+    ASSERT_TRUE(first.expect(kVellumReady));
 
     // A silent connection becomes the newest: touches are still served, to it.
     Client silent;
@@ -207,7 +158,7 @@ TEST(VellumProgram, AClientThatSendsNothingDoesNotHoldTheServer)
     Client next;
     ASSERT_TRUE(next.connectTo(vellum.socketPath()));
     next.send("<items><action>Clear</action><action>Flash</action></items>");
-    EXPECT_TRUE(next.expect(kReady));
+    EXPECT_TRUE(next.expect(kVellumReady));
     vellum.tap(400, 240);
     EXPECT_TRUE(next.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
     EXPECT_TRUE(vellum.running());
@@ -263,7 +214,7 @@ TEST(VellumProgram, TouchedIdsStayOffStandardOutput)
     client.send("<items><action>New</action><item><id>4Sel7</id><backbround><pos><x>0</x>"
                 "<y>0</y></pos><size><h>480</h><w>800</w></size></backbround></item>"
                 "<action>Flash</action></items>");
-    ASSERT_TRUE(client.expect(kReady));
+    ASSERT_TRUE(client.expect(kVellumReady));
     vellum.tap(400, 240);
     ASSERT_TRUE(client.expect(touchReply(QStringLiteral("4Sel7"), 0)));
     QByteArray out;
