@@ -5,10 +5,10 @@
 #include "HxRoot.h"
 #include "MyDebug.h"
 #include "NetworkCredentials.h"
+#include "NetworkParse.h"
 #include "XSystem.h"
 
 #include <QFile>
-#include <QTextStream>
 
 namespace
 {
@@ -20,7 +20,6 @@ const QString kNetDown = QStringLiteral("/HVX/etc/network/net_down.sh");
 const QString kStatusFile = QStringLiteral("/var/tmp/network.status");
 const QString kWifiProfile = QStringLiteral("無線LAN設定");
 const QString kProxyRow = QStringLiteral("プロキシ認証");
-const QString kInitialising = QStringLiteral("初期化中...");
 const QString kNoNameServer = QStringLiteral("---.---.---.---");
 const QString kPasswordMask = QStringLiteral("****");
 constexpr int kProgramWaitMs = 30000;
@@ -194,27 +193,6 @@ bool syncTime(const TimeSync& sync)
     CommandRunner::runShell(line);
     IFO_LOG << sync.ntpStarted << line;
     return true;
-}
-
-// The level between a marker and the next " dBm" (or the end), as an integer;
-// 0 when the marker is missing or stands at the very start.
-bool levelAfter(const QString& out, const QString& marker, int* level)
-{
-    const int at = out.indexOf(marker);
-    if (at <= 0)
-        return false;
-    const int start = at + marker.size();
-    int end = out.indexOf(QLatin1String(" dBm"), start);
-    if (end < 0)
-        end = out.size();
-    *level = out.mid(start, end - start).toInt();
-    return true;
-}
-
-QString textUpToNul(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(bytes.constData(), nul < 0 ? bytes.size() : nul);
 }
 
 } // namespace
@@ -414,20 +392,7 @@ bool NetworkManager::apiPortStatus()
         port = 0;
     const CommandResult r
         = CommandRunner::runShell(QStringLiteral("netstat -nt | grep ESTABLISHED"), kProgramWaitMs);
-    // The terminal's side of a connection to its web API is the local
-    // address; its port must be the API port exactly (80 is not 8080).
-    const QString wanted = QString::number(port);
-    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const QStringList cols = line.simplified().split(QLatin1Char(' '));
-        if (cols.size() < 6 || cols.at(5) != QLatin1String("ESTABLISHED"))
-            continue;
-        const QString& local = cols.at(3);
-        const int colon = local.lastIndexOf(QLatin1Char(':'));
-        if (colon >= 0 && local.mid(colon + 1) == wanted)
-            return true;
-    }
-    return false;
+    return NetworkParse::hasEstablishedLocalPort(r.out, QString::number(port));
 }
 
 bool NetworkManager::nowSettingNic()
@@ -442,8 +407,8 @@ QString NetworkManager::getWlanVersion()
 {
     QFile f(hxPath(QStringLiteral("/tmp/wifi.version")));
     if (!f.open(QIODevice::ReadOnly))
-        return kInitialising;
-    return textUpToNul(f.readAll());
+        return NetworkParse::kInitialising;
+    return NetworkParse::textUpToNul(f.readAll());
 }
 
 bool NetworkManager::syncNtpServer()
@@ -465,23 +430,8 @@ QString NetworkManager::getNetStatus(QString nic, int line)
 {
     QFile f(hxPath(kStatusFile));
     if (!f.open(QIODevice::ReadOnly))
-        return kInitialising;
-    QTextStream in(&f);
-    in.setCodec("UTF-8");
-    QString l[10];
-    for (QString& s : l)
-        s = in.atEnd() ? QString() : in.readLine();
-    if (line < 1 || line > 10)
-        return QString();
-    if (line != 4 && line != 7) {
-        if (nic == QLatin1String("eth0") && l[0].contains(QLatin1String("eth0"))
-            && (l[1].isEmpty() || l[2].isEmpty() || l[8].isEmpty() || l[3].isEmpty()))
-            return kInitialising;
-        if (nic == QLatin1String("wlan0") && l[0].contains(QLatin1String("wlan0"))
-            && (l[4].isEmpty() || l[5].isEmpty() || l[8].isEmpty() || l[6].isEmpty()))
-            return kInitialising;
-    }
-    return l[line - 1];
+        return NetworkParse::kInitialising;
+    return NetworkParse::statusLine(f.readAll(), nic, line);
 }
 
 QString NetworkManager::getEthIpaddr()
@@ -549,7 +499,7 @@ int NetworkManager::getApSignalLevelOnce()
     const CommandResult r
         = CommandRunner::run(QStringLiteral("iwconfig"), {QStringLiteral("wlan0")}, kProgramWaitMs);
     int level = 0;
-    if (!levelAfter(QString::fromUtf8(r.out), QStringLiteral("Link Signal level:"), &level))
+    if (!NetworkParse::iwconfigLinkLevel(r.out, &level))
         return 0;
     DBG_LOG << "AP signal level: " << level;
     CommandRunner::run(kNetDown, {}, kProgramWaitMs);
@@ -563,7 +513,7 @@ int NetworkManager::getApSignalLevel(QString essid)
         {QStringLiteral("wlan0"), QStringLiteral("scanning"), QStringLiteral("essid"), essid},
         kProgramWaitMs);
     int level = 0;
-    if (!levelAfter(QString::fromUtf8(r.out), QStringLiteral("Signal level="), &level))
+    if (!NetworkParse::scanSignalLevel(r.out, &level))
         return 0;
     DBG_LOG << "AP signal level: " << level;
     return convertApLevel(level);
@@ -573,27 +523,11 @@ bool NetworkManager::getSsidList(QStringList* list)
 {
     const QStringList args = {QStringLiteral("wlan0"), QStringLiteral("scanning")};
     const CommandResult r = CommandRunner::run(QStringLiteral("iwlist"), args, kProgramWaitMs);
-    const QString out = QString::fromUtf8(r.out);
     DBG_LOG << "cmd:" << (QStringLiteral("iwlist ") + args.join(QLatin1Char(' ')));
-    DBG_LOG << out;
-
-    const QString marker = QStringLiteral("ESSID:\"");
-    int from = 0;
-    while (true) {
-        const int at = out.indexOf(marker, from);
-        if (at < 0)
-            break;
-        const int start = at + marker.size();
-        // An SSID may hold a double quote; only the one ending its line closes it.
-        int end = out.indexOf(QLatin1String("\"\n"), start);
-        if (end < 0)
-            end = out.size();
-        const QString ssid = out.mid(start, end - start);
-        DBG_LOG << "index: " << start << ", offset: " << end << ", ssid: " << ssid;
-        if (!ssid.isEmpty())
-            list->append(ssid);
-        from = end;
-    }
+    DBG_LOG << QString::fromUtf8(r.out);
+    const QStringList ssids = NetworkParse::scanSsids(r.out);
+    DBG_LOG << "ssids:" << ssids;
+    list->append(ssids);
     return true;
 }
 
@@ -618,21 +552,9 @@ QString NetworkManager::getDnsAddrDhcp(QString nic)
     QFile f(hxPath(QStringLiteral("/etc/resolv.conf")));
     if (!f.open(QIODevice::ReadOnly)) {
         ERR_LOG << "Open failed /etc/resolv.conf";
-        return kInitialising;
+        return NetworkParse::kInitialising;
     }
-    QTextStream in(&f);
-    in.setCodec("UTF-8");
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (!line.contains(QLatin1String("nameserver")) || !line.contains(nic))
-            continue;
-        QString addr = line.mid(11);
-        const int comment = addr.indexOf(QLatin1String(" #"));
-        if (comment >= 0)
-            addr.truncate(comment);
-        return addr;
-    }
-    return kInitialising;
+    return NetworkParse::resolvNameServer(f.readAll(), nic).value_or(NetworkParse::kInitialising);
 }
 
 QString NetworkManager::getNetMacaddress(QString nic)
@@ -640,8 +562,7 @@ QString NetworkManager::getNetMacaddress(QString nic)
     QFile f(hxPath(QStringLiteral("/sys/class/net/%1/address").arg(nic)));
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("未検出");
-    QTextStream in(&f);
-    return in.readLine().toUpper();
+    return NetworkParse::macAddress(f.readAll());
 }
 
 QString NetworkManager::getEthMacaddr()
