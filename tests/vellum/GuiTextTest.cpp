@@ -1,3 +1,4 @@
+#include "GoldenPicture.h"
 #include "GuiText.h"
 #include "FontOptions.h"
 #include "OvgScreen.h"
@@ -427,67 +428,11 @@ TEST_F(GuiTextTest, JapaneseAndLatinTextMatchTheReferencePicture)
     ASSERT_EQ(hxFbToPng(screen.root().path("/dev/fb0").toLocal8Bit().constData(),
                   actualPng.toLocal8Bit().constData(), W, H),
         0);
-    const QString reference = QStringLiteral(HX_GOLDEN_DIR "/text.png");
-    if (qEnvironmentVariableIsSet("HX_UPDATE_GOLDEN")) {
-        QFile::remove(reference);
-        ASSERT_TRUE(QFile::copy(actualPng, reference));
-        GTEST_SKIP() << "reference picture written: " << reference.toStdString();
+    const long inked = compareWithGolden(actualPng, QStringLiteral("text"), W, H,
+        kChannelTolerance, [](long inked) { return long(kDifferingShareOfInk * double(inked)); });
+    if (inked >= 0) {
+        EXPECT_GT(inked, 20000); // the scene is really drawn
     }
-
-    cairo_surface_t* want
-        = cairo_image_surface_create_from_png(reference.toLocal8Bit().constData());
-    cairo_surface_t* got = cairo_image_surface_create_from_png(actualPng.toLocal8Bit().constData());
-    ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << reference.toStdString();
-    ASSERT_EQ(cairo_surface_status(got), CAIRO_STATUS_SUCCESS);
-    ASSERT_EQ(cairo_image_surface_get_width(want), W);
-    ASSERT_EQ(cairo_image_surface_get_height(want), H);
-    auto at = [](cairo_surface_t* s, int x, int y) {
-        const unsigned char* d = cairo_image_surface_get_data(s);
-        return reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s))[x];
-    };
-    auto distance = [](uint32_t a, uint32_t b) {
-        int worst = 0;
-        for (int shift : {0, 8, 16})
-            worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
-        return worst;
-    };
-
-    cairo_surface_t* diff = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
-    auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(diff));
-    const int outStride = cairo_image_surface_get_stride(diff) / 4;
-    long inked = 0;
-    long differing = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const uint32_t a = at(want, x, y) & 0xFFFFFF;
-            const uint32_t b = at(got, x, y) & 0xFFFFFF;
-            if (a != 0xFFFFFF || b != 0xFFFFFF)
-                ++inked;
-            const int d = distance(a, b);
-            if (d > kChannelTolerance) {
-                ++differing;
-                out[y * outStride + x] = 0xFF000000u | uint32_t(128 + d / 2) << 16;
-            } else {
-                const uint32_t grey = (((b >> 16) & 255) + ((b >> 8) & 255) + (b & 255)) / 9 + 170;
-                out[y * outStride + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
-            }
-        }
-    cairo_surface_mark_dirty(diff);
-    EXPECT_GT(inked, 20000); // the scene is really drawn
-    const long allowed = long(kDifferingShareOfInk * double(inked));
-    if (differing > allowed) {
-        QDir().mkpath(QStringLiteral(HX_GOLDEN_OUT_DIR));
-        const QString diffPng = QStringLiteral(HX_GOLDEN_OUT_DIR "/text-diff.png");
-        cairo_surface_write_to_png(diff, diffPng.toLocal8Bit().constData());
-        QFile::remove(QStringLiteral(HX_GOLDEN_OUT_DIR "/text-actual.png"));
-        QFile::copy(actualPng, QStringLiteral(HX_GOLDEN_OUT_DIR "/text-actual.png"));
-        ADD_FAILURE() << differing << " pixels differ from " << reference.toStdString()
-                      << " (at most " << allowed
-                      << " may); difference image: " << diffPng.toStdString();
-    }
-    cairo_surface_destroy(diff);
-    cairo_surface_destroy(got);
-    cairo_surface_destroy(want);
 }
 
 } // namespace
