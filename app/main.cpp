@@ -1,4 +1,5 @@
 #include "Form1Clock.h"
+#include "HxRoot.h"
 #include "MyDebug.h"
 #include "SelfWatcher.h"
 #include "StartupMode.h"
@@ -12,6 +13,7 @@ static pthread_t SelfWatcher;
 
 int main(int argc, char** argv)
 {
+    HxRoot::init();
     auto* app = new QCoreApplication(argc, argv);
     // Qt 5 already takes byte strings and translations as UTF-8; the locale
     // codec is the one left to fix.

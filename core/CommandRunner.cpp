@@ -33,6 +33,7 @@ struct ExecImage {
     std::vector<QByteArray> storage;
     std::vector<char*> argv;
     std::vector<char*> envp;
+    QByteArray workDir;  // empty: the caller's own
 
     ExecImage(const QString& path, const QStringList& args)
     {
@@ -41,14 +42,23 @@ struct ExecImage {
             storage.push_back(a.toLocal8Bit());
         const size_t argc = storage.size();
 
+        // Under a root the program sees that root (the process's own, which
+        // tests set without touching the environment), only the root's
+        // programs, and the application folder as its working directory, as
+        // the programs on the terminal do.
         const QString root = HxRoot::root();
         for (char** e = environ; e && *e; ++e) {
+            if (std::strncmp(*e, "HX_ROOT=", 8) == 0)
+                continue;
             if (!root.isEmpty() && std::strncmp(*e, "PATH=", 5) == 0)
                 continue;
             storage.push_back(QByteArray(*e));
         }
-        if (!root.isEmpty())
+        if (!root.isEmpty()) {
+            storage.push_back(QByteArray("HX_ROOT=") + QFile::encodeName(root));
             storage.push_back(QByteArray("PATH=") + QFile::encodeName(rootBinDirs(root).join(':')));
+            workDir = QFile::encodeName(HxRoot::appDir());
+        }
 
         for (size_t i = 0; i < argc; ++i)
             argv.push_back(storage[i].data());
@@ -93,6 +103,8 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
         dup2(inPipe[0], STDIN_FILENO);
         dup2(outPipe[1], STDOUT_FILENO);
         setpgid(0, 0);  // so a time-out can kill what the program started too
+        if (!img.workDir.isEmpty() && chdir(img.workDir.constData()) != 0)
+            _exit(127);
         execve(img.argv[0], img.argv.data(), img.envp.data());
         _exit(127);
     }
@@ -186,6 +198,8 @@ bool spawnDetached(const QString& path, const QStringList& args)
             _exit(grandchild < 0 ? 1 : 0);
         if (devnull >= 0)
             dup2(devnull, STDIN_FILENO);
+        if (!img.workDir.isEmpty() && chdir(img.workDir.constData()) != 0)
+            _exit(127);
         execve(img.argv[0], img.argv.data(), img.envp.data());
         _exit(127);
     }
@@ -203,6 +217,11 @@ QString CommandRunner::resolveProgram(const QString& program)
 {
     if (program.isEmpty())
         return QString();
+    // A relative path ("../Service/Chirpd") is the application folder's.
+    if (program.contains(QLatin1Char('/')) && !program.startsWith(QLatin1Char('/'))) {
+        const QString p = hxPath(program);
+        return QFileInfo(p).isExecutable() ? p : QString();
+    }
     const QString root = HxRoot::root();
     QStringList dirs;
     QString name = program;

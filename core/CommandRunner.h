@@ -16,10 +16,22 @@ struct CommandResult {
 //
 // A shell line is only ever built from fixed text and integers; anything that
 // comes from a setting, a file, a user or the network goes as an argument list.
-// When HX_ROOT is set, programs are found only in $HX_ROOT/HVX/bin and
-// $HX_ROOT/bin, and absolute platform paths in shell lines are moved below the
-// root, so a test or the simulator can never set the machine's clock, reboot it
-// or kill its processes.
+//
+// Paths, on the terminal (no platform root): a program named by an absolute
+// path runs from there, a bare name is looked up in PATH, a relative path
+// ("../Service/Chirpd") is taken from the working directory, which is the
+// application folder /HVX/app/App.
+// Under a platform root (HxRoot::root() not empty), so that a test or the
+// simulator can never set the machine's clock, reboot it or kill its processes:
+//  - /HVX/... programs run from below the root; every other program, bare or
+//    named by an absolute path (/bin/sync), is found only in $HX_ROOT/HVX/bin
+//    and $HX_ROOT/bin, and PATH holds those two folders alone;
+//  - a relative program path is the root's application folder's;
+//  - in a shell line, words starting /HVX, /tmp, /var, /dev, /sys, /etc, /proc
+//    or /mnt move below the root and system tools named by an absolute path
+//    lose their folder;
+//  - the program runs in the root's application folder with HX_ROOT set to
+//    the root, whatever the caller's working directory and environment.
 //
 // The runner forks and execs itself rather than using QProcess, so it works the
 // same from the main thread, a worker thread or the freeze watchdog.

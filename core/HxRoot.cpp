@@ -1,28 +1,77 @@
 #include "HxRoot.h"
 
-#include <cstdlib>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace HxRoot {
+namespace {
 
-QString root()
+struct RootState {
+    QMutex mutex;
+    bool known = false;
+    QString root;
+};
+
+RootState& state()
 {
-    const char* r = std::getenv("HX_ROOT");
-    if (!r || !*r)
-        return QString();
-    QString s = QString::fromLocal8Bit(r);
-    while (s.size() > 1 && s.endsWith(QLatin1Char('/')))
-        s.chop(1);
+    static RootState s;
     return s;
 }
 
-QString path(const QString& absolutePath)
+QString normalised(QString r)
 {
-    if (!absolutePath.startsWith(QLatin1Char('/')))
-        return absolutePath;
+    while (r.size() > 1 && r.endsWith(QLatin1Char('/')))
+        r.chop(1);
+    return r;
+}
+
+}  // namespace
+
+void init()
+{
+    RootState& s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.known)
+        return;
+    s.root = normalised(QFile::decodeName(qgetenv("HX_ROOT")));
+    s.known = true;
+}
+
+QString root()
+{
+    RootState& s = state();
+    QMutexLocker lock(&s.mutex);
+    if (!s.known) {
+        s.root = normalised(QFile::decodeName(qgetenv("HX_ROOT")));
+        s.known = true;
+    }
+    return s.root;
+}
+
+void setRoot(const QString& r)
+{
+    RootState& s = state();
+    QMutexLocker lock(&s.mutex);
+    s.root = normalised(r);
+    s.known = true;
+}
+
+QString appDir()
+{
+    return root() + QStringLiteral("/HVX/app/App");
+}
+
+QString path(const QString& p)
+{
     const QString r = root();
     if (r.isEmpty())
-        return absolutePath;
-    return r + absolutePath;
+        return p;
+    if (p.startsWith(QLatin1Char('/')))
+        return r + p;
+    if (p.isEmpty())
+        return p;
+    return r + QStringLiteral("/HVX/app/App/") + p;
 }
 
 }  // namespace HxRoot

@@ -1,5 +1,7 @@
 #include "GuiModule.h"
 
+#include "HxRoot.h"
+
 #include "OvgBackend.h"
 #include "SrvLog.h"
 
@@ -49,7 +51,7 @@ GuiModule::GuiModule(QObject* parent, DisplayBackend* backend)
     backend->prepare();
 
     // The start-up screen; its ready replies find no client yet.
-    QFile startup(QStringLiteral("./start.xml"));
+    QFile startup(hxPath(QStringLiteral("./start.xml")));
     if (!startup.open(QIODevice::ReadOnly | QIODevice::Text)) {
         SRV_ERR_LOG << "XML open failed";
         return;

@@ -1,9 +1,12 @@
 #include "GuiText.h"
 
 #include "FontOptions.h"
+#include "HxRoot.h"
 #include "ovg.h"
 
 #include FT_OUTLINE_H
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +123,10 @@ int font_init()
     if (FT_Init_FreeType(&ftlib) != 0) {
         ftlib = nullptr;
         failure = "failed to initialize freetype";
-    } else if (FT_New_Face(ftlib, argvFontPath, 0, &ftface) != 0) {
+    } else if (FT_New_Face(ftlib,
+                   QFile::encodeName(hxPath(QFile::decodeName(argvFontPath))).constData(), 0,
+                   &ftface)
+        != 0) {
         ftface = nullptr;
         failure = "failed to load ";
     } else if (FT_Select_Charmap(ftface, FT_ENCODING_UNICODE) != 0) {

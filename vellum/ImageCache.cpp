@@ -138,7 +138,9 @@ QByteArray confinedPath(const QByteArray& path)
 {
     if (path.isEmpty())
         return QByteArray();
-    const QFileInfo info(QFile::decodeName(path));
+    // A relative name ("../Parts/...") is the application folder's, found
+    // from the platform root rather than from wherever Vellum was started.
+    const QFileInfo info(hxPath(QFile::decodeName(path)));
     const QString name = info.fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QByteArray();

@@ -40,6 +40,7 @@ int main(int argc, char* argv[])
     // A client that goes away while a reply is written must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
 
+    HxRoot::init();
     parseVellumOptions(argc, argv);
     printVellumOptions();
     rootTouchConfiguration();

@@ -26,15 +26,23 @@ TEST(HxClock, SetFreezesAndAdvanceMovesBothTimes)
     EXPECT_LE(qAbs(HxClock::currentMSecs() - QDateTime::currentMSecsSinceEpoch()), 1000);
 }
 
-TEST(HxRoot, AbsolutePathsGoBelowTheRootRelativeOnesStay)
+TEST(HxRoot, PlatformPathsGoBelowTheRootRelativeOnesBelowItsApplicationFolder)
 {
+    const QString before = HxRoot::root();
     {
         TestRoot root;
         EXPECT_EQ(hxPath("/HVX/var/cloud.param"), root.root() + "/HVX/var/cloud.param");
-        EXPECT_EQ(hxPath("../DB/setting.db"), QStringLiteral("../DB/setting.db"));
+        EXPECT_EQ(hxPath("../DB/setting.db"), root.root() + "/HVX/app/App/../DB/setting.db");
+        EXPECT_EQ(HxRoot::appDir(), root.root() + "/HVX/app/App");
     }
-    qunsetenv("HX_ROOT");
+    EXPECT_EQ(HxRoot::root(), before) << "a test root puts the previous one back";
+    HxRoot::setRoot(QString());
     EXPECT_EQ(hxPath("/tmp/webservice.lock"), QStringLiteral("/tmp/webservice.lock"));
+    EXPECT_EQ(hxPath("../DB/setting.db"), QStringLiteral("../DB/setting.db"))
+        << "on the terminal a relative path is the working directory's";
+    HxRoot::setRoot(QStringLiteral("/srv/hx///"));
+    EXPECT_EQ(hxPath("/dev/fb0"), QStringLiteral("/srv/hx/dev/fb0"));
+    HxRoot::setRoot(before);
 }
 
 }  // namespace

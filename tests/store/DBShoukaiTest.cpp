@@ -1,4 +1,5 @@
 #include "DBShoukai.h"
+#include "HxRoot.h"
 #include "LogCapture.h"
 #include "StoreTestUtil.h"
 #include "TestRoot.h"
@@ -176,7 +177,7 @@ TEST_F(InquiryTables, FailuresAreLoggedAndAppendNothing)
         const char* line;
     } cases[] = {
         {"statement fails", [] { runSql(File, "DROP TABLE shoukai_label"); }, "DB query exec NG"},
-        {"file missing", [] { QFile::remove("../DB/shoukai.db"); }, "DB open NG"},
+        {"file missing", [] { QFile::remove(hxPath("../DB/shoukai.db")); }, "DB open NG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "TestRoot.h"
 
+#include "HxRoot.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -57,20 +59,13 @@ TestRoot::TestRoot() : m_dir(QDir::tempPath() + QStringLiteral("/hxroot-XXXXXX")
                           "/sim", "/HVX/var", "/HVX/etc/network/config", "/HVX/app/App"})
         QDir().mkpath(m_dir.path() + QLatin1String(d));
 
-    m_hadRoot = std::getenv("HX_ROOT") != nullptr;
-    m_oldRoot = qgetenv("HX_ROOT");
-    qputenv("HX_ROOT", QFile::encodeName(m_dir.path()));
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_dir.path() + QStringLiteral("/HVX/app/App"));
+    m_oldRoot = HxRoot::root();
+    HxRoot::setRoot(m_dir.path());
 }
 
 TestRoot::~TestRoot()
 {
-    QDir::setCurrent(m_oldCwd);
-    if (m_hadRoot)
-        qputenv("HX_ROOT", m_oldRoot);
-    else
-        qunsetenv("HX_ROOT");
+    HxRoot::setRoot(m_oldRoot);
 }
 
 QString TestRoot::root() const

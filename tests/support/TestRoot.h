@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 // A fresh platform root for one test: a copy of the staged installed tree
-// (databases, images, the stand-in programs) in a temporary folder, HX_ROOT
-// pointing at it and the working directory at HVX/app/App, as on the terminal.
-// Everything is put back when the object goes.
+// (databases, images, the stand-in programs) in a temporary folder, made the
+// process's platform root (HxRoot::setRoot; the environment and the working
+// directory are left alone). The previous root is put back when the object goes.
 class TestRoot {
 public:
     TestRoot();
@@ -34,7 +34,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldRoot;
-    bool m_hadRoot;
-    QString m_oldCwd;
+    QString m_oldRoot;
 };

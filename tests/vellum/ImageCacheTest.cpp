@@ -554,7 +554,7 @@ TEST_F(ImageCacheTest, NamesInsideTheImageFolderAreServed)
         "../Parts/メニュー/枠.png",
         "../Parts/メニュー/../メニュー/枠.png",
         "./../Parts/メニュー/枠.png",
-        root.path("/HVX/app/Parts/メニュー/枠.png"),
+        "/HVX/app/Parts/メニュー/枠.png", // a terminal path, below the root here
     };
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());

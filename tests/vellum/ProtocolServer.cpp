@@ -1,5 +1,7 @@
 #include "ProtocolServer.h"
 
+#include "HxRoot.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <unistd.h>
@@ -28,7 +30,7 @@ QStringList areasOf(int table)
 ProtocolServer::ProtocolServer()
 {
     // Each test says itself what the start-up file holds.
-    QFile::remove(QStringLiteral("./start.xml"));
+    QFile::remove(hxPath(QStringLiteral("./start.xml")));
     GuiModule::socketPath = QStringLiteral("/tmp/vellum.uds");
     m_module = std::make_unique<GuiModule>(nullptr, &m_backend);
     m_backend.calls.clear();

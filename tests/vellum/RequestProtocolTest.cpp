@@ -2,8 +2,10 @@
 // written by clients on the socket, what gets drawn, the touch tables and the
 // replies.
 
+#include "HxRoot.h"
 #include "ProtocolServer.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace
@@ -261,7 +263,7 @@ TEST(ItemListProtocol, TheStartUpFileIsExecutedWithoutAClient)
         SCOPED_TRACE(c.name);
         TestRoot root;
         TouchFixture touch;
-        QFile::remove(QStringLiteral("./start.xml"));
+        QFile::remove(hxPath(QStringLiteral("./start.xml")));
         if (!c.file.isEmpty())
             root.writeFile(QStringLiteral("/HVX/app/App/start.xml"), c.file);
         RecordingBackend backend;
