@@ -1,6 +1,10 @@
+#include "DB.h"
+#include "DBSetting.h"
 #include "Form1Clock.h"
 #include "HxRoot.h"
 #include "MyDebug.h"
+#include "MyLabel.h"
+#include "MyTimer.h"
 #include "SelfWatcher.h"
 #include "StartupMode.h"
 #include "XSystem.h"
@@ -25,12 +29,19 @@ int main(int argc, char** argv)
         return -1;
     }
 
+    // The process-wide objects, lowest layer first; each lives until the
+    // process ends. The facade reads its settings from the store through the
+    // seam installed here, before the facade's constructor needs them.
+    DB::getInstance();
+    XSystem::setSettingReader(&DBSetting::getSetting);
     XSystem::getInstance();
     IFO_LOG << "アプリ:" << XSystem::applicationVersion() << ", シリアル:"
             << XSystem::termSerialNumber();
 
     XSystem::setMode(modeFromArguments(argc, argv));
 
+    MyTimer::getInstance();
+    MyLabel::getInstance();
     new Form1Clock(nullptr);
     return app->exec();
 }

@@ -23,6 +23,11 @@ function(hx_library target)
   add_library(${target} STATIC ${_srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  # For the layer check (cmake/Layers.cmake): where the library lives and
+  # which libraries it builds on.
+  set_property(GLOBAL APPEND PROPERTY HX_LIBRARIES ${target})
+  set_target_properties(${target} PROPERTIES HX_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}
+                                             HX_SOURCES "${_srcs}")
 endfunction()
 
 # hx_stage_program(<target> <folder>): the program lands at <folder> of the staged root.

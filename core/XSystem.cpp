@@ -1,6 +1,5 @@
 #include "XSystem.h"
 
-#include "DBSetting.h"
 
 #include "CommandRunner.h"
 #include "HxClock.h"
@@ -25,8 +24,9 @@ int XSystem::sysmodel = 0;
 namespace
 {
 
-const XSystem::SettingReader kTableReader = &DBSetting::getSetting;
-std::atomic<XSystem::SettingReader> g_settingReader{kTableReader};
+// Installed by main (the settings table of the store, a layer above); until
+// then no setting is read and every caller keeps its default.
+std::atomic<XSystem::SettingReader> g_settingReader{nullptr};
 
 // Per-terminal shift of the daily reboot, drawn once by the constructor.
 int rebootOffset = 0;
@@ -103,7 +103,7 @@ bool readParamLines(const QString& platformPath, const QList<QString*>& outputs)
 
 void XSystem::setSettingReader(SettingReader reader)
 {
-    g_settingReader.store(reader ? reader : kTableReader);
+    g_settingReader.store(reader);
 }
 
 bool XSystem::readSetting(const QString& jname, int* value)

@@ -3,7 +3,7 @@
 #include "DB.h"
 #include "DBTransaction.h"
 #include "MyDebug.h"
-#include "MyLabel.h"
+#include "TextColumns.h"
 
 namespace
 {
@@ -118,7 +118,7 @@ bool DBPanel::getPanelGamen12(GamenCode gamen, QMap<QString, PanelItem>* panel, 
         item.page_code = DB::toInt(r.value(2));
         item.pos_code = DB::toInt(r.value(3));
         item.kubun = DB::toInt(r.value(4));
-        item.name = cutName ? MyLabel::Left(r.value(5), NameColumns) : r.value(5);
+        item.name = cutName ? TextColumns::left(r.value(5), NameColumns) : r.value(5);
         item.need_mastercard = DB::toInt(r.value(6)) == 1;
         item.need_mastercard_copy = item.need_mastercard;
         item.touch_caption = r.value(7);
@@ -158,7 +158,7 @@ template <typename Item> bool DBPanel::getGrid(GamenCode gamen, QList<Item>* lis
         const int n = DB::toInt(r.value(1));
         Item entry;
         entry.kubun = QString::number(DB::toInt(r.value(2)));
-        entry.name = MyLabel::Left(r.value(3), NameColumns);
+        entry.name = TextColumns::left(r.value(3), NameColumns);
         entry.need_mastercard = DB::toInt(r.value(4)) > 0;
 
         // Pad the rest of the current page, and every page without a button,

@@ -7,6 +7,7 @@
 #include "LocalSocketIpcClient.h"
 #include "MyDebug.h"
 #include "MyTimer.h"
+#include "TextColumns.h"
 
 #include <QByteArray>
 #include <QTimer>
@@ -58,16 +59,6 @@ QString textElement(const char* tag, const FontStyle& style)
     s += tagged("text", percentEncoded(style.text));
     s += QStringLiteral("</%1>").arg(QLatin1String(tag));
     return s;
-}
-
-bool isNarrow(unsigned long codePoint)
-{
-    return codePoint < 0x80 || codePoint == 0x203E || (codePoint >= 0xFF61 && codePoint <= 0xFF9F);
-}
-
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
 }
 
 // Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
@@ -356,83 +347,20 @@ bool MyLabel::handleTouch(const QString& id, int event)
 
 int MyLabel::getUtf8toUtf32(const char* p, unsigned long* codePoint)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char lead = s[0];
-    unsigned long cp = 0;
-    int length = 4;
-    if (lead < 0x80) {
-        cp = lead;
-        length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        cp = ((lead & 0x1FUL) << 6) | (s[1] & 0x3FUL);
-        length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-        // A zero byte ends the text: nothing beyond it is read.
-        const unsigned long third = s[1] ? (s[2] & 0x3FUL) : 0;
-        cp = ((lead & 0x0FUL) << 12) | ((s[1] & 0x3FUL) << 6) | third;
-        length = 3;
-    } else if ((lead & 0xF8) == 0xF0 && isContinuation(s[1]) && isContinuation(s[2])
-        && isContinuation(s[3])) {
-        cp = ((lead & 0x07UL) << 18) | ((s[1] & 0x3FUL) << 12) | ((s[2] & 0x3FUL) << 6)
-            | (s[3] & 0x3FUL);
-    } else {
-        cp = 0x3013;
-        // The lead byte and what follows it, up to five bytes, as far as the
-        // text reaches.
-        QByteArray line("ここに来るのは変？ ");
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02x", s[0]);
-        line += hex;
-        for (int i = 1; i < 6 && s[i] != 0; ++i) {
-            std::snprintf(hex, sizeof hex, ",0x%02x", s[i]);
-            line += hex;
-        }
-        std::printf("%s\n", line.constData());
-    }
-    if (codePoint)
-        *codePoint = cp;
-    return length;
+    return TextColumns::utf8ToUtf32(p, codePoint);
 }
 
 int MyLabel::getLenght(QString text)
 {
-    const QByteArray bytes = text.toUtf8();
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    int columns = 0;
-    while (p < end) {
-        unsigned long cp = 0;
-        const int n = getUtf8toUtf32(p, &cp);
-        columns += isNarrow(cp) ? 1 : 2;
-        p += qMin<qptrdiff>(n, end - p);
-    }
-    return columns;
+    return TextColumns::width(text);
 }
 
 QString MyLabel::Left(QString text, int width)
 {
-    int used = 0;
-    int end = 0;
-    const int size = text.size();
-    while (end < size) {
-        const QChar c = text.at(end);
-        uint cp = c.unicode();
-        int units = 1;
-        // A character beyond the basic plane is never cut in half.
-        if (c.isHighSurrogate() && end + 1 < size && text.at(end + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(c, text.at(end + 1));
-            units = 2;
-        }
-        const int w = isNarrow(cp) ? 1 : 2;
-        if (used + w > width)
-            break;
-        used += w;
-        end += units;
-    }
-    return text.left(end);
+    return TextColumns::left(text, width);
 }
 
 QString MyLabel::Right(QString text, int width)
 {
-    return text.mid(Left(text, width).size());
+    return TextColumns::right(text, width);
 }

@@ -44,9 +44,9 @@ public:
     void shotScreen();
     void reinitTouchscreen();
 
-    // Column widths of the terminal's fixed-pitch grid: one column for what
-    // takes one byte in UTF-8, for U+203E and for the half-width forms
-    // U+FF61 to U+FF9F, two for every other character.
+    // Column widths of the terminal's fixed-pitch grid (TextColumns): one
+    // column for what takes one byte in UTF-8, for U+203E and for the
+    // half-width forms U+FF61 to U+FF9F, two for every other character.
     static int getLenght(QString text);
     // The longest leading part of text that fits in `width` columns.
     static QString Left(QString text, int width);

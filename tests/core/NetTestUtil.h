@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "NetworkCredentials.h"
+#include "QtPrinters.h"
 #include "XSystem.h"
 
 #include <QList>
@@ -13,16 +14,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
-}
 
 namespace net_test
 {

@@ -6,6 +6,7 @@
 #include "HxClock.h"
 #include "LogCapture.h"
 #include "MyTimer.h"
+#include "QtPrinters.h"
 #include "TestRoot.h"
 #include "XSystem.h"
 
@@ -16,15 +17,7 @@
 #include <memory>
 #include <ostream>
 
-// Readable failure messages for Qt texts (the same printers as the network tests').
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
-}
+// Readable failure messages for deadlines.
 inline void PrintTo(const QDateTime& t, std::ostream* os)
 {
     *os << (MyTimer::isArmed(t) ? t.toString(Qt::ISODateWithMs).toStdString()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DB.h"
+#include "QtPrinters.h"
 #include "XSystem.h"
 
 #include <QList>
@@ -9,16 +10,6 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 // Test-side statements on an installed file (fixtures and checks), through the
 // same core the application uses.

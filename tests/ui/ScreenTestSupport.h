@@ -4,6 +4,7 @@
 #include "HxRoot.h"
 #include "LocalSocketIpcClient.h"
 #include "MyLabel.h"
+#include "QtPrinters.h"
 #include "TestRoot.h"
 
 #include <QByteArray>
@@ -20,14 +21,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 // Long enough never to cut a healthy exchange short.
 constexpr int kPatienceMs = 10000;

@@ -1,4 +1,5 @@
-#include "MyLabel.h"
+#include "QtPrinters.h"
+#include "TextColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@ struct LeftCase {
 void check(const LeftCase& c)
 {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(MyLabel::Left(c.text, c.width).toStdString(), c.expected.toStdString());
+    EXPECT_EQ(TextColumns::left(c.text, c.width).toStdString(), c.expected.toStdString());
 }
 
-TEST(MyLabelLeft, HalfWidthTextsCountOneColumnACharacter)
+TEST(TextColumnsLeft, HalfWidthTextsCountOneColumnACharacter)
 {
     const LeftCase cases[] = {
         {"ascii longer than the limit", "ABCDEFGH", 6, "ABCDEF"},
@@ -33,7 +34,7 @@ TEST(MyLabelLeft, HalfWidthTextsCountOneColumnACharacter)
         check(c);
 }
 
-TEST(MyLabelLeft, FullWidthAndOtherCharactersCountTwoColumns)
+TEST(TextColumnsLeft, FullWidthAndOtherCharactersCountTwoColumns)
 {
     const LeftCase cases[] = {
         {"three full-width with ideographic spaces fit", QStringLiteral("出　勤"), 6,
@@ -54,7 +55,7 @@ TEST(MyLabelLeft, FullWidthAndOtherCharactersCountTwoColumns)
         check(c);
 }
 
-TEST(MyLabelLeft, MixedTextsStopBeforeTheCharacterThatWouldOverflow)
+TEST(TextColumnsLeft, MixedTextsStopBeforeTheCharacterThatWouldOverflow)
 {
     const LeftCase cases[] = {
         {"mixed fits exactly", QStringLiteral("A出B勤"), 6, QStringLiteral("A出B勤")},
@@ -68,7 +69,7 @@ TEST(MyLabelLeft, MixedTextsStopBeforeTheCharacterThatWouldOverflow)
         check(c);
 }
 
-TEST(MyLabelLeft, EmptyTextOrTooSmallAWidthGivesEmptyText)
+TEST(TextColumnsLeft, EmptyTextOrTooSmallAWidthGivesEmptyText)
 {
     const LeftCase cases[] = {
         {"empty text", "", 6, ""},

@@ -1,12 +1,12 @@
 // Display columns of texts on the terminal's fixed-pitch grid.
-#include "MyLabel.h"
-#include "ScreenTestSupport.h" // Qt texts printed readably
+#include "QtPrinters.h"
+#include "TextColumns.h"
 
 #include <QByteArray>
 #include <QString>
 #include <gtest/gtest.h>
 
-TEST(ColumnWidthTest, WidthCountsNarrowCharactersOnceAndOthersTwice)
+TEST(TextColumns, WidthCountsNarrowCharactersOnceAndOthersTwice)
 {
     const struct {
         const char* text;
@@ -24,11 +24,11 @@ TEST(ColumnWidthTest, WidthCountsNarrowCharactersOnceAndOthersTwice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(MyLabel::getLenght(QString::fromUtf8(c.text)), c.columns);
+        EXPECT_EQ(TextColumns::width(QString::fromUtf8(c.text)), c.columns);
     }
 }
 
-TEST(ColumnWidthTest, RightTakesWhatLeftLeaves)
+TEST(TextColumns, RightTakesWhatLeftLeaves)
 {
     const struct {
         const char* text;
@@ -50,12 +50,12 @@ TEST(ColumnWidthTest, RightTakesWhatLeftLeaves)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " / " << c.width);
         const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(MyLabel::Left(text, c.width), QString::fromUtf8(c.left));
-        EXPECT_EQ(MyLabel::Right(text, c.width), QString::fromUtf8(c.right));
+        EXPECT_EQ(TextColumns::left(text, c.width), QString::fromUtf8(c.left));
+        EXPECT_EQ(TextColumns::right(text, c.width), QString::fromUtf8(c.right));
     }
 }
 
-TEST(ColumnWidthTest, Utf8SequencesDecodeToTheirCodePoints)
+TEST(TextColumns, Utf8SequencesDecodeToTheirCodePoints)
 {
     const struct {
         QByteArray bytes;
@@ -80,8 +80,8 @@ TEST(ColumnWidthTest, Utf8SequencesDecodeToTheirCodePoints)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         unsigned long cp = 0xFFFFFFFF;
-        EXPECT_EQ(MyLabel::getUtf8toUtf32(c.bytes.constData(), &cp), c.length);
+        EXPECT_EQ(TextColumns::utf8ToUtf32(c.bytes.constData(), &cp), c.length);
         EXPECT_EQ(cp, c.codePoint);
-        EXPECT_EQ(MyLabel::getUtf8toUtf32(c.bytes.constData()), c.length);
+        EXPECT_EQ(TextColumns::utf8ToUtf32(c.bytes.constData()), c.length);
     }
 }
