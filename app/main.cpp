@@ -2,15 +2,18 @@
 #include "DBSetting.h"
 #include "Form1Clock.h"
 #include "HxRoot.h"
+#include "LocalSocketIpcServer.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
 #include "SelfWatcher.h"
 #include "StartupMode.h"
+#include "Termination.h"
 #include "XSystem.h"
 
 #include <QCoreApplication>
 #include <QTextCodec>
+#include <csignal>
 #include <pthread.h>
 
 static pthread_t SelfWatcher;
@@ -18,7 +21,10 @@ static pthread_t SelfWatcher;
 int main(int argc, char** argv)
 {
     HxRoot::init();
+    // A peer that goes away while we write to it must not end the terminal.
+    std::signal(SIGPIPE, SIG_IGN);
     auto* app = new QCoreApplication(argc, argv);
+    Termination::quitEventLoopOnSignals();
     // Qt 5 already takes byte strings and translations as UTF-8; the locale
     // codec is the one left to fix.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
@@ -39,9 +45,15 @@ int main(int argc, char** argv)
             << XSystem::termSerialNumber();
 
     XSystem::setMode(modeFromArguments(argc, argv));
+    static const char* const modeNames[] = {"Basic", "Cloud", "Velto"};
+    DBG_LOG << "動作モード:" << modeNames[XSystem::mode()];
 
     MyTimer::getInstance();
     MyLabel::getInstance();
     new Form1Clock(nullptr);
-    return app->exec();
+    const int status = app->exec();
+    // Only a stop request ends the loop: the terminal itself never leaves it.
+    IFO_LOG << "stop requested, signal" << Termination::receivedSignal();
+    LocalSocketIpcServer::closeAll();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "CommandRunner.h"
 
+#include "Heartbeat.h"
 #include "HxRoot.h"
 
 #include <QDir>
@@ -76,8 +77,18 @@ qint64 monoMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Where a waited program's standard output goes.
+enum class Output { Captured, ToLog };
+
+// True for a shell line that leaves its program running in the background.
+bool isBackgroundLine(const QString& line)
+{
+    const QString t = line.trimmed();
+    return t.endsWith(QLatin1Char('&')) && !t.endsWith(QLatin1String("&&"));
+}
+
 CommandResult spawnAndWait(const QString& path, const QStringList& args, int waitMs,
-                           const QByteArray& input)
+                           const QByteArray& input, Output output = Output::Captured)
 {
     CommandResult r;
     if (path.isEmpty())
@@ -100,8 +111,11 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
         return r;
     }
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
         dup2(inPipe[0], STDIN_FILENO);
-        dup2(outPipe[1], STDOUT_FILENO);
+        // A program left running in the background outlives our read end:
+        // it writes to the log instead, where a write can never kill it.
+        dup2(output == Output::ToLog ? STDERR_FILENO : outPipe[1], STDOUT_FILENO);
         setpgid(0, 0);  // so a time-out can kill what the program started too
         if (!img.workDir.isEmpty() && chdir(img.workDir.constData()) != 0)
             _exit(127);
@@ -196,6 +210,7 @@ bool spawnDetached(const QString& path, const QStringList& args)
         const pid_t grandchild = fork();
         if (grandchild != 0)
             _exit(grandchild < 0 ? 1 : 0);
+        signal(SIGPIPE, SIG_DFL);
         if (devnull >= 0)
             dup2(devnull, STDIN_FILENO);
         if (!img.workDir.isEmpty() && chdir(img.workDir.constData()) != 0)
@@ -280,7 +295,14 @@ QString CommandRunner::rootShellLine(const QString& line)
 CommandResult CommandRunner::runShell(const QString& line, int waitMs)
 {
     return spawnAndWait(QString::fromLatin1(kShell), {QStringLiteral("-c"), rootShellLine(line)},
-                        waitMs, QByteArray());
+                        waitMs, QByteArray(),
+                        isBackgroundLine(line) ? Output::ToLog : Output::Captured);
+}
+
+CommandResult CommandRunner::runShellToEnd(const QString& line)
+{
+    HeartbeatPass pass;
+    return runShell(line, ToEndWaitMs);
 }
 
 bool CommandRunner::startShell(const QString& line)

@@ -35,12 +35,34 @@ struct CommandResult {
 //
 // The runner forks and execs itself rather than using QProcess, so it works the
 // same from the main thread, a worker thread or the freeze watchdog.
+//
+// Output: a waited program's standard output is read into CommandResult::out.
+// A shell line ending in "&" starts its program in the background and returns
+// when the shell has: that program's output goes to this process's standard
+// error (the log) unless the line sends it elsewhere itself (">/dev/null
+// 2>&1"), never into a pipe that nobody reads any more. Programs start with
+// the default SIGPIPE action whatever this process does with the signal.
+//
+// Bounds: every wait has one; a program still running at its end is killed.
+//  - DefaultWaitMs for quick tools whose answer is read (ps, mount, iwlist...).
+//  - chirpdWaitMs(count) for the buzzer tool, which ends by itself after its
+//    beeps (20 ms of silence and 50 ms of tone each).
+//  - runShellToEnd() for what the terminal waits on to its end with no time
+//    of its own (sync, the screenshot, the sound-stop program, the mixer):
+//    ToEndWaitMs, with the freeze watchdog's check suspended meanwhile, so a
+//    slow flash write is not taken for a frozen application.
 class CommandRunner {
 public:
     static constexpr int DefaultWaitMs = 30000;
+    static constexpr int ToEndWaitMs = 120000;
+    static constexpr int ChirpdBeepMs = 70;
+    static int chirpdWaitMs(int beeps) { return (beeps > 0 ? beeps : 0) * ChirpdBeepMs + 2000; }
 
     // sh -c line, waited for up to waitMs (a line ending in "&" returns at once).
     static CommandResult runShell(const QString& line, int waitMs = DefaultWaitMs);
+    // sh -c line, waited for up to ToEndWaitMs with the watchdog's check
+    // suspended (HeartbeatPass).
+    static CommandResult runShellToEnd(const QString& line);
     // sh -c line, not waited for.
     static bool startShell(const QString& line);
 

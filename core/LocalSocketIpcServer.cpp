@@ -10,10 +10,27 @@
 
 #include <unistd.h>
 
+namespace
+{
+// The servers alive in this process (main thread only).
+QList<LocalSocketIpcServer*>& liveServers()
+{
+    static QList<LocalSocketIpcServer*> servers;
+    return servers;
+}
+} // namespace
+
+void LocalSocketIpcServer::closeAll()
+{
+    for (LocalSocketIpcServer* s : liveServers())
+        s->m_server->close();
+}
+
 LocalSocketIpcServer::LocalSocketIpcServer(QString servername, QObject* parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
 {
+    liveServers().append(this);
     const QString path = hxPath(servername);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Listening for the owner only puts the socket in place by renaming it
@@ -26,6 +43,7 @@ LocalSocketIpcServer::LocalSocketIpcServer(QString servername, QObject* parent)
 
 LocalSocketIpcServer::~LocalSocketIpcServer()
 {
+    liveServers().removeAll(this);
     delete m_server;
 }
 

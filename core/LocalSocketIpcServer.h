@@ -29,6 +29,11 @@ public:
     LocalSocketIpcServer(QString servername, QObject* parent = nullptr);
     ~LocalSocketIpcServer() override;
 
+    // Stops every server of the process and removes its socket file: the
+    // servers belong to singletons that live until the process ends, and a
+    // program leaving on a stop request must not leave its sockets behind.
+    static void closeAll();
+
 Q_SIGNALS:
     void messageReceived(QString);
 

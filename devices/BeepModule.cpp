@@ -16,7 +16,9 @@ void BeepModule::play(int count, int volume)
 {
     // Both numbers are integers: the line holds nothing from outside. The
     // tool lives beside the application, relative to its working folder.
-    CommandRunner::runShell(QStringLiteral("../Service/Chirpd %1 %2").arg(count).arg(volume));
+    // The application waits for the beeps to end; the tool's own length bounds the wait.
+    CommandRunner::runShell(QStringLiteral("../Service/Chirpd %1 %2").arg(count).arg(volume),
+        CommandRunner::chirpdWaitMs(count));
 }
 
 void BeepModule::playOK(int volume)

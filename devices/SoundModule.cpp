@@ -18,7 +18,7 @@ constexpr int kPsWaitMs = 30000;
 
 void stopSound()
 {
-    CommandRunner::runShell(kStopSound);
+    CommandRunner::runShellToEnd(kStopSound);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ void SoundModule::setVolume(int value)
         ERR_LOG << "Bad sound volume :" << value;
         return;
     }
-    CommandRunner::runShell(QStringLiteral("amixer -c 0 sset PCM %1").arg(value));
+    CommandRunner::runShellToEnd(QStringLiteral("amixer -c 0 sset PCM %1").arg(value));
 }
 
 int SoundModule::mixerValueOfLevel(int level)

@@ -122,7 +122,7 @@ int DB::toInt(const QVariant& v)
 
 int DB::sync()
 {
-    return CommandRunner::runShell(QStringLiteral("sync")).exitCode;
+    return CommandRunner::runShellToEnd(QStringLiteral("sync")).exitCode;
 }
 
 bool DB::execQueryBase(

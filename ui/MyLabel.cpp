@@ -250,7 +250,7 @@ void MyLabel::retryConnection()
 void MyLabel::shotScreen()
 {
     BeepModule::playNG(128);
-    CommandRunner::runShell(
+    CommandRunner::runShellToEnd(
         QStringLiteral("/HVX/bin/hvx_screenshot %1").arg(HxClock::currentSecs()));
 }
 

@@ -1,8 +1,10 @@
 #include "CommandRunner.h"
 #include "TestRoot.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -88,6 +90,42 @@ TEST(CommandRunner, BackgroundLineReturnsWithoutWaitingForItsChild)
     const CommandResult r = CommandRunner::runShell("sleep 20 >/dev/null 2>&1 &", 10000);
     EXPECT_TRUE(r.ok());
     EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(CommandRunner, BackgroundProgramThatWritesAfterTheShellEndedCompletesItsWork)
+{
+    TestRoot root;
+    // Writes only once the runner has returned (and closed what it read
+    // from), then records the step after the write.
+    root.writeFile("/HVX/bin/late_writer",
+        "#!/bin/sh\n"
+        "while [ ! -e \"$HX_ROOT/tmp/go\" ]; do sleep 0.01; done\n"
+        "echo late output\n"
+        "echo written >> \"$HX_ROOT/sim/after.log\"\n");
+    QFile::setPermissions(root.path("/HVX/bin/late_writer"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const CommandResult r = CommandRunner::runShell("/HVX/bin/late_writer &");
+    ASSERT_TRUE(r.ok());
+    root.writeFile("/tmp/go", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root.readFile("/sim/after.log").isEmpty(); }, 10000))
+        << "the background program died writing its output";
+    EXPECT_EQ(root.readFile("/sim/after.log"), QByteArray("written\n"));
+}
+
+TEST(CommandRunner, ProgramsRunInTheRootsApplicationFolderWithItsRoot)
+{
+    TestRoot root;
+    const CommandResult shell = CommandRunner::runShell("pwd; echo \"$HX_ROOT\"");
+    ASSERT_TRUE(shell.ok());
+    EXPECT_EQ(QString::fromLocal8Bit(shell.out),
+        QDir(root.path("/HVX/app/App")).canonicalPath() + "\n" + root.root() + "\n");
+    // A relative program path is the application folder's.
+    root.writeFile("/HVX/app/Service/Probe", "#!/bin/sh\necho probe \"$@\"\n");
+    QFile::setPermissions(root.path("/HVX/app/Service/Probe"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const CommandResult probe = CommandRunner::run("../Service/Probe", {"1"});
+    EXPECT_TRUE(probe.ok());
+    EXPECT_EQ(probe.out, QByteArray("probe 1\n"));
 }
 
 TEST(CommandRunner, DetachedProgramRunsOnItsOwn)
