@@ -3,12 +3,26 @@
 # temporary platform root, the touch panel and the screen (a window when there
 # is a display, PNG snapshots otherwise), the GUI server Vellum, and HalvernX
 # with its log on the console. Arguments are passed to HalvernX (-Basic, -Cloud
-# or -Velto). Ctrl-C stops everything it started.
+# or -Velto). Ctrl-C, SIGTERM or closing the window stops everything it
+# started; the platform root is removed then, unless --keep-root is given.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build"
+keep_root=0
+args=()
+for a in "$@"; do
+    case "$a" in
+    --keep-root) keep_root=1 ;;
+    *) args+=("$a") ;;
+    esac
+done
 "$here/install-deps.sh"
-"$here/build.sh"
+# Only what the run needs: the staged tree (the programs, databases, pictures
+# and stand-ins) and the panel, not the tests, fuzzers and benchmarks.
+if [ ! -f "$build/build.ninja" ]; then
+    echo "First build of the terminal's programs: this takes a few minutes."
+fi
+"$here/build.sh" hx_stage hx_panel
 
 root=$(mktemp -d /tmp/hxroot-XXXXXX)
 cp -a "$build/root/." "$root/"
@@ -26,6 +40,11 @@ stop_all() {
     trap - INT TERM EXIT
     for g in "${pgroups[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    if [ "$keep_root" = 1 ]; then
+        echo "Platform root kept: $root"
+    else
+        rm -rf "$root"
+    fi
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -54,7 +73,7 @@ declare -A names=([$panel]=panel [$!]=Vellum)
 # HalvernX's first screen goes to Vellum's socket.
 for _ in $(seq 50); do [ -S "$root/tmp/vellum.uds" ] && break; sleep 0.1; done
 
-setsid ./HalvernX "$@" &
+setsid ./HalvernX ${args[@]+"${args[@]}"} &
 pgroups+=($!)
 names[$!]=HalvernX
 

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -147,13 +148,20 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
     // Mouse positions arrive in screen pixels whatever the window's size.
     SDL_RenderSetLogicalSize(renderer, kWidth, kHeight);
 
+    // The frame shown, and the one just read: the window is drawn again only
+    // when the screen changed or the window needs it (exposed, resized), so an
+    // idle terminal costs a file read and a compare per refresh.
+    std::vector<uint8_t> shown(kFrameBytes, 0);
     std::vector<uint8_t> pixels(kFrameBytes, 0);
+    bool redraw = true;
     Finger finger;
     while (!g_stop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT)
                 g_stop = true;
+            else if (e.type == SDL_WINDOWEVENT)
+                redraw = true;
             else
                 handleMouse(e, panel, finger);
         }
@@ -162,17 +170,46 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
             panel.press(finger.x, finger.y);
             finger.lastReport = now;
         }
-        if (readFrame(fb, pixels))
-            SDL_UpdateTexture(texture, nullptr, pixels.data(), kWidth * 2);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+        if (readFrame(fb, pixels) && pixels != shown) {
+            shown.swap(pixels);
+            SDL_UpdateTexture(texture, nullptr, shown.data(), kWidth * 2);
+            redraw = true;
+        }
+        if (redraw) {
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            redraw = false;
+        }
         // Short waits while a finger rests, so its reports keep their pace.
         SDL_WaitEventTimeout(nullptr, int(finger.down ? kRestingReportMs : kRefreshMs));
     }
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     return 0;
+}
+
+// A real display only: left to itself SDL settles for its off-screen driver
+// when the named display cannot be reached, and the window would show nobody
+// anything. Says which display failed.
+bool openDisplay()
+{
+    if (SDL_Init(0) != 0)
+        return false;
+    const struct {
+        const char* variable;
+        const char* driver;
+    } displays[] = {{"WAYLAND_DISPLAY", "wayland"}, {"DISPLAY", "x11"}};
+    for (const auto& d : displays) {
+        const char* value = std::getenv(d.variable);
+        if (!value || !*value)
+            continue;
+        if (SDL_VideoInit(d.driver) == 0)
+            return true;
+        std::fprintf(stderr, "hx_panel: display %s=%s is not usable (%s)\n", d.variable, value,
+            SDL_GetError());
+    }
+    return false;
 }
 
 } // namespace
@@ -204,7 +241,7 @@ int main(int argc, char** argv)
     // Our own handlers stay: SDL would turn the signals into a quit event anyway.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Window* window = nullptr;
-    if (SDL_Init(SDL_INIT_VIDEO) == 0)
+    if (openDisplay())
         window = SDL_CreateWindow("HalvernX terminal", SDL_WINDOWPOS_UNDEFINED,
             SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_RESIZABLE);
     if (!window) {
