@@ -1,16 +1,14 @@
 #include "DB.h"
 
 #include "CommandRunner.h"
+#include "DBTransaction.h"
 #include "Heartbeat.h"
-#include "HxRoot.h"
 #include "MyDebug.h"
 
 #include <QCoreApplication>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QUrl>
 
 namespace
 {
@@ -47,28 +45,6 @@ QSqlDatabase threadConnection()
     return QSqlDatabase::database(name, false);
 }
 
-void logExecFailure(const QSqlQuery& q, const QString& sql)
-{
-    // Bound values are never logged: they may be card numbers or passwords.
-    DBG_LOG << q.lastError().text();
-    DBG_LOG << sql;
-}
-
-bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql)) {
-        logExecFailure(q, sql);
-        return false;
-    }
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        logExecFailure(q, sql);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 DB::DB(QObject* parent)
@@ -99,13 +75,10 @@ QSqlDatabase DB::getDBBase()
 
 bool DB::openFile(QSqlDatabase& db, const QString& file)
 {
-    // SQLite creates a missing file on open; the URI form with mode=rw opens
-    // an existing file only, so a lost database fails instead of coming back
-    // empty and without tables.
-    const QString path = hxPath(file);
+    // URI names, so the file itself and every file attached to it open only
+    // when they exist.
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    db.setDatabaseName(QStringLiteral("file:")
-        + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + QStringLiteral("?mode=rw"));
+    db.setDatabaseName(DBTransaction::uri(file));
     return db.open();
 }
 
@@ -140,7 +113,7 @@ bool DB::execQueryBase(
     bool result = false;
     {
         QSqlQuery q(db);
-        if (prepareAndExec(q, sql, values)) {
+        if (DBTransaction::exec(q, sql, values)) {
             if (q.isSelect()) {
                 while (q.next()) {
                     if (row) {
@@ -202,7 +175,7 @@ bool DB::selectQueryBase(
     bool result = false;
     {
         QSqlQuery q(db);
-        if (prepareAndExec(q, sql, values)) {
+        if (DBTransaction::exec(q, sql, values)) {
             if (!q.isSelect()) {
                 ERR_LOG << "DB: not select";
             } else {

@@ -1,9 +1,9 @@
 #include "DBAlert.h"
 
 #include "DB.h"
+#include "DBTransaction.h"
 #include "Heartbeat.h"
 #include "HxClock.h"
-#include "SessionSql.h"
 
 #include <QSqlQuery>
 
@@ -143,11 +143,11 @@ bool DBAlert::listWithNames(Listing listing, const QString& key, QList<AlertItem
     if (!session.isOpen())
         return false;
     QSqlDatabase& db = session.db();
-    if (!SessionSql::attach(db, MasterFile, MasterAlias))
+    if (!DBTransaction::attach(db, MasterFile, MasterAlias))
         return false;
     {
         QSqlQuery q(db);
-        if (SessionSql::exec(q, sql, values)) {
+        if (DBTransaction::exec(q, sql, values)) {
             while (q.next()) {
                 AlertItem item;
                 item.user_id = q.value(0).toString();
@@ -163,7 +163,7 @@ bool DBAlert::listWithNames(Listing listing, const QString& key, QList<AlertItem
             }
         }
     }
-    SessionSql::detach(db, MasterAlias);
+    DBTransaction::detach(db, MasterAlias);
     return result;
 }
 
@@ -184,26 +184,15 @@ bool DBAlert::deleteAlert()
 
 bool DBAlert::replaceAlerts(const QList<Received>& alerts, uint recvDate)
 {
-    DBSession session(File);
-    if (!session.isOpen())
-        return false;
-    QSqlDatabase& db = session.db();
-    if (!db.transaction())
-        return false;
-    bool ok = true;
-    {
-        QSqlQuery q(db);
-        ok = SessionSql::exec(q, PurgeOld, {purgeLimit()}) && SessionSql::exec(q, EmptyOldFormat)
-            && SessionSql::exec(q, EmptyOldShown);
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        bool ok = DBTransaction::exec(q, PurgeOld, {purgeLimit()})
+            && DBTransaction::exec(q, EmptyOldFormat) && DBTransaction::exec(q, EmptyOldShown);
         for (int i = 0; ok && i < alerts.size(); ++i) {
             const Received& a = alerts.at(i);
             ++selftick;
-            ok = SessionSql::exec(q, InsertUnlessStored,
+            ok = DBTransaction::exec(q, InsertUnlessStored,
                 insertValues(a.userId, a.code, a.key, a.level, a.type, a.message, recvDate));
         }
-    }
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
+        return ok;
+    });
 }

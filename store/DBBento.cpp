@@ -2,10 +2,10 @@
 
 #include "DB.h"
 #include "DBSetting.h"
+#include "DBTransaction.h"
 #include "Heartbeat.h"
 #include "HxClock.h"
 #include "MyDebug.h"
-#include "SessionSql.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -37,7 +37,7 @@ int localMidnight(int daysFromToday = 0)
 bool useRollbackJournal(QSqlDatabase& db, const QString& schema)
 {
     QSqlQuery q(db);
-    if (!SessionSql::exec(q, QStringLiteral("PRAGMA %1.journal_mode").arg(schema)) || !q.next())
+    if (!DBTransaction::exec(q, QStringLiteral("PRAGMA %1.journal_mode").arg(schema)) || !q.next())
         return false;
     const QString mode = q.value(0).toString().toLower();
     q.finish();
@@ -45,22 +45,23 @@ bool useRollbackJournal(QSqlDatabase& db, const QString& schema)
         || mode == QLatin1String("persist"))
         return true;
     QSqlQuery set(db);
-    if (!SessionSql::exec(set, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema))
+    if (!DBTransaction::exec(set, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema))
         || !set.next())
         return false;
     return set.value(0).toString().toLower() == QLatin1String("delete");
 }
 
 // Opens bento.db with dakoku.db attached and begins the transaction; false
-// leaves both files untouched and the alias detached.
+// leaves both files untouched and the alias detached. The journal modes are
+// settled first: they cannot change inside a transaction.
 bool beginTwoFileTransaction(QSqlDatabase& db)
 {
     if (!useRollbackJournal(db, QStringLiteral("main")))
         return false;
-    if (!SessionSql::attach(db, DakokuFile, DakokuAlias))
+    if (!DBTransaction::attach(db, DakokuFile, DakokuAlias))
         return false;
-    if (!useRollbackJournal(db, DakokuAlias) || !db.transaction()) {
-        SessionSql::detach(db, DakokuAlias);
+    if (!useRollbackJournal(db, DakokuAlias) || !DBTransaction::begin(db)) {
+        DBTransaction::detach(db, DakokuAlias);
         return false;
     }
     return true;
@@ -69,17 +70,10 @@ bool beginTwoFileTransaction(QSqlDatabase& db)
 // Commits when every statement ran, else rolls back; then detaches.
 bool endTwoFileTransaction(QSqlDatabase& db, bool statementsOk)
 {
-    bool result = false;
-    if (statementsOk) {
-        result = db.commit();
-        if (!result) {
-            DBG_LOG << "commit failed";
-            db.rollback();
-        }
-    } else {
-        db.rollback();
-    }
-    if (!SessionSql::detach(db, DakokuAlias))
+    const bool result = DBTransaction::end(db, statementsOk);
+    if (statementsOk && !result)
+        DBG_LOG << "commit failed";
+    if (!DBTransaction::detach(db, DakokuAlias))
         DBG_LOG << "detach failed";
     return result;
 }
@@ -301,38 +295,38 @@ bool DBBento::setOrderClose(int date, int window, int closer, int time, bool ear
         {
             QSqlQuery q(db);
             if (!early) {
-                ok = SessionSql::exec(q,
+                ok = DBTransaction::exec(q,
                          QStringLiteral("INSERT INTO [order] (button_code, date, page_code, "
                                         "pos_code, user_id, kubun, timestamp_order, "
                                         "timestamp_print, timestamp_close, timestamp_dakoku) "
                                         "VALUES (?, ?, ?, 0, ?, 0, 0, 0, ?, 1)"),
                          {Marker, date, window, closer, closeTime})
-                    && SessionSql::exec(q,
+                    && DBTransaction::exec(q,
                         QStringLiteral("UPDATE [order] SET timestamp_close = ? "
                                        "WHERE date = ? AND page_code = ? AND timestamp_close = 0"),
                         {closeTime, date, window})
-                    && SessionSql::exec(q,
+                    && DBTransaction::exec(q,
                         QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
                                        "date, stamptime, kubun, flag, send) "
                                        "SELECT user_id, ?, date, ?, kubun, ' ', 0 FROM [order] "
                                        "WHERE date = ? AND page_code = ? "
                                        "AND timestamp_close > 0 AND timestamp_dakoku = 0"),
                         {closeTime, closeTime, date, window})
-                    && SessionSql::exec(q,
+                    && DBTransaction::exec(q,
                         QStringLiteral("UPDATE [order] SET timestamp_dakoku = ? "
                                        "WHERE date = ? AND page_code = ? "
                                        "AND timestamp_close > 0 AND timestamp_dakoku = 0"),
                         {closeTime, date, window});
             } else {
                 const qint64 insertTime = closeTime + offset;
-                ok = SessionSql::exec(q,
+                ok = DBTransaction::exec(q,
                          QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
                                         "date, stamptime, kubun, flag, send) "
                                         "SELECT user_id, ?, date, date, kubun, ' ', 0 "
                                         "FROM [order] WHERE date = ? AND page_code = ? "
                                         "AND timestamp_close = 0 AND timestamp_dakoku = 0"),
                          {insertTime, date, window})
-                    && SessionSql::exec(q,
+                    && DBTransaction::exec(q,
                         QStringLiteral("UPDATE [order] SET timestamp_dakoku = ? "
                                        "WHERE date = ? AND page_code = ? "
                                        "AND timestamp_close = 0 AND timestamp_dakoku = 0"),
@@ -382,7 +376,7 @@ bool DBBento::setOrderOpen(int date, int window, bool undoEarly, bool keepStamps
                 QVariant user, kubun, stamped;
                 {
                     QSqlQuery q(db);
-                    if (!SessionSql::exec(q, pick, {date, window})) {
+                    if (!DBTransaction::exec(q, pick, {date, window})) {
                         ok = false;
                         break;
                     }
@@ -394,17 +388,17 @@ bool DBBento::setOrderOpen(int date, int window, bool undoEarly, bool keepStamps
                 }
                 QSqlQuery u(db);
                 if (keepStamps) {
-                    ok = SessionSql::exec(u,
+                    ok = DBTransaction::exec(u,
                         QStringLiteral("UPDATE [order] SET timestamp_close = 0 ") + sameOrders,
                         {date, window, user, kubun, stamped});
                 } else {
-                    ok = SessionSql::exec(u,
+                    ok = DBTransaction::exec(u,
                              QStringLiteral("UPDATE dakokudb.dakoku SET flag = 'C', send = 0 "
                                             "WHERE user_id IS ? AND kubun IS ? "
                                             "AND insert_datetime IS ? "
                                             "AND IFNULL(flag, '') <> 'C'"),
                              {user, kubun, stamped})
-                        && SessionSql::exec(u,
+                        && DBTransaction::exec(u,
                             QStringLiteral(
                                 "UPDATE [order] SET timestamp_dakoku = 0, timestamp_close = 0 ")
                                 + sameOrders,
@@ -415,7 +409,7 @@ bool DBBento::setOrderOpen(int date, int window, bool undoEarly, bool keepStamps
                 DBG_LOG << "ループを抜ける";
                 if (!undoEarly) {
                     QSqlQuery d(db);
-                    ok = SessionSql::exec(d,
+                    ok = DBTransaction::exec(d,
                         QStringLiteral("DELETE FROM [order] WHERE button_code = ? AND date = ? "
                                        "AND page_code = ?"),
                         {Marker, date, window});

@@ -2,14 +2,12 @@
 
 #include "DB.h"
 #include "DBSetting.h"
+#include "DBTransaction.h"
 #include "HxClock.h"
-#include "HxRoot.h"
 #include "MyDebug.h"
 #include "XSystem.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <algorithm>
 
 namespace
@@ -110,57 +108,11 @@ QString pickOrder(DBDakoku::PickOrder pick)
         : QStringLiteral("ORDER BY stamptime ASC, insert_datetime ASC, rowid ASC");
 }
 
-// --- Multi-statement operations on one session ---------------------------------
-
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
+// The master file is only read beside the stamps.
+bool attachMaster(QSqlDatabase& db)
 {
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
-        // Bound values stay out of the log.
-        DBG_LOG << q.lastError().text();
-        DBG_LOG << sql;
-    }
-    return ok;
-}
-
-// The other file under an alias, as a URI so that a missing file fails
-// instead of coming back as a new empty database.
-bool attach(QSqlQuery& q, const QString& file, const QString& alias)
-{
-    const QString uri = QStringLiteral("file:")
-        + QString::fromLatin1(QUrl::toPercentEncoding(hxPath(file), "/"))
-        + QStringLiteral("?mode=ro");
-    return run(q, QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {uri});
-}
-
-// Runs `body` inside one transaction on the stamp file; commits when it
-// returns true, rolls back otherwise.
-template <typename Body> bool inTransaction(Body body)
-{
-    DBSession session(File);
-    if (!session.isOpen())
-        return false;
-    if (!session.db().transaction()) {
-        DBG_LOG << session.db().lastError().text();
-        return false;
-    }
-    bool ok;
-    {
-        QSqlQuery q(session.db());
-        ok = body(q);
-        q.finish();
-    }
-    if (ok && session.db().commit())
-        return true;
-    if (ok)
-        DBG_LOG << session.db().lastError().text();
-    session.db().rollback();
-    return false;
+    return DBTransaction::attach(
+        db, MasterFile, QStringLiteral("dbmaster"), DBTransaction::ReadOnly);
 }
 
 struct NewRow {
@@ -289,13 +241,15 @@ bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime sta
     const int reasonWindow = reason ? secondsSetting(DoubleReasonSetting) : 0;
     const qint64 stampSecs = stamp.toSecsSinceEpoch();
 
-    return inTransaction([&](QSqlQuery& q) {
-        if (ordinary && !run(q, cancelStatement(false), {user, now - ordinaryWindow, now}))
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (ordinary
+            && !DBTransaction::exec(q, cancelStatement(false), {user, now - ordinaryWindow, now}))
             return false;
-        if (reason && !run(q, cancelStatement(true), {user, now - reasonWindow, now}))
+        if (reason
+            && !DBTransaction::exec(q, cancelStatement(true), {user, now - reasonWindow, now}))
             return false;
         for (const NewRow& r : rows)
-            if (!run(q, QLatin1String(InsertRow),
+            if (!DBTransaction::exec(q, QLatin1String(InsertRow),
                     {user, now, r.date, stampSecs, r.kind, QStringLiteral(" ")}))
                 return false;
         return true;
@@ -309,12 +263,12 @@ bool DBDakoku::takeDakokuUnsend(QList<QStringList>* rows, int limit, UnsendBatch
     const bool holdBack = batch == UnsendOldEnough;
     const qint64 before = holdBack ? oldEnoughBefore() : 0;
     QList<QStringList> taken;
-    const bool ok = inTransaction([&](QSqlQuery& q) {
+    const bool ok = DBTransaction::run(File, [&](QSqlQuery& q) {
         QVariantList values;
         if (holdBack)
             values << before;
         values << limit;
-        if (!run(q,
+        if (!DBTransaction::exec(q,
                 QStringLiteral("SELECT %1 FROM dakoku WHERE send = 0 %2 "
                                "ORDER BY insert_datetime, rowid LIMIT ?")
                     .arg(QLatin1String(BatchColumns),
@@ -332,7 +286,7 @@ bool DBDakoku::takeDakokuUnsend(QList<QStringList>* rows, int limit, UnsendBatch
         q.finish();
         if (ids.isEmpty())
             return false;
-        return run(q,
+        return DBTransaction::exec(q,
             QStringLiteral("UPDATE dakoku SET send = 1 WHERE send = 0 AND rowid IN (%1)")
                 .arg(placeholders(ids.size())),
             variants(ids));
@@ -580,10 +534,10 @@ bool withMaster(const QString& sql, const QVariantList& values, QList<QStringLis
         DBG_LOG << "DB: open OK";
     bool result = false;
     {
-        QSqlQuery q(session.db());
-        if (!attach(q, MasterFile, QStringLiteral("dbmaster")))
+        if (!attachMaster(session.db()))
             return false;
-        if (run(q, sql, values)) {
+        QSqlQuery q(session.db());
+        if (DBTransaction::exec(q, sql, values)) {
             while (q.next()) {
                 QStringList r;
                 for (int i = 0; i < columns; ++i) {
@@ -598,10 +552,9 @@ bool withMaster(const QString& sql, const QVariantList& values, QList<QStringLis
             }
         }
         q.finish();
-        const QString detach = QStringLiteral("DETACH DATABASE dbmaster");
         if (verbose)
-            DBG_LOG << detach;
-        run(q, detach, {});
+            DBG_LOG << QStringLiteral("DETACH DATABASE dbmaster");
+        DBTransaction::detach(session.db(), QStringLiteral("dbmaster"));
     }
     return result;
 }

@@ -118,17 +118,18 @@ bool tempIsUsable(QSqlDatabase& db)
     bool ok = false;
     {
         QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()
+        ok = DBTransaction::exec(q, QStringLiteral("PRAGMA quick_check")) && q.next()
             && q.value(0).toString() == QLatin1String("ok");
         q.finish();
         if (!ok) {
             ERR_LOG << "master.temp.db check NG";
         } else {
             for (const QString& name : MasterTables) {
-                q.prepare(QStringLiteral(
-                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-                q.addBindValue(name);
-                ok = q.exec() && q.next();
+                ok = DBTransaction::exec(q,
+                         QStringLiteral(
+                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                         {name})
+                    && q.next();
                 q.finish();
                 if (!ok) {
                     ERR_LOG << "master.temp.db table NG" << name;
@@ -506,38 +507,31 @@ bool DBMaster::deleteAllCard2()
 
 bool DBMaster::execQuery2(QSqlQuery* query, QString sql, const QVariantList& values)
 {
-    return DBTransaction::exec(query, sql, values);
+    return query && DBTransaction::exec(*query, sql, values);
 }
 
 bool DBMaster::fillTemp(QList<QStringList>* rows, bool cards)
 {
-    DBSession session(TempFile);
-    if (!session.isOpen())
-        return false;
-    QSqlQuery q(session.db());
-    if (!DBTransaction::begin(&q))
-        return false;
-    const QList<QStringList> none;
-    for (const QStringList& row : rows ? *rows : none) {
-        // A short row is the caller's mistake; its missing texts read as empty.
-        const QString id = row.value(0);
-        if (cards) {
-            const QString card = row.value(3).toUpper();
-            execQuery2(&q, QStringLiteral("INSERT INTO card VALUES (?, '', ?, ?, ?, 0)"),
-                {card, card.size() / 2, cardChangeTime(row.value(4)), id.toLongLong()});
-        } else {
-            execQuery2(&q,
-                QStringLiteral("INSERT INTO master VALUES (?, ?, NULL, ?, '0', NULL, NULL, NULL)"),
-                {id.toLongLong(), row.value(1), row.value(2).toLongLong()});
-        }
-    }
     // A batch that is not committed is not in the copy: say so, so the
     // download is not taken for complete.
-    if (!DBTransaction::commit(&q)) {
-        DBTransaction::rollback(&q);
-        return false;
-    }
-    return true;
+    return DBTransaction::run(TempFile, [&](QSqlQuery& q) {
+        const QList<QStringList> none;
+        for (const QStringList& row : rows ? *rows : none) {
+            // A short row is the caller's mistake; its missing texts read as empty.
+            const QString id = row.value(0);
+            if (cards) {
+                const QString card = row.value(3).toUpper();
+                execQuery2(&q, QStringLiteral("INSERT INTO card VALUES (?, '', ?, ?, ?, 0)"),
+                    {card, card.size() / 2, cardChangeTime(row.value(4)), id.toLongLong()});
+            } else {
+                execQuery2(&q,
+                    QStringLiteral(
+                        "INSERT INTO master VALUES (?, ?, NULL, ?, '0', NULL, NULL, NULL)"),
+                    {id.toLongLong(), row.value(1), row.value(2).toLongLong()});
+            }
+        }
+        return true;
+    });
 }
 
 bool DBMaster::setUser2(QList<QStringList>* rows)

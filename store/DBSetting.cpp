@@ -1,13 +1,13 @@
 #include "DBSetting.h"
 
 #include "DB.h"
+#include "DBTransaction.h"
 #include "HxClock.h"
 #include "HxRoot.h"
 #include "MyDebug.h"
 #include "XSystem.h"
 
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -256,7 +256,8 @@ int DBSetting::getParamAll(QString* items, int* values, int* updateTimes, int ro
                 ++count;
             };
             QSqlQuery q(session.db());
-            if (!q.exec(QStringLiteral("SELECT item, value, update_time FROM setting"))) {
+            if (!DBTransaction::exec(
+                    q, QStringLiteral("SELECT item, value, update_time FROM setting"))) {
                 ERR_LOG << "DB query exec NG";
                 failed = true;
             } else {
@@ -270,7 +271,8 @@ int DBSetting::getParamAll(QString* items, int* values, int* updateTimes, int ro
             }
             if (velto) {
                 QSqlQuery c(session.db());
-                if (!c.exec(QStringLiteral("SELECT jname, value, update_time FROM chime"))) {
+                if (!DBTransaction::exec(
+                        c, QStringLiteral("SELECT jname, value, update_time FROM chime"))) {
                     ERR_LOG << "DB query exec NG";
                     failed = true;
                 } else {
@@ -444,39 +446,21 @@ bool DBSetting::setChimeTable(QString day, DBSetting::ChimeTable* entries, int c
 {
     if (count > 0 && !entries)
         return false;
-    DBSession session(File);
-    if (!session.isOpen())
-        return false;
-    QSqlDatabase& db = session.db();
-    if (!db.transaction())
-        return false;
-    bool ok = true;
-    {
-        QSqlQuery q(db);
-        ok = q.prepare(QStringLiteral("UPDATE chime SET value = :value WHERE rowid = :rowid"));
-        for (int i = 0; ok && i < count; ++i) {
+    const QString update = QStringLiteral("UPDATE chime SET value = ? WHERE rowid = ?");
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (int i = 0; i < count; ++i) {
             const ChimeTable& e = entries[i];
             const struct {
                 QString name;
                 int value;
             } rows[]
                 = {{chimeTimeName(day, e.slot), e.time}, {chimeSoundName(day, e.slot), e.sound}};
-            for (const auto& r : rows) {
-                q.bindValue(QStringLiteral(":value"), r.value);
-                q.bindValue(QStringLiteral(":rowid"), gerChimeRowidToParam(r.name));
-                if (!q.exec()) {
-                    ok = false;
-                    break;
-                }
-            }
+            for (const auto& r : rows)
+                if (!DBTransaction::exec(q, update, {r.value, gerChimeRowidToParam(r.name)}))
+                    return false;
         }
-        if (!ok)
-            DBG_LOG << q.lastError().text();
-    }
-    if (ok && db.commit())
         return true;
-    db.rollback();
-    return false;
+    });
 }
 
 bool DBSetting::updatableChime(QString name, int serverTime)

@@ -1,8 +1,8 @@
 #include "DBShift.h"
 
 #include "DB.h"
+#include "DBTransaction.h"
 #include "Heartbeat.h"
-#include "SessionSql.h"
 
 #include <QSqlQuery>
 
@@ -17,14 +17,6 @@ const QString InsertShift
     = QStringLiteral("INSERT INTO shift (user_id, date, kinku_code) VALUES (?, ?, ?)");
 const QString ClearLastupdate = QStringLiteral("DELETE FROM lastupdate");
 const QString InsertLastupdate = QStringLiteral("INSERT INTO lastupdate (lastupdate) VALUES (?)");
-
-bool commitOrRollBack(QSqlDatabase& db, bool ok)
-{
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
-}
 
 } // namespace
 
@@ -67,18 +59,10 @@ bool DBShift::setShift(QString userID, int date, int kinkuCode)
 
 bool DBShift::setLastupdate(int time)
 {
-    DBSession session(File);
-    if (!session.isOpen())
-        return false;
-    QSqlDatabase& db = session.db();
-    if (!db.transaction())
-        return false;
-    bool ok = false;
-    {
-        QSqlQuery q(db);
-        ok = SessionSql::exec(q, ClearLastupdate) && SessionSql::exec(q, InsertLastupdate, {time});
-    }
-    return commitOrRollBack(db, ok);
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        return DBTransaction::exec(q, ClearLastupdate)
+            && DBTransaction::exec(q, InsertLastupdate, {time});
+    });
 }
 
 bool DBShift::getLastupdate(int* time)
@@ -99,13 +83,13 @@ bool DBShift::getShifts(QString userID, int from, int to, QList<QStringList>* ro
     if (!session.isOpen())
         return false;
     QSqlDatabase& db = session.db();
-    if (!SessionSql::attach(db, KinkuFile, KinkuAlias))
+    if (!DBTransaction::attach(db, KinkuFile, KinkuAlias))
         return false;
     bool result = false;
     {
         // One row per shift even should a category code appear twice.
         QSqlQuery q(db);
-        if (SessionSql::exec(q,
+        if (DBTransaction::exec(q,
                 QStringLiteral("SELECT s.date, IFNULL((SELECT k.name_s FROM kinmukubun.kinku k "
                                "WHERE k.kinku_code = s.kinku_code ORDER BY k.rowid LIMIT 1), '') "
                                "FROM shift s WHERE s.user_id = ? AND s.date >= ? AND s.date <= ? "
@@ -118,7 +102,7 @@ bool DBShift::getShifts(QString userID, int from, int to, QList<QStringList>* ro
             }
         }
     }
-    SessionSql::detach(db, KinkuAlias);
+    DBTransaction::detach(db, KinkuAlias);
     return result;
 }
 
@@ -134,26 +118,18 @@ bool DBShift::replaceShifts(QString userID, const QList<ShiftRow>& shifts)
 
 bool DBShift::replace(const QString* userID, const QList<ShiftRow>& shifts, int lastupdate)
 {
-    DBSession session(File);
-    if (!session.isOpen())
-        return false;
-    QSqlDatabase& db = session.db();
-    if (!db.transaction())
-        return false;
-    bool ok = false;
-    {
-        QSqlQuery q(db);
-        ok = userID
-            ? SessionSql::exec(q, QStringLiteral("DELETE FROM shift WHERE user_id = ?"), {*userID})
-            : SessionSql::exec(q, QStringLiteral("DELETE FROM shift"));
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        bool ok = userID ? DBTransaction::exec(
+                      q, QStringLiteral("DELETE FROM shift WHERE user_id = ?"), {*userID})
+                         : DBTransaction::exec(q, QStringLiteral("DELETE FROM shift"));
         for (int i = 0; ok && i < shifts.size(); ++i) {
             const ShiftRow& s = shifts.at(i);
             ++selftick;
-            ok = SessionSql::exec(q, InsertShift, {s.user_id, s.date, s.kinku_code});
+            ok = DBTransaction::exec(q, InsertShift, {s.user_id, s.date, s.kinku_code});
         }
         if (ok && !userID && !shifts.isEmpty())
-            ok = SessionSql::exec(q, ClearLastupdate)
-                && SessionSql::exec(q, InsertLastupdate, {lastupdate});
-    }
-    return commitOrRollBack(db, ok);
+            ok = DBTransaction::exec(q, ClearLastupdate)
+                && DBTransaction::exec(q, InsertLastupdate, {lastupdate});
+        return ok;
+    });
 }

@@ -61,13 +61,7 @@ int DBShoukai::execShoukai(QString sql, const QVariantList& values, QList<QStrin
         return 0;
     }
     QSqlQuery q(session.db());
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
+    if (!DBTransaction::exec(q, sql, values)) {
         ERR_LOG << "DB query exec NG";
         return 0;
     }

@@ -1,62 +1,89 @@
 #include "DBTransaction.h"
 
 #include "DB.h"
+#include "HxRoot.h"
 #include "MyDebug.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
-bool DBTransaction::exec(QSqlQuery* query, const QString& sql, const QVariantList& values)
+QString DBTransaction::uri(const QString& file, Access access)
 {
-    bool ok = query->prepare(sql);
+    // Percent-encoded, so a '?', '#' or '%' in the root cannot end the path.
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(hxPath(file), "/"))
+        + (access == ReadOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
+bool DBTransaction::exec(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    bool ok = query.prepare(sql);
     if (ok) {
         for (const QVariant& v : values)
-            query->addBindValue(v);
-        ok = query->exec();
+            query.addBindValue(v);
+        ok = query.exec();
     }
     if (!ok) {
-        DBG_LOG << query->lastError().text();
+        // Bound values are never logged: they may be card numbers or passwords.
+        DBG_LOG << query.lastError().text();
         DBG_LOG << sql;
     }
-    query->finish();
     return ok;
 }
 
-bool DBTransaction::begin(QSqlQuery* query)
+bool DBTransaction::attach(
+    QSqlDatabase& db, const QString& file, const QString& alias, Access access)
 {
-    return exec(query, QStringLiteral("BEGIN IMMEDIATE"));
+    QSqlQuery q(db);
+    return exec(q, QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias), {uri(file, access)});
 }
 
-bool DBTransaction::commit(QSqlQuery* query)
+bool DBTransaction::detach(QSqlDatabase& db, const QString& alias)
 {
-    return exec(query, QStringLiteral("COMMIT"));
+    QSqlQuery q(db);
+    return exec(q, QStringLiteral("DETACH DATABASE %1").arg(alias));
 }
 
-void DBTransaction::rollback(QSqlQuery* query)
+bool DBTransaction::begin(QSqlDatabase& db)
 {
-    // Also ends a transaction whose commit failed; nothing of it is kept.
-    exec(query, QStringLiteral("ROLLBACK"));
+    QSqlQuery q(db);
+    return exec(q, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-bool DBTransaction::run(const QString& file, const QList<DBStatement>& statements)
+bool DBTransaction::end(QSqlDatabase& db, bool ok)
+{
+    QSqlQuery q(db);
+    if (ok && exec(q, QStringLiteral("COMMIT")))
+        return true;
+    exec(q, QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+bool DBTransaction::run(const QString& file, const std::function<bool(QSqlQuery&)>& body)
 {
     DBSession session(file);
     if (!session.isOpen()) {
         ERR_LOG << "DB: open NG" << file;
         return false;
     }
-    QSqlQuery q(session.db());
-    if (!begin(&q))
+    if (!begin(session.db()))
         return false;
-    for (const DBStatement& s : statements) {
-        if (!exec(&q, s.sql, s.values)) {
-            rollback(&q);
-            return false;
-        }
+    bool ok = false;
+    {
+        QSqlQuery q(session.db());
+        ok = body(q);
+        q.finish();
     }
-    if (!commit(&q)) {
-        rollback(&q);
-        return false;
-    }
-    return true;
+    return end(session.db(), ok);
+}
+
+bool DBTransaction::run(const QString& file, const QList<DBStatement>& statements)
+{
+    return run(file, [&](QSqlQuery& q) {
+        for (const DBStatement& s : statements)
+            if (!exec(q, s.sql, s.values))
+                return false;
+        return true;
+    });
 }
