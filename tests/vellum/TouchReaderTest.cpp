@@ -27,8 +27,8 @@ public:
     ~TouchReader()
     {
         fin_ts_drv();
-        free_ts_q(ts_q);
-        ts_q = nullptr;
+        free_ts_q(vellumState().ts_q);
+        resetVellumState();
         for (const char* v : {"TSLIB_TSDEVICE", "TSLIB_CONFFILE", "TSLIB_CALIBFILE"})
             unsetenv(v);
     }
@@ -136,11 +136,11 @@ TEST(TouchReader, ReopeningTheDeviceKeepsReadingIntoAFreshQueue)
         ASSERT_TRUE(panel.release(100 + round, 50));
         ASSERT_TRUE(nextSample(&s));
         // What the Reinit action does.
-        const ts_q_s* before = ts_q;
+        const ts_q_s* before = vellumState().ts_q;
         EXPECT_EQ(fin_ts_drv(), 0);
         ASSERT_EQ(init_ts_drv(), 0);
         ASSERT_TRUE(readerListening(panel));
-        EXPECT_NE(ts_q, before);
+        EXPECT_NE(vellumState().ts_q, before);
     }
 }
 
@@ -165,7 +165,7 @@ TEST(TouchReader, AMissingDeviceOrConfigurationIsReported)
         if (c.device)
             setenv("TSLIB_TSDEVICE", reader.root().path(QLatin1String(c.device)).toLocal8Bit(), 1);
         EXPECT_EQ(init_ts_drv(), c.result);
-        EXPECT_EQ(ts, nullptr);
+        EXPECT_EQ(vellumState().ts, nullptr);
     }
 }
 
