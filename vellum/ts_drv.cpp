@@ -5,6 +5,7 @@
 #include "VellumState.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -64,8 +65,14 @@ void closeStopPipe(VellumState& s)
 QByteArray touchDevice()
 {
     const char* env = std::getenv("TSLIB_TSDEVICE");
-    if (env && *env)
-        return QByteArray(env);
+    if (env && *env) {
+        // A device named by the caller stays where it is (a panel's
+        // pseudo-terminal lies outside the root); only a relative name is
+        // found from the application folder, not from the working directory.
+        if (env[0] == '/')
+            return QByteArray(env);
+        return QFile::encodeName(hxPath(QFile::decodeName(env)));
+    }
     return hxPath(QStringLiteral("/dev/input/event0")).toLocal8Bit();
 }
 

@@ -22,10 +22,11 @@ constexpr int kTsQueueSize = 256;
 // The queue, the device handle, the reader thread and the last sample taken
 // are VellumState's (ts_q, ts, ts_pid, last_ts).
 
-// Opens the touch device ($TSLIB_TSDEVICE, else the platform's
-// /dev/input/event0), loads tslib's configuration, builds a fresh queue and
-// starts the reader thread. 0, or -1 (device), -2 (configuration), -3 (thread),
-// -4 (queue). A reader that is still running is stopped first.
+// Opens the touch device ($TSLIB_TSDEVICE, a relative name being the
+// application folder's, else the platform's /dev/input/event0), loads tslib's
+// configuration, builds a fresh queue and starts the reader thread. 0, or -1
+// (device), -2 (configuration), -3 (thread), -4 (queue). A reader that is
+// still running is stopped first.
 int init_ts_drv();
 // Tells the reader thread to stop and waits for it to end, then closes the
 // device.

@@ -1,12 +1,15 @@
 // The touch reader on the real tslib, reading touchkit packets from the panel
 // stand-in's pseudo-terminal.
 
+#include "HxRoot.h"
 #include "TestRoot.h"
 #include "TouchFixture.h"
 #include "TouchkitPanel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -141,6 +144,41 @@ TEST(TouchReader, ReopeningTheDeviceKeepsReadingIntoAFreshQueue)
         ASSERT_EQ(init_ts_drv(), 0);
         ASSERT_TRUE(readerListening(panel));
         EXPECT_NE(vellumState().ts_q, before);
+    }
+}
+
+TEST(TouchReader, ARelativeDeviceNameIsFoundInTheApplicationFolderNotTheWorkingDirectory)
+{
+    struct Case {
+        const char* name;
+        bool linkInAppFolder; // else the link is in the working directory
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"named beside the programs", true, 0},
+        {"only in the working directory", false, -1},
+    };
+    const QString workingDir = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TouchkitPanel panel;
+        ASSERT_TRUE(panel.ok());
+        TouchReader reader(panel);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+        const QString folder = c.linkInAppFolder ? HxRoot::appDir() : elsewhere.path();
+        ASSERT_TRUE(QFile::link(panel.devicePath(), folder + QStringLiteral("/touchpanel")));
+        setenv("TSLIB_TSDEVICE", "touchpanel", 1);
+        testing::internal::CaptureStderr();
+        const int rc = init_ts_drv();
+        testing::internal::GetCapturedStderr();
+        QDir::setCurrent(workingDir);
+        EXPECT_EQ(rc, c.result);
+        if (rc == 0) {
+            // The panel's own device was opened.
+            EXPECT_TRUE(readerListening(panel));
+        }
     }
 }
 
