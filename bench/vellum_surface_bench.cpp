@@ -6,6 +6,7 @@
 // clock is set to 0): they are a fixed pacing of two frame periods by design,
 // not work.
 
+#include "VellumState.h"
 #include "hx_fb.h"
 #include "ovg.h"
 
@@ -82,9 +83,10 @@ const std::vector<uint16_t> g_button = button(120, 48);
 // through an image made for the draw.
 void drawFullScreenImage()
 {
-    vgImageSubData(vgImage4444, g_background.data(), 1600, VG_sABGR_4444, 0, 0, 800, 480);
+    const VGImage overlay = vellumState().vgImage4444;
+    vgImageSubData(overlay, g_background.data(), 1600, VG_sABGR_4444, 0, 0, 800, 480);
     setup_matrix_draw_image();
-    draw_image(0, 0, vgImage4444);
+    draw_image(0, 0, overlay);
 }
 
 void drawButton(int x, int y)

@@ -1,6 +1,7 @@
 #include "DisplayList.h"
 
 #include "SrvLog.h"
+#include "VellumState.h"
 #include "gui_event.h"
 
 #include <cstring>
@@ -95,8 +96,9 @@ void DisplayList::addAtariTable(const GuiRecords::LabelItemList& item)
 
     char name[16];
     storedName(item.id, name);
-    gui_prop_s* pending = gui_prop_sheet1[kGuiPropPending];
-    int& count = gui_prop_sheet1_num[kGuiPropPending];
+    VellumState& s = vellumState();
+    gui_prop_s* pending = s.gui_prop_sheet1[kGuiPropPending];
+    int& count = s.gui_prop_sheet1_num[kGuiPropPending];
     for (int i = kGuiPropMax - count; i < kGuiPropMax; ++i) {
         if (std::memcmp(pending[i].name, name, sizeof name) == 0)
             return;
@@ -119,8 +121,9 @@ void DisplayList::addAtariTable(const GuiRecords::LabelItemList& item)
 
 void DisplayList::clearAtariTable()
 {
-    gui_prop_sheet1_num[kGuiPropPending] = 0;
-    std::memset(gui_prop_sheet1[kGuiPropPending], 0, sizeof gui_prop_sheet1[kGuiPropPending]);
+    VellumState& s = vellumState();
+    s.gui_prop_sheet1_num[kGuiPropPending] = 0;
+    std::memset(s.gui_prop_sheet1[kGuiPropPending], 0, sizeof s.gui_prop_sheet1[kGuiPropPending]);
     GuiRecords::LabelItemList background;
     background.id = QString::fromLatin1(BackgroundId);
     background.back.size = QSize(800, 480);

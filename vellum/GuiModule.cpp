@@ -4,48 +4,40 @@
 
 #include "OvgBackend.h"
 #include "SrvLog.h"
+#include "VellumState.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <cstring>
 
-vellum::LocalSocketIpcServer* GuiModule::serverSocket = nullptr;
-QString GuiModule::socketPath;
-float GuiModule::offsetx = 0;
-float GuiModule::offsety = 0;
-
-namespace
-{
-
-GuiModule* instance = nullptr;
-
-} // namespace
-
 GuiModule* GuiModule::getInstance(const QString& path)
 {
-    socketPath = path;
-    if (!instance)
-        instance = new GuiModule();
-    return instance;
+    VellumState& s = vellumState();
+    s.socketPath = path;
+    if (!s.guiModule)
+        s.guiModule = new GuiModule();
+    return s.guiModule;
 }
 
 GuiModule::GuiModule(QObject* parent, DisplayBackend* backend)
     : QObject(parent)
 {
-    if (serverSocket)
+    VellumState& s = vellumState();
+    if (s.serverSocket)
         return;
-    if (!instance)
-        instance = this;
-    serverSocket = new vellum::LocalSocketIpcServer(socketPath, this);
+    if (!s.guiModule)
+        s.guiModule = this;
+    s.serverSocket = new vellum::LocalSocketIpcServer(s.socketPath, this);
 
     if (!backend) {
         m_ownBackend = std::make_unique<OvgBackend>();
         backend = m_ownBackend.get();
     }
-    m_list = std::make_unique<DisplayList>(*backend, &GuiModule::sendMessage, &offsetx, &offsety);
+    m_list
+        = std::make_unique<DisplayList>(*backend, &GuiModule::sendMessage, &s.offsetx, &s.offsety);
     m_reader = std::make_unique<RequestReader>(*m_list);
-    connect(serverSocket, &vellum::LocalSocketIpcServer::messageReceived, this,
+    connect(s.serverSocket, &vellum::LocalSocketIpcServer::messageReceived, this,
         &GuiModule::messageReceived);
 
     backend->prepare();
@@ -61,19 +53,21 @@ GuiModule::GuiModule(QObject* parent, DisplayBackend* backend)
 
 GuiModule::~GuiModule()
 {
+    VellumState& s = vellumState();
     if (m_list) {
-        delete serverSocket;
-        serverSocket = nullptr;
+        delete s.serverSocket;
+        s.serverSocket = nullptr;
     }
-    if (instance == this)
-        instance = nullptr;
+    if (s.guiModule == this)
+        s.guiModule = nullptr;
 }
 
 int GuiModule::sendMessage(const QString& text)
 {
-    if (!serverSocket)
+    vellum::LocalSocketIpcServer* server = vellumState().serverSocket;
+    if (!server)
         return -1;
-    return serverSocket->socket_send(text);
+    return server->socket_send(text);
 }
 
 void GuiModule::sendReady()

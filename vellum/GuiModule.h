@@ -3,7 +3,8 @@
 // Vellum's request server: owns the item-list socket, assembles and executes
 // the requests that arrive on it (and the start-up request file), and sends
 // the replies: "ready" after every presentation, and the press and long-press
-// events of the touch areas. Main thread only.
+// events of the touch areas. The server socket, its path, the instance and the
+// text continuation cursor are VellumState's. Main thread only.
 
 #include "DisplayBackend.h"
 #include "DisplayList.h"
@@ -25,13 +26,14 @@ public:
     using FontStyle = GuiRecords::FontStyle;
     using LabelItemList = GuiRecords::LabelItemList;
 
-    // Stores `path` for the server (on every call) and creates the instance on
-    // the first call, drawing through the OpenVG surface.
+    // Stores `path` for the server (VellumState::socketPath, on every call)
+    // and creates the instance on the first call, drawing through the OpenVG
+    // surface.
     static GuiModule* getInstance(const QString& path);
 
-    // Creates the socket server on `socketPath`, prepares the backend (the
-    // OpenVG surface's image and font set-up when none is given) and executes
-    // "./start.xml". When a server exists already, nothing more.
+    // Creates the socket server on VellumState::socketPath, prepares the
+    // backend (the OpenVG surface's image and font set-up when none is given)
+    // and executes "./start.xml". When a server exists already, nothing more.
     explicit GuiModule(QObject* parent = nullptr, DisplayBackend* backend = nullptr);
     // The process keeps its instance; tests end theirs, which frees the
     // socket server for the next.
@@ -40,12 +42,6 @@ public:
     // -1 without a server socket, else the result of its send.
     static int sendMessage(const QString& text);
     void sendReady();
-
-    static vellum::LocalSocketIpcServer* serverSocket;
-    static QString socketPath;
-    // The text continuation cursor, kept across items and requests.
-    static float offsetx;
-    static float offsety;
 
 public Q_SLOTS:
     void messageReceived(QString text);

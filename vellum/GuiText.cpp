@@ -1,7 +1,7 @@
 #include "GuiText.h"
 
-#include "FontOptions.h"
 #include "HxRoot.h"
+#include "VellumState.h"
 #include "ovg.h"
 
 #include FT_OUTLINE_H
@@ -11,12 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-FT_Library ftlib = nullptr;
-FT_Face ftface = nullptr;
-int ftsize = -1;
-GlyphEntry glyph_string[kGlyphStringSize];
-int glyph_string_len = 0;
 
 namespace
 {
@@ -103,35 +97,36 @@ FT_ULong decodeUtf8(const unsigned char* text, size_t len, size_t i, size_t* len
     return c;
 }
 
-void releaseGlyphs()
+void releaseGlyphs(VellumState& s)
 {
-    for (int i = 0; i < glyph_string_len; ++i) {
-        if (glyph_string[i].handle != VG_INVALID_HANDLE)
-            vgDestroyPath(glyph_string[i].handle);
-        glyph_string[i] = GlyphEntry();
+    for (int i = 0; i < s.glyph_string_len; ++i) {
+        if (s.glyph_string[i].handle != VG_INVALID_HANDLE)
+            vgDestroyPath(s.glyph_string[i].handle);
+        s.glyph_string[i] = GlyphEntry();
     }
-    glyph_string_len = 0;
+    s.glyph_string_len = 0;
 }
 
 } // namespace
 
 int font_init()
 {
-    glyph_string_len = 0;
-    ftsize = -1;
+    VellumState& s = vellumState();
+    s.glyph_string_len = 0;
+    s.ftsize = -1;
     const char* failure = nullptr;
-    if (FT_Init_FreeType(&ftlib) != 0) {
-        ftlib = nullptr;
+    if (FT_Init_FreeType(&s.ftlib) != 0) {
+        s.ftlib = nullptr;
         failure = "failed to initialize freetype";
-    } else if (FT_New_Face(ftlib,
-                   QFile::encodeName(hxPath(QFile::decodeName(argvFontPath))).constData(), 0,
-                   &ftface)
+    } else if (FT_New_Face(s.ftlib,
+                   QFile::encodeName(hxPath(QFile::decodeName(s.argvFontPath))).constData(), 0,
+                   &s.ftface)
         != 0) {
-        ftface = nullptr;
+        s.ftface = nullptr;
         failure = "failed to load ";
-    } else if (FT_Select_Charmap(ftface, FT_ENCODING_UNICODE) != 0) {
+    } else if (FT_Select_Charmap(s.ftface, FT_ENCODING_UNICODE) != 0) {
         failure = "failed to select an unicode charmap";
-    } else if (FT_Set_Pixel_Sizes(ftface, kMasterPixels, kMasterPixels) != 0) {
+    } else if (FT_Set_Pixel_Sizes(s.ftface, kMasterPixels, kMasterPixels) != 0) {
         failure = "failed to set pixel sizes";
     }
     if (!failure)
@@ -144,18 +139,22 @@ int font_init()
 
 void font_fin()
 {
-    releaseGlyphs();
-    if (ftface)
-        FT_Done_Face(ftface);
-    ftface = nullptr;
-    if (ftlib)
-        FT_Done_FreeType(ftlib);
-    ftlib = nullptr;
+    VellumState& s = vellumState();
+    releaseGlyphs(s);
+    if (s.ftface)
+        FT_Done_Face(s.ftface);
+    s.ftface = nullptr;
+    if (s.ftlib)
+        FT_Done_FreeType(s.ftlib);
+    s.ftlib = nullptr;
 }
 
 void font_set(int px, float* width, const char* text)
 {
-    ftsize = px;
+    VellumState& s = vellumState();
+    const FT_Face ftface = s.ftface;
+    const float space = float(s.argvFontSpace);
+    s.ftsize = px;
     const float scale = float(px) / kMasterUnits;
     float w = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -183,8 +182,8 @@ void font_set(int px, float* width, const char* text)
                 vgDestroyPath(b.path);
                 b.path = VG_INVALID_HANDLE;
             }
-            if (glyph_string_len < kGlyphStringSize) {
-                GlyphEntry& g = glyph_string[glyph_string_len++];
+            if (s.glyph_string_len < kGlyphStringSize) {
+                GlyphEntry& g = s.glyph_string[s.glyph_string_len++];
                 g.kind = 1;
                 g.handle = b.path;
                 g.ox = 0;
@@ -195,7 +194,7 @@ void font_set(int px, float* width, const char* text)
                 // Measured, not kept: the table is full.
                 vgDestroyPath(b.path);
             }
-            w += float(slot->advance.x) * scale + float(argvFontSpace);
+            w += float(slot->advance.x) * scale + space;
             if (b.path == VG_INVALID_HANDLE)
                 std::printf("failed to add glyph '%c'\n", first);
         } else if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
@@ -209,20 +208,22 @@ void font_set(int px, float* width, const char* text)
 
 void font_draw(float x, float y, float* /*ox*/, float* /*oy*/)
 {
-    for (int i = 0; i < glyph_string_len; ++i) {
-        const GlyphEntry& g = glyph_string[i];
+    VellumState& s = vellumState();
+    const float stroke = s.argvFontStroke;
+    for (int i = 0; i < s.glyph_string_len; ++i) {
+        const GlyphEntry& g = s.glyph_string[i];
         if (g.handle == VG_INVALID_HANDLE)
             continue;
         _set_matrix_mode(VG_MATRIX_PATH_USER_TO_SURFACE);
         vgLoadIdentity();
         vgTranslate(x, y);
-        vgSetf(VG_STROKE_LINE_WIDTH, argvFontStroke);
+        vgSetf(VG_STROKE_LINE_WIDTH, stroke);
         vgDrawPath(g.handle, VG_FILL_PATH | VG_STROKE_PATH);
         x += g.advx;
         y += g.advy;
     }
     vgFlush();
-    releaseGlyphs();
+    releaseGlyphs(s);
 }
 
 TextPlacement placeText(int mode, int x, int y, int px, float width, float ox, float oy)

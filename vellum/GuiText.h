@@ -2,17 +2,13 @@
 
 // Text drawing: every text becomes OpenVG paths made from the outlines of one
 // TrueType font, loaded with FreeType at a master size of 36 pixels and scaled
-// to the size asked for. Main thread only.
+// to the size asked for. Its handles and glyphs are VellumState's. Main
+// thread only.
 
 #include <VG/openvg.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
-extern FT_Library ftlib;
-extern FT_Face ftface;
-// Size in pixels of the text being prepared; -1 after set-up.
-extern int ftsize;
 
 // One prepared glyph.
 struct GlyphEntry {
@@ -24,11 +20,11 @@ struct GlyphEntry {
     float advy = 0;
 };
 
+// The glyph table (VellumState::glyph_string) holds this many.
 constexpr int kGlyphStringSize = 128;
-extern GlyphEntry glyph_string[kGlyphStringSize];
-extern int glyph_string_len;
 
-// Loads the font of argvFontPath: 0, or -1 after printing the failing step.
+// Loads the font of VellumState::argvFontPath: 0, or -1 after printing the
+// failing step.
 int font_init();
 // Releases the face, the library and any prepared glyphs.
 void font_fin();

@@ -8,19 +8,19 @@
 namespace
 {
 
-const char kDefaultFontPath[] = "./Font/ipag.ttf";
 const char kFontPath[] = "-fontpath:";
 const char kFontSpace[] = "-fontspace:";
 const char kFontStroke[] = "-fontstroke:";
 
 void setPath(const char* value)
 {
+    char(&path)[kFontPathSize] = vellumState().argvFontPath;
     const size_t n = std::strlen(value);
-    if (n >= sizeof argvFontPath) {
+    if (n >= sizeof path) {
         std::fprintf(stderr, "font path too long: %zu bytes\n", n);
         return;
     }
-    std::memcpy(argvFontPath, value, n + 1);
+    std::memcpy(path, value, n + 1);
 }
 
 void setSpace(const char* value)
@@ -31,7 +31,7 @@ void setSpace(const char* value)
         std::fprintf(stderr, "font space is not a number: %s\n", value);
         return;
     }
-    argvFontSpace = v;
+    vellumState().argvFontSpace = v;
 }
 
 void setStroke(const char* value)
@@ -43,7 +43,7 @@ void setStroke(const char* value)
         std::fprintf(stderr, "font stroke is not a number: %s\n", value);
         return;
     }
-    argvFontStroke = v;
+    vellumState().argvFontStroke = v;
 }
 
 } // namespace
@@ -63,13 +63,7 @@ void parseVellumOptions(int argc, const char* const* argv)
 
 void printVellumOptions()
 {
-    std::printf("FontPath: %s, FontSpace: %d, FontStroke:%f\n\n", argvFontPath, argvFontSpace,
-        double(argvFontStroke));
-}
-
-void resetVellumOptions()
-{
-    std::memcpy(argvFontPath, kDefaultFontPath, sizeof kDefaultFontPath);
-    argvFontSpace = 0;
-    argvFontStroke = 1.0f;
+    const VellumState& s = vellumState();
+    std::printf("FontPath: %s, FontSpace: %d, FontStroke:%f\n\n", s.argvFontPath, s.argvFontSpace,
+        double(s.argvFontStroke));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Vellum's command line: the font settings that the text drawing reads.
+// Vellum's command line: the font settings of VellumState that the text
+// drawing reads.
 
-#include "FontOptions.h"
+#include "VellumState.h"
 
 // Every argument after the program name is tested for "-fontpath:", then
 // "-fontspace:", then "-fontstroke:"; the first it contains applies, its value
@@ -12,5 +13,3 @@
 void parseVellumOptions(int argc, const char* const* argv);
 // "FontPath: %s, FontSpace: %d, FontStroke:%f" and an empty line.
 void printVellumOptions();
-// Back to the defaults.
-void resetVellumOptions();

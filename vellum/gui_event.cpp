@@ -1,15 +1,12 @@
 #include "gui_event.h"
 
 #include "HxClock.h"
+#include "VellumState.h"
 #include "ts_drv.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-gui_prop_s gui_prop_sheet1[2][kGuiPropMax];
-int gui_prop_sheet1_num[2];
-gui_event_work_s gui_event_work;
 
 namespace
 {
@@ -24,9 +21,8 @@ bool inside(const gui_prop_s& a, int x, int y)
     return dx >= 0 && dx <= a.w - 1 && dy >= 0 && dy <= a.h - 1;
 }
 
-int hitTest(int x, int y)
+int hitTest(const gui_event_work_s& w, int x, int y)
 {
-    gui_event_work_s& w = gui_event_work;
     for (int i = 0; i < w.count; ++i) {
         if (inside(w.areas[i], x, y))
             return i;
@@ -36,17 +32,15 @@ int hitTest(int x, int y)
 
 // An index is used only while it lies within the installed table: a callback
 // may have installed another one.
-void fire(int index, GUI_EV_t event)
+void fire(const gui_event_work_s& w, int index, GUI_EV_t event)
 {
-    gui_event_work_s& w = gui_event_work;
     if (w.areas && index >= 0 && index < w.count)
         gui_user_func(&w.areas[index], event);
 }
 
-void penDown(unsigned now)
+void penDown(gui_event_work_s& w, unsigned now)
 {
-    gui_event_work_s& w = gui_event_work;
-    w.hit = hitTest(w.x, w.y);
+    w.hit = hitTest(w, w.x, w.y);
     switch (w.state) {
     case 0:
         w.focus = w.hit;
@@ -82,12 +76,11 @@ void penDown(unsigned now)
         break;
     }
     w.focusOff = -1;
-    fire(w.focusOn, GUI_EV_FOCUS_ON);
+    fire(w, w.focusOn, GUI_EV_FOCUS_ON);
 }
 
-void penUp()
+void penUp(gui_event_work_s& w)
 {
-    gui_event_work_s& w = gui_event_work;
     w.focusOff = w.state == 1 ? w.focus : -1;
     w.focus = -1;
     w.focusOn = -1;
@@ -96,9 +89,8 @@ void penUp()
     w.state = 0;
 }
 
-void eventOfSample(const ts_sample& s)
+void eventOfSample(gui_event_work_s& w, const ts_sample& s)
 {
-    gui_event_work_s& w = gui_event_work;
     const int wasPen = w.pen;
     w.x = s.x;
     w.y = s.y;
@@ -120,30 +112,31 @@ void eventOfSample(const ts_sample& s)
     if (!w.areas || w.count == 0)
         return;
     if (w.pen)
-        penDown(now);
+        penDown(w, now);
     else
-        penUp();
-    fire(w.focusOff, GUI_EV_FOCUS_OFF);
-    fire(w.focusOut, GUI_EV_FOCUS_OUT);
-    fire(w.longPress, GUI_EV_LONG_PRESS);
+        penUp(w);
+    fire(w, w.focusOff, GUI_EV_FOCUS_OFF);
+    fire(w, w.focusOut, GUI_EV_FOCUS_OUT);
+    fire(w, w.longPress, GUI_EV_LONG_PRESS);
 }
 
 } // namespace
 
 void guiInitEventSys()
 {
-    gui_event_work = gui_event_work_s();
-    gui_event_work.hit = -1;
-    gui_event_work.focus = -1;
-    gui_event_work.focusOn = -1;
-    gui_event_work.focusOff = -1;
-    gui_event_work.focusOut = -1;
-    gui_event_work.longPress = -1;
+    gui_event_work_s& w = vellumState().gui_event_work;
+    w = gui_event_work_s();
+    w.hit = -1;
+    w.focus = -1;
+    w.focusOn = -1;
+    w.focusOff = -1;
+    w.focusOut = -1;
+    w.longPress = -1;
 }
 
 void guiSetProps(const gui_prop_s* areas, int count)
 {
-    gui_event_work_s& w = gui_event_work;
+    gui_event_work_s& w = vellumState().gui_event_work;
     if (!areas || count <= 0) {
         w.areas = nullptr;
         w.count = 0;
@@ -159,19 +152,21 @@ void guiSetProps(const gui_prop_s* areas, int count)
 
 int guiEventSys()
 {
+    gui_event_work_s& w = vellumState().gui_event_work;
     ts_sample s;
     while (get_data_ts_drv(&s) != -1)
-        eventOfSample(s);
+        eventOfSample(w, s);
     return 0;
 }
 
 void gui_proc_atari_set()
 {
-    const int n = gui_prop_sheet1_num[kGuiPropPending];
-    gui_prop_sheet1_num[kGuiPropActive] = n;
-    std::memcpy(gui_prop_sheet1[kGuiPropActive], gui_prop_sheet1[kGuiPropPending],
-        sizeof gui_prop_sheet1[kGuiPropPending]);
-    guiSetProps(&gui_prop_sheet1[kGuiPropActive][kGuiPropMax - n], n);
+    VellumState& s = vellumState();
+    const int n = s.gui_prop_sheet1_num[kGuiPropPending];
+    s.gui_prop_sheet1_num[kGuiPropActive] = n;
+    std::memcpy(s.gui_prop_sheet1[kGuiPropActive], s.gui_prop_sheet1[kGuiPropPending],
+        sizeof s.gui_prop_sheet1[kGuiPropPending]);
+    guiSetProps(&s.gui_prop_sheet1[kGuiPropActive][kGuiPropMax - n], n);
 }
 
 void gui_user_func(const gui_prop_s* area, GUI_EV_t event)
@@ -199,30 +194,30 @@ unsigned get_ms_now()
 
 int guiUtyFocus()
 {
-    return gui_event_work.focus;
+    return vellumState().gui_event_work.focus;
 }
 
 int guiUtyFocusOn()
 {
-    return gui_event_work.focusOn;
+    return vellumState().gui_event_work.focusOn;
 }
 
 int guiUtyFocusOff()
 {
-    return gui_event_work.focusOff;
+    return vellumState().gui_event_work.focusOff;
 }
 
 int guiUtyFocusOut()
 {
-    return gui_event_work.focusOut;
+    return vellumState().gui_event_work.focusOut;
 }
 
 int guiUtyLongPress()
 {
-    return gui_event_work.longPress;
+    return vellumState().gui_event_work.longPress;
 }
 
 const gui_event_work_s* guiUtyGuiEventWork()
 {
-    return &gui_event_work;
+    return &vellumState().gui_event_work;
 }

@@ -33,12 +33,8 @@ constexpr int kGuiPropMax = 160;
 constexpr int kGuiPropActive = 0;
 constexpr int kGuiPropPending = 1;
 
-// The active table, then the pending one. A table of n areas keeps them in its
-// last n slots, the area added last at slot kGuiPropMax - n, so that a search
-// in slot order meets the newest area first.
-extern gui_prop_s gui_prop_sheet1[2][kGuiPropMax];
-extern int gui_prop_sheet1_num[2];
-
+// The tables themselves are VellumState::gui_prop_sheet1 and
+// gui_prop_sheet1_num, indexed by these.
 struct gui_xy_s {
     int x;
     int y;
@@ -63,7 +59,7 @@ struct gui_event_work_s {
     int focusOut;
     int longPress;
 };
-extern gui_event_work_s gui_event_work;
+// The process's record is VellumState::gui_event_work.
 
 // Zeroes the record; no area is focused and no event is due.
 void guiInitEventSys();

@@ -1,16 +1,13 @@
 #include "jobs.h"
 
 #include "GuiModule.h"
+#include "VellumState.h"
 #include "gui_event.h"
 
 #include <cstdio>
 
-sssys_s ss_jobs;
-
 namespace
 {
-
-unsigned char jobsWork[128];
 
 void jobs_noop_prolog(sssys_s*, void*)
 {
@@ -38,11 +35,12 @@ const int TBL_JOBS_SIZE = int(sizeof TBL_JOBS / sizeof TBL_JOBS[0]);
 
 void init_jobs()
 {
-    sssysInit(&ss_jobs, TBL_JOBS, TBL_JOBS_SIZE, jobsWork);
-    sssysRequest(&ss_jobs, 1);
+    VellumState& s = vellumState();
+    sssysInit(&s.ss_jobs, TBL_JOBS, TBL_JOBS_SIZE, s.jobsWork);
+    sssysRequest(&s.ss_jobs, 1);
 }
 
 void jobs_main()
 {
-    sssysMain(&ss_jobs, nullptr);
+    sssysMain(&vellumState().ss_jobs, nullptr);
 }

@@ -5,11 +5,11 @@
 
 #include "sssys.h"
 
-extern sssys_s ss_jobs;
 extern const SSSysJob_s* const TBL_JOBS[];
 extern const int TBL_JOBS_SIZE;
 
-// Sets up ss_jobs with TBL_JOBS and requests job 1.
+// Sets up the sequencer (VellumState::ss_jobs) with TBL_JOBS and its work
+// area, and requests job 1.
 void init_jobs();
-// One step of ss_jobs.
+// One step of the sequencer.
 void jobs_main();

@@ -1,6 +1,7 @@
 #include "ovg.h"
 
 #include "HxRoot.h"
+#include "VellumState.h"
 #include "hx_fb.h"
 #include "hx_native_window.h"
 
@@ -11,16 +12,9 @@
 
 #include <cstdio>
 
-OvgPriv ovg_priv;
-
 const EGLint attr_list_tmpl[3] = {EGL_CONFIG_ID, 0, EGL_NONE};
-EGLint attr_list[3];
 const EGLint surface_attribute[5] = {EGL_VG_ALPHA_FORMAT, EGL_VG_ALPHA_FORMAT_NONPRE,
     EGL_VG_COLORSPACE, EGL_VG_COLORSPACE_sRGB, EGL_NONE};
-
-VGImage vgImage565 = VG_INVALID_HANDLE;
-VGImage vgImage4444 = VG_INVALID_HANDLE;
-alignas(4) unsigned short shortImageBuffer[kShortImageBufferBytes / 2];
 
 const float col_alpha[4] = {0.0f, 1.0f, 0.0f, 0.0f};
 
@@ -30,7 +24,7 @@ namespace
 constexpr int kScreenStride = kOvgScreenWidth * 2;
 
 // Closes the frame buffer after a failed set-up; later vsync waits then do nothing.
-int initFailed()
+int initFailed(OvgPriv& ovg_priv)
 {
     close(ovg_priv.fd);
     ovg_priv.fd = -1;
@@ -44,17 +38,12 @@ bool eglOk()
 
 // The snapshot and the overlay are stored as the screen is read back (bottom
 // row first), so both go back with the identity image matrix.
-void drawSnapshot()
+void drawSnapshotAndOverlay(const VellumState& s)
 {
     _set_matrix_mode(VG_MATRIX_IMAGE_USER_TO_SURFACE);
     vgLoadIdentity();
-    draw_image(0, 0, vgImage565);
-}
-
-void drawSnapshotAndOverlay()
-{
-    drawSnapshot();
-    draw_image(0, 0, vgImage4444);
+    draw_image(0, 0, s.vgImage565);
+    draw_image(0, 0, s.vgImage4444);
 }
 
 void setPaint(const float* rgba, VGbitfield mode)
@@ -92,6 +81,8 @@ template <typename Shape> void drawShape(const float* fill, const float* stroke,
 
 int init_ovg()
 {
+    VellumState& s = vellumState();
+    OvgPriv& ovg_priv = s.ovg_priv;
     ovg_priv = OvgPriv();
     const QByteArray fbPath = hxPath(QStringLiteral("/dev/fb0")).toLocal8Bit();
     ovg_priv.fd = open(fbPath.constData(), O_RDWR | O_CLOEXEC);
@@ -102,7 +93,7 @@ int init_ovg()
     fb_var_screeninfo info{};
     if (hxFbGetVarScreenInfo(ovg_priv.fd, &info) != 0) {
         perror("init_ovg");
-        return initFailed();
+        return initFailed(ovg_priv);
     }
     ovg_priv.width = static_cast<int>(info.xres);
     ovg_priv.height = static_cast<int>(info.yres);
@@ -118,28 +109,28 @@ int init_ovg()
     eglInitialize(ovg_priv.display, nullptr, nullptr);
 
     for (int i = 0; i < 3; ++i)
-        attr_list[i] = attr_list_tmpl[i];
-    attr_list[1] = ovg_priv.configId;
-    eglChooseConfig(ovg_priv.display, attr_list, &ovg_priv.config, 1, &ovg_priv.numConfigs);
+        s.attr_list[i] = attr_list_tmpl[i];
+    s.attr_list[1] = ovg_priv.configId;
+    eglChooseConfig(ovg_priv.display, s.attr_list, &ovg_priv.config, 1, &ovg_priv.numConfigs);
     if (!eglOk())
-        return initFailed();
+        return initFailed(ovg_priv);
     eglBindAPI(EGL_OPENVG_API);
     if (!eglOk())
-        return initFailed();
+        return initFailed(ovg_priv);
     ovg_priv.context = eglCreateContext(ovg_priv.display, ovg_priv.config, EGL_NO_CONTEXT, nullptr);
     if (!eglOk())
-        return initFailed();
+        return initFailed(ovg_priv);
     ovg_priv.surface = eglCreateWindowSurface(
         ovg_priv.display, ovg_priv.config, ovg_priv.nativeWindow, surface_attribute);
     if (!eglOk())
-        return initFailed();
+        return initFailed(ovg_priv);
     eglMakeCurrent(ovg_priv.display, ovg_priv.surface, ovg_priv.surface, ovg_priv.context);
     if (!eglOk())
-        return initFailed();
+        return initFailed(ovg_priv);
 
-    vgImage565 = vgCreateImage(
+    s.vgImage565 = vgCreateImage(
         VG_sRGB_565, kOvgScreenWidth, kOvgScreenHeight, VG_IMAGE_QUALITY_NONANTIALIASED);
-    vgImage4444 = vgCreateImage(
+    s.vgImage4444 = vgCreateImage(
         VG_sABGR_4444, kOvgScreenWidth, kOvgScreenHeight, VG_IMAGE_QUALITY_NONANTIALIASED);
     return 0;
 }
@@ -213,12 +204,14 @@ void draw_round_rect(float x, float y, float w, float h, float arcWidth, float a
 
 void ovg_wait_vsync(int n)
 {
+    const OvgPriv& ovg_priv = vellumState().ovg_priv;
     for (int i = 0; i < n && ovg_priv.fd >= 0; ++i)
         hxFbWaitVsync(ovg_priv.fd);
 }
 
 void ovg_swap_buffer()
 {
+    const OvgPriv& ovg_priv = vellumState().ovg_priv;
     // Without a surface (set-up failed) nothing is ever shown.
     if (ovg_priv.surface == EGL_NO_SURFACE)
         return;
@@ -233,7 +226,7 @@ void ovg_swap_buffer()
 
 void ovg_copy_temp()
 {
-    vgGetPixels(vgImage565, 0, 0, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
+    vgGetPixels(vellumState().vgImage565, 0, 0, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
 }
 
 void ovg_past_temp()
@@ -242,22 +235,25 @@ void ovg_past_temp()
     vgLoadIdentity();
     vgTranslate(0, 0);
     vgScale(1, 1);
-    draw_image(0, 0, vgImage565);
+    draw_image(0, 0, vellumState().vgImage565);
 }
 
 void ovg_fadein_init()
 {
+    VellumState& s = vellumState();
+    const VGImage overlay = s.vgImage4444;
+    unsigned short* const pixels = s.shortImageBuffer;
     // The pop-up just drawn over key green, as the 16-bit screen holds it.
-    vgGetPixels(vgImage4444, 0, 0, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
-    vgGetImageSubData(vgImage4444, shortImageBuffer, kScreenStride, VG_sABGR_4444, 0, 0,
-        kOvgScreenWidth, kOvgScreenHeight);
+    vgGetPixels(overlay, 0, 0, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
+    vgGetImageSubData(
+        overlay, pixels, kScreenStride, VG_sABGR_4444, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
     const int n = kOvgScreenWidth * kOvgScreenHeight;
     for (int i = 0; i < n; ++i) {
-        const unsigned short p = shortImageBuffer[i];
-        shortImageBuffer[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
+        const unsigned short p = pixels[i];
+        pixels[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
     }
-    vgImageSubData(vgImage4444, shortImageBuffer, kScreenStride, VG_sABGR_4444, 0, 0,
-        kOvgScreenWidth, kOvgScreenHeight);
+    vgImageSubData(
+        overlay, pixels, kScreenStride, VG_sABGR_4444, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
 }
 
 void ovg_fadeout_init() { }
@@ -276,12 +272,13 @@ void ovg_fade_exec(int out)
         return;
     }
     // One frame of the saved screen, then the veiled pop-up over it at full strength.
+    const VellumState& s = vellumState();
     ovg_past_temp();
     ovg_swap_buffer();
     ovg_wait_vsync(1);
-    drawSnapshotAndOverlay();
+    drawSnapshotAndOverlay(s);
     ovg_swap_buffer();
     ovg_wait_vsync(1);
-    drawSnapshotAndOverlay();
+    drawSnapshotAndOverlay(s);
     ovg_swap_buffer();
 }

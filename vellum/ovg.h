@@ -27,22 +27,18 @@ struct OvgPriv {
     EGLSurface surface = EGL_NO_SURFACE;
     EGLint numConfigs = 0;
 };
-extern OvgPriv ovg_priv;
+// The process's record, the attribute list made from the template, the two
+// images and the pixel buffer are VellumState's (ovg_priv, attr_list,
+// vgImage565, vgImage4444, shortImageBuffer).
 
-// EGL attribute lists: `attr_list` is filled from its template before use.
+// EGL attribute lists: VellumState::attr_list is filled from its template
+// before use.
 extern const EGLint attr_list_tmpl[3];
-extern EGLint attr_list[3];
 extern const EGLint surface_attribute[5];
 
-// The snapshot (Copy, Past, the fades) and the FadeIn overlay, which also
-// carries full-screen images.
-extern VGImage vgImage565;
-extern VGImage vgImage4444;
-
-// 16-bit pixels of a whole screen with room to spare: the FadeIn pixel pass
-// and the image decoding buffer.
+// Size of VellumState::shortImageBuffer: 16-bit pixels of a whole screen with
+// room to spare.
 constexpr int kShortImageBufferBytes = 768032;
-extern unsigned short shortImageBuffer[kShortImageBufferBytes / 2];
 
 // The clear colour: key green with alpha 0, the colour FadeIn veils.
 extern const float col_alpha[4];

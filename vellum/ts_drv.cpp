@@ -2,8 +2,10 @@
 
 #include "HxRoot.h"
 #include "TouchSampleFilter.h"
+#include "VellumState.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,17 +15,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-ts_q_s* ts_q = nullptr;
-tsdev* ts = nullptr;
-pthread_t ts_pid;
-ts_sample last_ts;
-
 namespace
 {
-
-bool readerRunning = false;
-// Written to end the reader: it waits on the device and on this pipe.
-int stopPipe[2] = {-1, -1};
 
 // A device that keeps failing (a panel unplugged, the far end of a
 // pseudo-terminal closed) must not turn the retry into a busy loop.
@@ -33,9 +26,12 @@ void* ts_thread(void* arg)
 {
     ts_q_s* q = static_cast<ts_q_s*>(arg);
     TouchSampleFilter keep;
+    // Neither changes while the reader runs.
+    tsdev* const ts = vellumState().ts;
+    const int stop = vellumState().stopPipe[0];
     const int device = ts_fd(ts);
     for (;;) {
-        pollfd fds[2] = {{device, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{device, POLLIN, 0}, {stop, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno != EINTR)
                 usleep(kReadErrorPauseUs);
@@ -57,9 +53,9 @@ void* ts_thread(void* arg)
     }
 }
 
-void closeStopPipe()
+void closeStopPipe(VellumState& s)
 {
-    for (int& fd : stopPipe) {
+    for (int& fd : s.stopPipe) {
         if (fd >= 0)
             close(fd);
         fd = -1;
@@ -69,8 +65,14 @@ void closeStopPipe()
 QByteArray touchDevice()
 {
     const char* env = std::getenv("TSLIB_TSDEVICE");
-    if (env && *env)
-        return QByteArray(env);
+    if (env && *env) {
+        // A device named by the caller stays where it is (a panel's
+        // pseudo-terminal lies outside the root); only a relative name is
+        // found from the application folder, not from the working directory.
+        if (env[0] == '/')
+            return QByteArray(env);
+        return QFile::encodeName(hxPath(QFile::decodeName(env)));
+    }
     return hxPath(QStringLiteral("/dev/input/event0")).toLocal8Bit();
 }
 
@@ -78,22 +80,23 @@ QByteArray touchDevice()
 
 int init_ts_drv()
 {
-    if (readerRunning || ts)
+    VellumState& s = vellumState();
+    if (s.readerRunning || s.ts)
         fin_ts_drv();
-    last_ts = ts_sample();
+    s.last_ts = ts_sample();
 
     // Opened without blocking: the reader waits in poll(), where it can be told
     // to stop, and reads only what has arrived.
     const QByteArray device = touchDevice();
-    ts = ts_open(device.constData(), 1);
-    if (!ts) {
+    s.ts = ts_open(device.constData(), 1);
+    if (!s.ts) {
         std::perror(device.constData());
         return -1;
     }
-    if (ts_config(ts) != 0) {
+    if (ts_config(s.ts) != 0) {
         std::perror("ts_config");
-        ts_close(ts);
-        ts = nullptr;
+        ts_close(s.ts);
+        s.ts = nullptr;
         return -2;
     }
     ts_q_s* q = build_ts_q(kTsQueueSize);
@@ -102,37 +105,38 @@ int init_ts_drv()
         return -4;
     }
     // The reader that used the previous queue has ended.
-    free_ts_q(ts_q);
-    ts_q = q;
-    if (pipe2(stopPipe, O_CLOEXEC) != 0) {
+    free_ts_q(s.ts_q);
+    s.ts_q = q;
+    if (pipe2(s.stopPipe, O_CLOEXEC) != 0) {
         std::perror("ts_thread");
         return -3;
     }
-    const int rc = pthread_create(&ts_pid, nullptr, ts_thread, q);
+    const int rc = pthread_create(&s.ts_pid, nullptr, ts_thread, q);
     if (rc != 0) {
         errno = rc;
         std::perror("ts_thread");
-        closeStopPipe();
+        closeStopPipe(s);
         return -3;
     }
-    readerRunning = true;
+    s.readerRunning = true;
     return 0;
 }
 
 int fin_ts_drv()
 {
-    if (readerRunning) {
+    VellumState& s = vellumState();
+    if (s.readerRunning) {
         // Waited for, not left detached: the queue may be released only once
         // the reader can no longer write to it.
         const char stop = 1;
-        while (write(stopPipe[1], &stop, 1) < 0 && errno == EINTR) { }
-        pthread_join(ts_pid, nullptr);
-        readerRunning = false;
-        closeStopPipe();
+        while (write(s.stopPipe[1], &stop, 1) < 0 && errno == EINTR) { }
+        pthread_join(s.ts_pid, nullptr);
+        s.readerRunning = false;
+        closeStopPipe(s);
     }
-    if (ts) {
-        ts_close(ts);
-        ts = nullptr;
+    if (s.ts) {
+        ts_close(s.ts);
+        s.ts = nullptr;
     }
     return 0;
 }
@@ -179,7 +183,8 @@ void put_ts_q(ts_q_s* q, const ts_sample* sample)
 
 int get_data_ts_drv(ts_sample* out)
 {
-    ts_q_s* q = ts_q;
+    VellumState& s = vellumState();
+    ts_q_s* q = s.ts_q;
     if (!q || !out)
         return -1;
     pthread_mutex_lock(&q->mutex);
@@ -187,13 +192,13 @@ int get_data_ts_drv(ts_sample* out)
         pthread_mutex_unlock(&q->mutex);
         return -1;
     }
-    last_ts = q->buffer[q->tail];
+    s.last_ts = q->buffer[q->tail];
     q->tail = q->tail + 1 == q->size ? 0 : q->tail + 1;
     pthread_mutex_unlock(&q->mutex);
-    *out = last_ts;
+    *out = s.last_ts;
     // A sample without a time is no reading; a zero microsecond field is an
     // ordinary moment and counts.
-    if (last_ts.tv.tv_sec == 0)
+    if (s.last_ts.tv.tv_sec == 0)
         return -1;
     return 0;
 }

@@ -19,15 +19,14 @@ struct ts_q_s {
 
 constexpr int kTsQueueSize = 256;
 
-extern ts_q_s* ts_q;
-extern tsdev* ts;
-extern pthread_t ts_pid;
-extern ts_sample last_ts; // the last sample taken from the queue; main thread only
+// The queue, the device handle, the reader thread and the last sample taken
+// are VellumState's (ts_q, ts, ts_pid, last_ts).
 
-// Opens the touch device ($TSLIB_TSDEVICE, else the platform's
-// /dev/input/event0), loads tslib's configuration, builds a fresh queue and
-// starts the reader thread. 0, or -1 (device), -2 (configuration), -3 (thread),
-// -4 (queue). A reader that is still running is stopped first.
+// Opens the touch device ($TSLIB_TSDEVICE, a relative name being the
+// application folder's, else the platform's /dev/input/event0), loads tslib's
+// configuration, builds a fresh queue and starts the reader thread. 0, or -1
+// (device), -2 (configuration), -3 (thread), -4 (queue). A reader that is
+// still running is stopped first.
 int init_ts_drv();
 // Tells the reader thread to stop and waits for it to end, then closes the
 // device.
@@ -38,9 +37,9 @@ ts_q_s* build_ts_q(int size);
 void free_ts_q(ts_q_s* q);
 // Queues a sample; a full queue drops its oldest one.
 void put_ts_q(ts_q_s* q, const ts_sample* sample);
-// Takes the oldest sample into last_ts and *out: 0, or -1 when the queue is
-// empty, when out is missing, or when the sample carries no time (it is
-// consumed all the same).
+// Takes the oldest sample into VellumState::last_ts and *out: 0, or -1 when
+// the queue is empty, when out is missing, or when the sample carries no time
+// (it is consumed all the same).
 int get_data_ts_drv(ts_sample* out);
 
 // Diagnostic: takes one sample and prints "Pen Down" or "Pen Up".

@@ -5,6 +5,7 @@
 #include "DisplayList.h"
 #include "LocalSocketText.h"
 #include "RequestReader.h"
+#include "VellumState.h"
 #include "gui_event.h"
 
 #include <QByteArray>
@@ -41,17 +42,17 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 void reset()
 {
-    std::memset(gui_prop_sheet1, 0, sizeof gui_prop_sheet1);
-    gui_prop_sheet1_num[0] = gui_prop_sheet1_num[1] = 0;
+    resetVellumState();
     guiInitEventSys();
 }
 
 void checkTable(int table)
 {
-    const int n = gui_prop_sheet1_num[table];
+    const VellumState& s = vellumState();
+    const int n = s.gui_prop_sheet1_num[table];
     if (n < 0 || n > kGuiPropMax)
         std::abort();
-    const gui_prop_s* areas = gui_prop_sheet1[table];
+    const gui_prop_s* areas = s.gui_prop_sheet1[table];
     for (int i = kGuiPropMax - n; i < kGuiPropMax; ++i) {
         const gui_prop_s& a = areas[i];
         if (a.name[sizeof a.name - 1] != '\0' || a.name[0] == '\0')

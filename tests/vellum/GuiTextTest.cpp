@@ -1,7 +1,7 @@
 #include "GoldenPicture.h"
 #include "GuiText.h"
-#include "FontOptions.h"
 #include "OvgScreen.h"
+#include "VellumState.h"
 #include "hx_fb.h"
 
 #include FT_OUTLINE_H
@@ -52,24 +52,17 @@ Box ink(const std::vector<uint16_t>& frame)
 }
 
 // A drawing surface on a fresh root, cleared to white, with the installed font
-// loaded and the font options at their defaults.
+// loaded and the font options at their defaults (the screen resets the state
+// before it sets the surface up, and again once it is taken down).
 class GuiTextTest : public ::testing::Test
 {
 protected:
     GuiTextTest()
     {
-        std::strcpy(argvFontPath, "./Font/ipag.ttf");
-        argvFontSpace = 0;
-        argvFontStroke = 1.0f;
         fontLoaded = font_init() == 0;
         clear();
     }
-    ~GuiTextTest() override
-    {
-        font_fin();
-        argvFontSpace = 0;
-        argvFontStroke = 1.0f;
-    }
+    ~GuiTextTest() override { font_fin(); }
 
     void clear()
     {
@@ -95,7 +88,7 @@ protected:
         float w = -1;
         font_set(px, &w, text);
         if (glyphs)
-            *glyphs = glyph_string_len;
+            *glyphs = vellumState().glyph_string_len;
         font_draw(-1000, -1000, nullptr, nullptr); // releases the glyphs
         return w;
     }
@@ -134,7 +127,7 @@ TEST(TextPlacement, ModesPlaceThePenAndMoveTheCursor)
 TEST_F(GuiTextTest, FontLoadsFromTheInstalledFile)
 {
     EXPECT_TRUE(fontLoaded);
-    EXPECT_EQ(ftsize, -1);
+    EXPECT_EQ(vellumState().ftsize, -1);
 }
 
 TEST_F(GuiTextTest, MeasuredWidthAddsTheFontSpacePerGlyph)
@@ -152,7 +145,7 @@ TEST_F(GuiTextTest, MeasuredWidthAddsTheFontSpacePerGlyph)
         {"", 36, 0, 0},
     };
     for (int space : {0, 2, -1}) {
-        argvFontSpace = space;
+        vellumState().argvFontSpace = space;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.text) + " space " + std::to_string(space));
             int glyphs = -1;
@@ -187,9 +180,10 @@ TEST_F(GuiTextTest, SizeZeroDrawsNothingVisible)
 TEST_F(GuiTextTest, TextSitsOnItsBaselinePxBelowY)
 {
     // The lowest point of "H" in the font, at the 36-pixel master size.
-    ASSERT_EQ(FT_Load_Char(ftface, 'H', FT_LOAD_DEFAULT), 0);
+    const FT_Face face = vellumState().ftface;
+    ASSERT_EQ(FT_Load_Char(face, 'H', FT_LOAD_DEFAULT), 0);
     FT_BBox bbox;
-    FT_Outline_Get_CBox(&ftface->glyph->outline, &bbox);
+    FT_Outline_Get_CBox(&face->glyph->outline, &bbox);
     const struct {
         int y, px;
     } cases[] = {{20, 24}, {100, 36}, {300, 72}};
@@ -200,7 +194,7 @@ TEST_F(GuiTextTest, TextSitsOnItsBaselinePxBelowY)
         ASSERT_FALSE(box.empty());
         const float lowest = float(c.y + c.px) - float(bbox.yMin) * float(c.px) / 2304.0f;
         // The stroke reaches half its width further; the last row may be partly covered.
-        EXPECT_NEAR(float(box.bottom + 1), lowest + argvFontStroke / 2, 1.0f);
+        EXPECT_NEAR(float(box.bottom + 1), lowest + vellumState().argvFontStroke / 2, 1.0f);
         EXPECT_GE(box.left, 50);
         EXPECT_GT(box.top, c.y);
     }
@@ -236,7 +230,7 @@ TEST_F(GuiTextTest, FontSpaceMovesACentredTextLeftKeepingItsGlyphs)
 {
     const char* text = "ABCDEF"; // 6 glyphs
     const Box plain = ink(draw(text, 400, 100, 36, 1));
-    argvFontSpace = 2;
+    vellumState().argvFontSpace = 2;
     clear();
     const Box spaced = ink(draw(text, 400, 100, 36, 1));
     EXPECT_NEAR(spaced.left, plain.left - 6, 1);
@@ -362,11 +356,11 @@ TEST_F(GuiTextTest, CharactersTheFontLacksAreReplaced)
 TEST_F(GuiTextTest, StrokeWidthMakesGlyphsBolder)
 {
     const Box thin = ink(draw("太字テスト", 100, 100, 36, 0));
-    argvFontStroke = 2.5f;
+    vellumState().argvFontStroke = 2.5f;
     clear();
     const Box bold = ink(draw("太字テスト", 100, 100, 36, 0));
     EXPECT_GT(bold.pixels, thin.pixels * 5 / 4);
-    argvFontStroke = 0.0f;
+    vellumState().argvFontStroke = 0.0f;
     clear();
     const Box bare = ink(draw("太字テスト", 100, 100, 36, 0));
     EXPECT_LT(bare.pixels, thin.pixels);
@@ -375,7 +369,7 @@ TEST_F(GuiTextTest, StrokeWidthMakesGlyphsBolder)
 TEST_F(GuiTextTest, FontThatCannotBeLoadedDrawsNothing)
 {
     font_fin();
-    std::strcpy(argvFontPath, "./Font/missing.ttf");
+    std::strcpy(vellumState().argvFontPath, "./Font/missing.ttf");
     testing::internal::CaptureStdout();
     EXPECT_EQ(font_init(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to load \n");

@@ -12,6 +12,7 @@ OvgScreen::OvgScreen()
 {
     // Tests are not paced by a display.
     hxFbSetFramePeriodUs(0);
+    resetVellumState();
     m_init = init_ovg();
 }
 
@@ -23,6 +24,7 @@ OvgScreen::~OvgScreen()
 
 void releaseOvg()
 {
+    const OvgPriv& ovg_priv = vellumState().ovg_priv;
     if (ovg_priv.display != EGL_NO_DISPLAY) {
         eglMakeCurrent(ovg_priv.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglTerminate(ovg_priv.display);
@@ -31,8 +33,7 @@ void releaseOvg()
         hxDestroyNativeWindow(ovg_priv.nativeWindow);
     if (ovg_priv.fd >= 0)
         close(ovg_priv.fd);
-    ovg_priv = OvgPriv();
-    vgImage565 = vgImage4444 = VG_INVALID_HANDLE;
+    resetVellumState();
 }
 
 std::vector<uint16_t> OvgScreen::frame() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestRoot.h"
+#include "VellumState.h"
 #include "ovg.h"
 
 #include <QString>
@@ -8,7 +9,8 @@
 #include <vector>
 
 // A fresh root with its frame-buffer file and Vellum's drawing surface set up
-// on it; everything is taken down again when the object goes.
+// on it, Vellum's state at its start-up values before; everything is taken
+// down again and the state reset when the object goes.
 class OvgScreen
 {
 public:
@@ -30,7 +32,8 @@ private:
     int m_init;
 };
 
-// Screen takedown, shared with tests that set the surface up themselves.
+// Screen takedown, then the state reset; shared with tests that set the
+// surface up themselves.
 void releaseOvg();
 
 constexpr uint16_t kKeyGreen565 = 0x07E0;

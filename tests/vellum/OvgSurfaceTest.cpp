@@ -74,6 +74,7 @@ TEST(OvgSurface, InitReportsTheScreenSizeAndConfigOfASixteenBitFrameBuffer)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(screen.ready());
     EXPECT_EQ(out, "init_ovg,::w = 800, h = 480 egl_config_id = 1\n");
+    const OvgPriv& ovg_priv = vellumState().ovg_priv;
     EXPECT_EQ(ovg_priv.width, 800);
     EXPECT_EQ(ovg_priv.height, 480);
     EXPECT_GE(ovg_priv.fd, 0);
@@ -107,7 +108,7 @@ TEST(OvgSurface, InitFailsWithoutAFrameBufferAndLaterActionsDoNothing)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(rc, -1);
         EXPECT_NE(err.find("init_ovg"), std::string::npos);
-        EXPECT_EQ(ovg_priv.fd, -1);
+        EXPECT_EQ(vellumState().ovg_priv.fd, -1);
         // Vellum goes on without a surface: the actions find nothing to draw on.
         _clear_screen();
         ovg_copy_temp();

@@ -12,9 +12,10 @@ namespace
 QStringList areasOf(int table)
 {
     QStringList out;
-    const int n = gui_prop_sheet1_num[table];
+    const VellumState& s = vellumState();
+    const int n = s.gui_prop_sheet1_num[table];
     for (int i = kGuiPropMax - n; i < kGuiPropMax; ++i) {
-        const gui_prop_s& a = gui_prop_sheet1[table][i];
+        const gui_prop_s& a = s.gui_prop_sheet1[table][i];
         out << QStringLiteral("%1 %2,%3 %4x%5")
                    .arg(QString::fromUtf8(a.name, int(strnlen(a.name, sizeof a.name))))
                    .arg(a.x)
@@ -31,7 +32,7 @@ ProtocolServer::ProtocolServer()
 {
     // Each test says itself what the start-up file holds.
     QFile::remove(hxPath(QStringLiteral("./start.xml")));
-    GuiModule::socketPath = QStringLiteral("/tmp/vellum.uds");
+    vellumState().socketPath = QStringLiteral("/tmp/vellum.uds");
     m_module = std::make_unique<GuiModule>(nullptr, &m_backend);
     m_backend.calls.clear();
 }
@@ -61,7 +62,7 @@ void ProtocolServer::connectClient()
     QObject::connect(client.get(), &QLocalSocket::readyRead, [this, index] {
         m_replies[index] += QString::fromUtf8(m_clients[size_t(index)]->readAll());
     });
-    client->connectToServer(m_root.path(GuiModule::socketPath));
+    client->connectToServer(m_root.path(vellumState().socketPath));
     client->waitForConnected(1000);
     m_clients.push_back(std::move(client));
     settle();

@@ -267,13 +267,13 @@ TEST(ItemListProtocol, TheStartUpFileIsExecutedWithoutAClient)
         if (!c.file.isEmpty())
             root.writeFile(QStringLiteral("/HVX/app/App/start.xml"), c.file);
         RecordingBackend backend;
-        GuiModule::socketPath = QStringLiteral("/tmp/vellum.uds");
+        vellumState().socketPath = QStringLiteral("/tmp/vellum.uds");
         GuiModule module(nullptr, &backend);
         EXPECT_EQ(backend.calls, c.drawn);
         EXPECT_EQ(ProtocolServer::activeAreas(), c.active);
         // The server listens, and its first client finds the start-up screen's areas live.
         QLocalSocket client;
-        client.connectToServer(root.path(GuiModule::socketPath));
+        client.connectToServer(root.path(vellumState().socketPath));
         EXPECT_TRUE(client.waitForConnected(1000));
     }
 }

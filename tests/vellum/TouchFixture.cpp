@@ -27,27 +27,18 @@ QStringList& recordedEvents()
 TouchFixture::TouchFixture()
 {
     HxClock::set(kStart);
-    clearTables();
+    free_ts_q(vellumState().ts_q);
+    resetVellumState();
     guiInitEventSys();
-    free_ts_q(ts_q);
-    ts_q = build_ts_q(kTsQueueSize);
+    vellumState().ts_q = build_ts_q(kTsQueueSize);
     recordedEvents().clear();
 }
 
 TouchFixture::~TouchFixture()
 {
-    guiInitEventSys();
-    clearTables();
-    free_ts_q(ts_q);
-    ts_q = nullptr;
+    free_ts_q(vellumState().ts_q);
+    resetVellumState();
     HxClock::useSystemClock();
-}
-
-void TouchFixture::clearTables()
-{
-    std::memset(gui_prop_sheet1, 0, sizeof gui_prop_sheet1);
-    gui_prop_sheet1_num[0] = gui_prop_sheet1_num[1] = 0;
-    guiSetProps(nullptr, 0);
 }
 
 void TouchFixture::queue(int x, int y, bool pen, long sec, long usec)
@@ -58,7 +49,7 @@ void TouchFixture::queue(int x, int y, bool pen, long sec, long usec)
     s.pressure = pen ? 200 : 0;
     s.tv.tv_sec = sec;
     s.tv.tv_usec = usec;
-    put_ts_q(ts_q, &s);
+    put_ts_q(vellumState().ts_q, &s);
 }
 
 void TouchFixture::sample(int atMs, int x, int y, bool pen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtPrinters.h"
+#include "VellumState.h"
 #include "gui_event.h"
 #include "ts_drv.h"
 
@@ -9,8 +10,8 @@
 #include <QStringList>
 #include <vector>
 
-// Touch tables and the sample queue, fresh for one test; the clock frozen so
-// that long presses are timed by the test.
+// Vellum's state reset, with the event system set up and a fresh sample queue,
+// for one test; the clock frozen so that long presses are timed by the test.
 class TouchFixture
 {
 public:
@@ -23,8 +24,6 @@ public:
     void sample(int atMs, int x, int y, bool pen);
     // Queues a sample without a tick.
     static void queue(int x, int y, bool pen, long sec = 1000, long usec = 1);
-
-    static void clearTables();
 };
 
 struct TouchArea {

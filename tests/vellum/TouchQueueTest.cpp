@@ -56,7 +56,7 @@ TEST(TouchQueue, ASampleWithoutATimeIsConsumedButNotHandedOut)
         TouchFixture::queue(33, 44, false);
         ts_sample s{};
         EXPECT_EQ(get_data_ts_drv(&s), c.result);
-        EXPECT_EQ(last_ts.x, 11);
+        EXPECT_EQ(vellumState().last_ts.x, 11);
         // The next sample follows either way.
         ASSERT_EQ(get_data_ts_drv(&s), 0);
         EXPECT_EQ(s.x, 33);

@@ -1,12 +1,15 @@
 // The touch reader on the real tslib, reading touchkit packets from the panel
 // stand-in's pseudo-terminal.
 
+#include "HxRoot.h"
 #include "TestRoot.h"
 #include "TouchFixture.h"
 #include "TouchkitPanel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,8 +30,8 @@ public:
     ~TouchReader()
     {
         fin_ts_drv();
-        free_ts_q(ts_q);
-        ts_q = nullptr;
+        free_ts_q(vellumState().ts_q);
+        resetVellumState();
         for (const char* v : {"TSLIB_TSDEVICE", "TSLIB_CONFFILE", "TSLIB_CALIBFILE"})
             unsetenv(v);
     }
@@ -136,11 +139,46 @@ TEST(TouchReader, ReopeningTheDeviceKeepsReadingIntoAFreshQueue)
         ASSERT_TRUE(panel.release(100 + round, 50));
         ASSERT_TRUE(nextSample(&s));
         // What the Reinit action does.
-        const ts_q_s* before = ts_q;
+        const ts_q_s* before = vellumState().ts_q;
         EXPECT_EQ(fin_ts_drv(), 0);
         ASSERT_EQ(init_ts_drv(), 0);
         ASSERT_TRUE(readerListening(panel));
-        EXPECT_NE(ts_q, before);
+        EXPECT_NE(vellumState().ts_q, before);
+    }
+}
+
+TEST(TouchReader, ARelativeDeviceNameIsFoundInTheApplicationFolderNotTheWorkingDirectory)
+{
+    struct Case {
+        const char* name;
+        bool linkInAppFolder; // else the link is in the working directory
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"named beside the programs", true, 0},
+        {"only in the working directory", false, -1},
+    };
+    const QString workingDir = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TouchkitPanel panel;
+        ASSERT_TRUE(panel.ok());
+        TouchReader reader(panel);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+        const QString folder = c.linkInAppFolder ? HxRoot::appDir() : elsewhere.path();
+        ASSERT_TRUE(QFile::link(panel.devicePath(), folder + QStringLiteral("/touchpanel")));
+        setenv("TSLIB_TSDEVICE", "touchpanel", 1);
+        testing::internal::CaptureStderr();
+        const int rc = init_ts_drv();
+        testing::internal::GetCapturedStderr();
+        QDir::setCurrent(workingDir);
+        EXPECT_EQ(rc, c.result);
+        if (rc == 0) {
+            // The panel's own device was opened.
+            EXPECT_TRUE(readerListening(panel));
+        }
     }
 }
 
@@ -165,7 +203,7 @@ TEST(TouchReader, AMissingDeviceOrConfigurationIsReported)
         if (c.device)
             setenv("TSLIB_TSDEVICE", reader.root().path(QLatin1String(c.device)).toLocal8Bit(), 1);
         EXPECT_EQ(init_ts_drv(), c.result);
-        EXPECT_EQ(ts, nullptr);
+        EXPECT_EQ(vellumState().ts, nullptr);
     }
 }
 

@@ -39,16 +39,17 @@ TEST(VellumOptions, FontOptionsReplaceTheirDefaults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetVellumOptions();
+        resetVellumState();
         std::vector<const char*> argv{"Vellum"};
         for (const std::string& a : c.args)
             argv.push_back(a.c_str());
         parseVellumOptions(int(argv.size()), argv.data());
-        EXPECT_EQ(std::string(argvFontPath), c.path);
-        EXPECT_EQ(argvFontSpace, c.space);
-        EXPECT_FLOAT_EQ(argvFontStroke, c.stroke);
+        const VellumState& s = vellumState();
+        EXPECT_EQ(std::string(s.argvFontPath), c.path);
+        EXPECT_EQ(s.argvFontSpace, c.space);
+        EXPECT_FLOAT_EQ(s.argvFontStroke, c.stroke);
     }
-    resetVellumOptions();
+    resetVellumState();
 }
 
 } // namespace

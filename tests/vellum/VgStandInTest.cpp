@@ -246,7 +246,7 @@ TEST(VgStandIn, MisuseIsReportedAsTheFirstErrorAndChangesNothing)
             VG_ILLEGAL_ARGUMENT_ERROR},
         {"sub-data without pixels",
             [](uint16_t*, const VGubyte*, const float*, const float*) {
-                vgImageSubData(vgImage4444, nullptr, 2, VG_sABGR_4444, 0, 0, 1, 1);
+                vgImageSubData(vellumState().vgImage4444, nullptr, 2, VG_sABGR_4444, 0, 0, 1, 1);
             },
             VG_ILLEGAL_ARGUMENT_ERROR},
         {"an unknown segment",
@@ -274,7 +274,8 @@ TEST(VgStandIn, MisuseIsReportedAsTheFirstErrorAndChangesNothing)
         {"two errors: the first is kept",
             [](uint16_t* d, const VGubyte*, const float*, const float*) {
                 vgDrawImage(VG_INVALID_HANDLE);
-                vgImageSubData(vgImage4444, d, 2, static_cast<VGImageFormat>(9), 0, 0, 1, 1);
+                vgImageSubData(
+                    vellumState().vgImage4444, d, 2, static_cast<VGImageFormat>(9), 0, 0, 1, 1);
             },
             VG_BAD_HANDLE_ERROR},
     };
