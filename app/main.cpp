@@ -1,3 +1,4 @@
+#include "DBSetting.h"
 #include "Form1Clock.h"
 #include "HxRoot.h"
 #include "MyDebug.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     }
 
     XSystem::getInstance();
+    XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
     IFO_LOG << "アプリ:" << XSystem::applicationVersion() << ", シリアル:"
             << XSystem::termSerialNumber();
 

@@ -1,7 +1,5 @@
 #include "XSystem.h"
 
-#include "DBSetting.h"
-
 #include "CommandRunner.h"
 #include "HxClock.h"
 #include "HxRoot.h"
@@ -25,8 +23,8 @@ int XSystem::sysmodel = 0;
 namespace
 {
 
-const XSystem::SettingReader kTableReader = &DBSetting::getSetting;
-std::atomic<XSystem::SettingReader> g_settingReader{kTableReader};
+// None until main installs the data store's: the facade sits below the store.
+std::atomic<XSystem::SettingReader> g_settingReader{nullptr};
 
 // Per-terminal shift of the daily reboot, drawn once by the constructor.
 int rebootOffset = 0;
@@ -103,7 +101,7 @@ bool readParamLines(const QString& platformPath, const QList<QString*>& outputs)
 
 void XSystem::setSettingReader(SettingReader reader)
 {
-    g_settingReader.store(reader ? reader : kTableReader);
+    g_settingReader.store(reader);
 }
 
 bool XSystem::readSetting(const QString& jname, int* value)

@@ -35,8 +35,9 @@ public:
         Gpio40 = 40, // backlight state (not exported here)
     };
 
-    // Where the facade reads its settings: the data store's settings table,
-    // unless a test puts its own reader in (nullptr restores the table).
+    // Where the facade reads its settings: main installs the data store's
+    // settings table, tests their own. Without one (nullptr) no setting is
+    // read and every read fails.
     using SettingReader = bool (*)(QString jname, int* value);
     static void setSettingReader(SettingReader reader);
 

@@ -154,7 +154,7 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
         TestRoot root;
         ModeGuard mode(c.mode);
         FakeCredentials creds(c.wifi);
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         // The other interface's fragments must keep what they hold.
         const QString other = c.nic == "eth0" ? "wlan0" : "eth0";
         for (const QString& f : {kConfig + "/" + other + "/amode.sh",
@@ -208,7 +208,7 @@ TEST(NetworkConfiguration, FragmentsThatCannotBeOpenedFailTheSetUp)
         SCOPED_TRACE(c.name);
         TestRoot root;
         FakeCredentials creds(Wifi{"a", "b", "WPA"});
-        setRows(wiredAddress() + wirelessAddress() + nameServer());
+        setOnlySettingRows(wiredAddress() + wirelessAddress() + nameServer());
         QDir().mkpath(root.path(c.blocked));
         LogCapture log;
         EXPECT_FALSE(c.op());
@@ -338,7 +338,7 @@ TEST(NetworkConfiguration, WebServerRestartsOnTheApiPort)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         EXPECT_EQ(NetworkManager::resetWebServer(), c.result);
         EXPECT_EQ(root.calls(), c.calls);
     }
@@ -381,7 +381,7 @@ TEST(NetworkConfiguration, ApiPortStatusMatchesTheLocalPortExactly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         root.writeFile("/sim/netstat.out", header + c.connections);
         EXPECT_EQ(NetworkManager::apiPortStatus(), c.expected);
         EXPECT_EQ(root.calls(), QStringList{"netstat -nt"});
@@ -403,7 +403,7 @@ TEST(NetworkConfiguration, NowSettingNicIsTrueOnlyForTheWiredInterface)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         EXPECT_EQ(NetworkManager::nowSettingNic(), c.expected);
     }
 }

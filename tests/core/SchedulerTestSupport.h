@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DB.h"
-#include "DBSetting.h"
 #include "Heartbeat.h"
 #include "HxClock.h"
 #include "LogCapture.h"
+#include "ModeGuard.h"
 #include "MyTimer.h"
+#include "SettingRows.h"
 #include "TestRoot.h"
 #include "XSystem.h"
 
@@ -114,32 +114,15 @@ protected:
 
     void SetUp() override
     {
-        XSystem::setMode(XSystem::Basic);
-        XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
         HxClock::set(today(9, 0));
         setBacklightLine(1);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         timer = std::make_unique<ProbeTimer>();
     }
     void TearDown() override
     {
         timer.reset();
         HxClock::useSystemClock();
-        XSystem::setMode(XSystem::Basic);
-        XSystem::setSettingReader(nullptr);
-    }
-
-    static void sql(const QString& statement, const QVariantList& values = {})
-    {
-        QList<QVariant> row;
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(
-            QStringLiteral("../DB/setting.db"), statement, values, &row))
-            << statement.toStdString();
-    }
-    static void setting(const char* jname, int value)
-    {
-        sql(QStringLiteral("INSERT OR REPLACE INTO setting (jname, value) VALUES (?, ?)"),
-            {QString::fromUtf8(jname), value});
     }
 
     void setBacklightLine(int level)
@@ -184,6 +167,8 @@ protected:
     }
 
     TestRoot root;
+    ModeGuard mode{XSystem::Basic};
+    XSystemReadsSettingTable settingReader;
     LogCapture log;
     std::unique_ptr<ProbeTimer> timer;
 };

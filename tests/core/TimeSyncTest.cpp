@@ -79,7 +79,7 @@ TEST(TimeSync, StartsTheProgramTheSettingsChoose)
             TestRoot root;
             ModeGuard mode(c.mode);
             FakeCredentials creds(std::nullopt, c.auth);
-            setRows(c.rows);
+            setOnlySettingRows(c.rows);
             LogCapture log;
 
             const bool result
@@ -130,7 +130,7 @@ TEST(TimeSync, ProxyOptionTextFollowsTheProxySettings)
         SCOPED_TRACE(c.name);
         TestRoot root;
         FakeCredentials creds(std::nullopt, c.auth);
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         LogCapture log;
         EXPECT_EQ(NetworkManager::curlProxyOpt(), c.expected);
         if (c.expected.isEmpty()) {
@@ -147,7 +147,7 @@ TEST(TimeSync, NoLogLineCarriesTheProxyUserIdOrPassword)
         TestRoot root;
         ModeGuard mode(XSystem::Cloud);
         FakeCredentials creds(std::nullopt, ProxyAuth{"taro", password});
-        setRows(Rows{{"NTPサーバーを使用", 0}} + proxy(1, 1, 192, 168, 1, 5, 8080));
+        setOnlySettingRows(Rows{{"NTPサーバーを使用", 0}} + proxy(1, 1, 192, 168, 1, 5, 8080));
         LogCapture log;
         NetworkManager::curlProxyOpt();
         NetworkManager::syncNtpServer();

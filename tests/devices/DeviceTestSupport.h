@@ -2,8 +2,7 @@
 
 #include "BeepModule.h"
 #include "CommandRunner.h"
-#include "DB.h"
-#include "DBSetting.h"
+#include "SettingRows.h"
 #include "TestRoot.h"
 #include "XSystem.h"
 
@@ -31,7 +30,6 @@ class DeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
         BeepModule::touchVol = 128;
         BeepModule::buzzerVol = 128;
         BeepModule::mute = false;
@@ -41,24 +39,9 @@ protected:
     {
         // Players still "playing" are ours: end them.
         CommandRunner::runShell(QStringLiteral("/HVX/bin/hvx_stop_sound"));
-        XSystem::setSettingReader(nullptr);
         BeepModule::touchVol = 128;
         BeepModule::buzzerVol = 128;
         BeepModule::mute = false;
-    }
-
-    void setSetting(const QString& jname, int value)
-    {
-        QList<QVariant> unused;
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-            QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"), {value, jname},
-            &unused));
-    }
-    void dropSetting(const QString& jname)
-    {
-        QList<QVariant> unused;
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-            QStringLiteral("DELETE FROM setting WHERE jname = ?"), {jname}, &unused));
     }
 
     // The calls once at least `n` have been recorded (background players
@@ -84,4 +67,5 @@ protected:
     }
 
     TestRoot root;
+    XSystemReadsSettingTable settingReader;
 };

@@ -22,8 +22,8 @@ protected:
         StampTest::SetUp();
         runSql(DakokuFile, "DELETE FROM shinsei");
         runSql(MasterFile, "DELETE FROM master");
-        setSetting("二重打刻有効秒数", 60);
-        setSetting("二重事由有効秒数", 30);
+        setSettingRow("二重打刻有効秒数", 60);
+        setSettingRow("二重事由有効秒数", 30);
     }
 
     // Rows of user 1 on D, stored one second apart in the given order.
@@ -174,11 +174,11 @@ TEST_F(StampQueries, VeltoBatchesHoldBackWhatADoubleStampCouldStillCancel)
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.stamp == -100) {
-            dropSetting("二重打刻有効秒数");
-            dropSetting("二重事由有効秒数");
+            dropSettingRow("二重打刻有効秒数");
+            dropSettingRow("二重事由有効秒数");
         } else {
-            setSetting("二重打刻有効秒数", c.stamp);
-            setSetting("二重事由有効秒数", c.reason);
+            setSettingRow("二重打刻有効秒数", c.stamp);
+            setSettingRow("二重事由有効秒数", c.reason);
         }
         const int ages[] = {100, 61, 46, 45, 1};
         for (int i = 0; i < 5; ++i)

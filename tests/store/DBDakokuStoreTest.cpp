@@ -15,12 +15,12 @@ protected:
     {
         StampTest::SetUp();
         // Distinct day changes per group, so a kind filed by the wrong setting shows.
-        setSetting("出勤日替時刻", 300); // 05:00
-        setSetting("退勤日替時刻", 360); // 06:00
-        setSetting("外出再入日替時刻", 120); // 02:00
-        setSetting("事由日替時刻", 60); // 01:00
-        setSetting("二重打刻有効秒数", 60);
-        setSetting("二重事由有効秒数", 30);
+        setSettingRow("出勤日替時刻", 300); // 05:00
+        setSettingRow("退勤日替時刻", 360); // 06:00
+        setSettingRow("外出再入日替時刻", 120); // 02:00
+        setSettingRow("事由日替時刻", 60); // 01:00
+        setSettingRow("二重打刻有効秒数", 60);
+        setSettingRow("二重事由有効秒数", 30);
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(StampStore, VeltoFilesEveryStampUnderItsCalendarDateWithoutReadingSetting
 {
     ModeGuard m(XSystem::Velto);
     for (const char* s : {"出勤日替時刻", "退勤日替時刻", "外出再入日替時刻", "事由日替時刻"})
-        dropSetting(s);
+        dropSettingRow(s);
     for (int kind : {1, 102, 4, 2001, 114, 501}) {
         SCOPED_TRACE(kind);
         LogCapture log;
@@ -139,7 +139,7 @@ TEST_F(StampStore, AnUnreadableDayChangeFilesUnderTheCalendarDateWithAnError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         SetUp();
-        dropSetting(c.setting);
+        dropSettingRow(c.setting);
         LogCapture log;
         EXPECT_EQ(
             DBDakoku::toDakokuDate(at("2024-03-02 00:00:00"), c.kind), uint(day("2024-03-02")));
@@ -261,7 +261,7 @@ TEST_F(StampStore, AnUnreadableWindowCancelsNothing)
     for (bool reason : {false, true}) {
         SCOPED_TRACE(reason);
         SetUp();
-        dropSetting(reason ? "二重事由有効秒数" : "二重打刻有効秒数");
+        dropSettingRow(reason ? "二重事由有効秒数" : "二重打刻有効秒数");
         const CancelCase cases[] = {
             {"one second ago", 1, 1, reason ? 2001 : 1, " ", 0, " "},
         };
@@ -492,8 +492,8 @@ TEST_F(StampStore, TakingABatchMarksExactlyTheRowsItReturns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        setSetting("二重打刻有効秒数", 20);
-        setSetting("二重事由有効秒数", 40); // the larger window holds back
+        setSettingRow("二重打刻有効秒数", 20);
+        setSettingRow("二重事由有効秒数", 40); // the larger window holds back
         insertRow({1, now() - 100, date, 1, 1, " ", 0});
         insertRow({2, now() - 90, date, 2, 1, " ", 7});
         insertRow({3, now() - 41, date, 3, 1, "D", 0});

@@ -2,6 +2,7 @@
 
 #include "DBDakoku.h"
 #include "HxClock.h"
+#include "SettingRows.h"
 #include "StoreTestUtil.h"
 #include "TestRoot.h"
 
@@ -13,7 +14,6 @@ namespace stamps
 {
 
 const QString DakokuFile = QStringLiteral("../DB/dakoku.db");
-const QString SettingFile = QStringLiteral("../DB/setting.db");
 const QString MasterFile = QStringLiteral("../DB/master.db");
 
 // Local (Asia/Tokyo) time from "yyyy-MM-dd HH:mm:ss".
@@ -33,15 +33,6 @@ inline qint64 day(const char* date)
     return secs((std::string(date) + " 00:00:00").c_str());
 }
 
-inline void setSetting(const QString& jname, int value)
-{
-    runSql(SettingFile, "UPDATE setting SET value = ? WHERE jname = ?", {value, jname});
-}
-// Removes the row, so that reading the setting fails.
-inline void dropSetting(const QString& jname)
-{
-    runSql(SettingFile, "DELETE FROM setting WHERE jname = ?", {jname});
-}
 
 // A stamp row as written straight into the table by a test.
 struct Row {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DB.h"
+#include "ModeGuard.h"
 #include "XSystem.h"
 
 #include <QList>
@@ -36,18 +37,3 @@ inline QList<QStringList> rowsOf(
     DB::getInstance()->selectQueryBase(file, sql, values, &rows);
     return rows;
 }
-
-// Puts the operating mode back when the test ends.
-class ModeGuard
-{
-public:
-    explicit ModeGuard(XSystem::_xmode mode)
-        : m_old(XSystem::mode())
-    {
-        XSystem::setMode(mode);
-    }
-    ~ModeGuard() { XSystem::setMode(XSystem::_xmode(m_old)); }
-
-private:
-    int m_old;
-};

@@ -277,10 +277,7 @@ TEST_F(MyLabelRequestTest, ScreenshotAreaJoinsEveryPresentedRequestWhenEnabled)
 
 TEST_F(MyLabelRequestTest, ScreenshotSettingWithoutRowCountsAsOff)
 {
-    QList<QVariant> unused;
-    ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-        QStringLiteral("DELETE FROM setting WHERE jname = ?"),
-        {QStringLiteral("スクリーンショット")}, &unused));
+    dropSettingRow(QStringLiteral("スクリーンショット"));
     label->setFlash();
     EXPECT_EQ(vellum.nextRequest(), QStringLiteral("<items><action>Flash</action></items>"));
 }

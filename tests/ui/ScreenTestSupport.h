@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DB.h"
 #include "HxRoot.h"
 #include "LocalSocketIpcClient.h"
 #include "MyLabel.h"
+#include "SettingRows.h"
 #include "TestRoot.h"
 
 #include <QByteArray>
@@ -233,13 +233,6 @@ inline SentRequest parseRequest(const QString& request)
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return out;
-}
-
-inline void setSettingRow(const QString& jname, int value)
-{
-    QList<QVariant> unused;
-    ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-        QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"), {value, jname}, &unused));
 }
 
 // A fresh root, a listening GUI server and a client connected to it.
