@@ -11,9 +11,9 @@ int selfWatcherPeriodMs();
 
 // What one check of the watchdog found.
 enum class SelfWatchVerdict {
-    Alive,     // the heartbeat moved since the previous check
+    Alive, // the heartbeat moved since the previous check
     Suspended, // selfcheckpass was set: never a stall
-    Stalled,   // the heartbeat stood still with the flag clear
+    Stalled, // the heartbeat stood still with the flag clear
 };
 
 struct SelfWatchStep {

@@ -32,8 +32,9 @@ inline void exec(const QString& statement, const QVariantList& values = {})
 // reads back either way.
 inline void setSettingRow(const QString& jname, int value)
 {
-    setting_rows_detail::exec(QStringLiteral("INSERT INTO setting (jname, value) VALUES (?, ?) "
-                                             "ON CONFLICT(jname) DO UPDATE SET value = excluded.value"),
+    setting_rows_detail::exec(
+        QStringLiteral("INSERT INTO setting (jname, value) VALUES (?, ?) "
+                       "ON CONFLICT(jname) DO UPDATE SET value = excluded.value"),
         {jname, value});
 }
 
