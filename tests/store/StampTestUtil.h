@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <optional>
 
 // What the stamp-store tests share.
 namespace stamps
@@ -32,7 +33,6 @@ inline qint64 day(const char* date)
 {
     return secs((std::string(date) + " 00:00:00").c_str());
 }
-
 
 // A stamp row as written straight into the table by a test.
 struct Row {
@@ -74,20 +74,31 @@ inline QString num(qint64 n)
     return QString::number(n);
 }
 
-// A fresh root, a frozen clock and Basic mode, put back afterwards.
+// A fresh root, a frozen clock and Basic mode, put back afterwards. A table of
+// cases starts each case with freshCase(), so no case sees another's rows.
 class StampTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { freshCase(); }
+    void TearDown() override { HxClock::useSystemClock(); }
+    static qint64 now() { return HxClock::currentSecs(); }
+
+    // A new root with the installed files, laid out as every case starts.
+    void freshCase()
+    {
+        root.reset();
+        root.emplace();
+        layOut();
+    }
+    // What a case starts from; a fixture adds its own after the base's.
+    virtual void layOut()
     {
         HxClock::set(at("2024-03-02 10:00:00"));
         runSql(DakokuFile, "DELETE FROM dakoku");
         runSql(DakokuFile, "DELETE FROM latest");
     }
-    void TearDown() override { HxClock::useSystemClock(); }
-    static qint64 now() { return HxClock::currentSecs(); }
 
-    TestRoot root;
+    std::optional<TestRoot> root;
     ModeGuard mode{XSystem::Basic};
 };
 

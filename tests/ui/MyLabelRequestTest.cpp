@@ -235,10 +235,8 @@ TEST_F(MyLabelRequestTest, ScreenDigitAdvancesWithEveryNewAndWrapsAfterNine)
     } cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 0}, {13, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.news);
-        MyLabelTestAccess::restart();
-        label = MyLabel::getInstance();
-        ASSERT_TRUE(vellum.accept());
-        vellum.pending.clear();
+        connectClient();
+        ASSERT_FALSE(HasFatalFailure());
         for (int i = 0; i < c.news; ++i)
             label->setNew();
         LabelItemList item;
