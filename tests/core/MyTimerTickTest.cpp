@@ -1,10 +1,11 @@
+#include "BackgroundPrograms.h"
 #include "DB.h"
 #include "DBBento.h"
 #include "SchedulerTestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QThread>
+#include <QTest>
 #include <cstdint>
 
 namespace
@@ -372,12 +373,12 @@ TEST_F(SchedulerTest, TimeSynchronisationStartsAtItsTimeAndWaitsForTomorrow)
     timer->setSntpSync();
     EXPECT_EQ(timer->deadline(MyTimer::SntpSync), today(3, 0));
 
-    tickAfter(300);
-    EXPECT_FALSE(QFile::exists(root.path("/sim/hvx_sync_ntp.args")));
-    tickAfter(300);
-    // The program runs in the background: wait for its record.
-    for (int i = 0; i < 500 && !QFile::exists(root.path("/sim/hvx_sync_ntp.args")); ++i)
-        QThread::msleep(10);
+    // The program runs in the background: whether a tick started it shows at
+    // once, its record comes later.
+    EXPECT_FALSE(startsABackgroundProgram([&] { tickAfter(300); }));
+    EXPECT_TRUE(startsABackgroundProgram([&] { tickAfter(300); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(root.path("/sim/hvx_sync_ntp.args")); }, 30000));
     EXPECT_EQ(root.readFile("/sim/hvx_sync_ntp.args"), QByteArray("10.0.0.1", 9));
     EXPECT_EQ(timer->deadline(MyTimer::SntpSync), tomorrow(3, 0));
 }

@@ -1,3 +1,4 @@
+#include "BackgroundPrograms.h"
 #include "CommandRunner.h"
 #include "LogCapture.h"
 #include "NetTestUtil.h"
@@ -162,7 +163,10 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
             root.writeFile(f, kUntouched.toUtf8());
         LogCapture log;
 
-        EXPECT_EQ(NetworkManager::setNetwork(), c.result);
+        bool result = !c.result;
+        const bool started
+            = startsABackgroundProgram([&] { result = NetworkManager::setNetwork(); });
+        EXPECT_EQ(result, c.result);
 
         const QString dir = kConfig + "/" + c.nic;
         EXPECT_EQ(QString::fromUtf8(root.readFile(kConfig + "/interface.sh")), c.iface);
@@ -175,11 +179,11 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
             EXPECT_TRUE(log.syslogContains(c.logged));
         }
         // The watcher starts only after a complete set-up.
+        EXPECT_EQ(started, c.result);
         const QStringList starter{"hvx_netif_watch_starter"};
         if (c.result) {
             EXPECT_TRUE(eventually([&] { return root.calls() == starter; }));
         } else {
-            QTest::qWait(100);
             EXPECT_EQ(root.calls(), QStringList());
         }
     }

@@ -1,3 +1,4 @@
+#include "BackgroundPrograms.h"
 #include "LogCapture.h"
 #include "NetTestUtil.h"
 #include "NetworkManager.h"
@@ -82,16 +83,19 @@ TEST(TimeSync, StartsTheProgramTheSettingsChoose)
             setOnlySettingRows(c.rows);
             LogCapture log;
 
-            const bool result
-                = forced ? NetworkManager::syncNtpServerDouki() : NetworkManager::syncNtpServer();
+            bool result = !c.result;
+            const bool started = startsABackgroundProgram([&] {
+                result = forced ? NetworkManager::syncNtpServerDouki()
+                                : NetworkManager::syncNtpServer();
+            });
             EXPECT_EQ(result, c.result);
+            EXPECT_EQ(started, !c.program.isEmpty());
 
             QString logged = c.logged;
             if (forced && logged != "NTP同期 NTPサーバー使用しない")
                 logged.prepend("[強制]");
             EXPECT_TRUE(log.syslogContains(" " + logged));
             if (c.program.isEmpty()) {
-                QTest::qWait(100);
                 EXPECT_EQ(root.calls(), QStringList());
                 continue;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundPrograms.h"
 #include "BeepModule.h"
 #include "CommandRunner.h"
 #include "SettingRows.h"
@@ -49,13 +50,6 @@ protected:
     QStringList callsOnce(int n)
     {
         (void)QTest::qWaitFor([&] { return root.calls().size() >= n; }, 10000);
-        return root.calls();
-    }
-    // The calls after a pause long enough for a background player to have
-    // recorded itself, for checks that none was started.
-    QStringList settledCalls()
-    {
-        QTest::qWait(300);
         return root.calls();
     }
 

@@ -83,9 +83,13 @@ TEST_F(SoundModuleTest, OrdinarySoundNeverCutsARunningChime)
     root.clearCalls();
     LogCapture log;
 
-    EXPECT_EQ(
-        SoundModule::play(QStringLiteral("/HVX/app/Sound/snd/02.wav"), SoundModule::DistBoth), -1);
-    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("ps")});
+    Q_PID result = 0;
+    EXPECT_FALSE(startsABackgroundProgram([&] {
+        result
+            = SoundModule::play(QStringLiteral("/HVX/app/Sound/snd/02.wav"), SoundModule::DistBoth);
+    }));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(root.calls(), QStringList{QStringLiteral("ps")});
     EXPECT_TRUE(log.syslogContains(QStringLiteral("サウンドバッティング？")));
     EXPECT_TRUE(chimeListed());
 }
@@ -217,8 +221,16 @@ TEST_F(SoundModuleTest, ChimeGoesWhereTheChimeOutputSettingSays)
         setSettingRow(QStringLiteral("チャイム出力"), c.output);
         root.clearCalls();
         LogCapture log;
-        EXPECT_EQ(SoundModule::playChime(kSound), c.result);
-        EXPECT_EQ(c.calls.isEmpty() ? settledCalls() : callsOnce(c.calls.size()), c.calls);
+        if (c.calls.isEmpty()) {
+            Q_PID result = 0;
+            EXPECT_FALSE(
+                startsABackgroundProgram([&] { result = SoundModule::playChime(kSound); }));
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(root.calls(), QStringList{});
+        } else {
+            EXPECT_EQ(SoundModule::playChime(kSound), c.result);
+            EXPECT_EQ(callsOnce(c.calls.size()), c.calls);
+        }
         EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
     }
 }
@@ -235,8 +247,10 @@ TEST_F(SoundModuleTest, RelayChimeClosesTheContactForItsSeconds)
     root.clearCalls();
     LogCapture log;
 
-    EXPECT_EQ(SoundModule::playChime(kSound), 0);
-    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("hvx_gpio_value 249 1")});
+    Q_PID result = -1;
+    EXPECT_FALSE(startsABackgroundProgram([&] { result = SoundModule::playChime(kSound); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(root.calls(), QStringList{QStringLiteral("hvx_gpio_value 249 1")});
     EXPECT_TRUE(log.syslogContains(QStringLiteral("チャイム GPIO 出力")));
     // A sound that plays is left alone.
     EXPECT_TRUE(chimeListed());
@@ -267,8 +281,9 @@ TEST_F(SoundModuleTest, ChimeWithoutItsSettingsRefuses)
         dropSettingRow(QString::fromUtf8(c.missing));
         fresh.clearCalls();
         LogCapture log;
-        EXPECT_EQ(SoundModule::playChime(kSound), -1);
-        QTest::qWait(300);
+        Q_PID result = 0;
+        EXPECT_FALSE(startsABackgroundProgram([&] { result = SoundModule::playChime(kSound); }));
+        EXPECT_EQ(result, -1);
         EXPECT_EQ(fresh.calls(), QStringList{});
         EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
     }
