@@ -34,6 +34,16 @@ int selfWatcherPeriodMs()
     return g_periodMs.load();
 }
 
+SelfWatchStep selfWatchStep(int remembered, int current, bool suspended)
+{
+    if (suspended)
+        return {SelfWatchVerdict::Suspended, current};
+    // Only a change counts, never the value: a counter that wrapped round moved too.
+    if (current != remembered)
+        return {SelfWatchVerdict::Alive, current};
+    return {SelfWatchVerdict::Stalled, remembered};
+}
+
 void* self_watcher(void*)
 {
     _selftick = 0;
@@ -41,14 +51,13 @@ void* self_watcher(void*)
     selfcheckpass = false;
     while (true) {
         sleepPeriod();
-        while (selfcheckpass) {
-            // A suspension never counts as a stall.
-            _selftick = ++selftick;
-            sleepPeriod();
-        }
-        const int now = selftick;
-        if (now != _selftick) {
-            _selftick = now;
+        // The flag is read before the heartbeat; while it is set the watchdog
+        // beats itself and remembers that beat.
+        const bool suspended = selfcheckpass;
+        const int now = suspended ? ++selftick : selftick.load();
+        const SelfWatchStep step = selfWatchStep(_selftick, now, suspended);
+        if (step.verdict != SelfWatchVerdict::Stalled) {
+            _selftick = step.remembered;
             continue;
         }
         ERR_LOG << "アプリフリーズ？:" << now << _selftick;

@@ -1,6 +1,5 @@
 #include "XSystem.h"
 
-
 #include "CommandRunner.h"
 #include "HxClock.h"
 #include "HxRoot.h"

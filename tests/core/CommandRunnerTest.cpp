@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,11 +84,18 @@ TEST(CommandRunner, BoundedWaitKillsASlowProgram)
 TEST(CommandRunner, BackgroundLineReturnsWithoutWaitingForItsChild)
 {
     TestRoot root;
-    QElapsedTimer t;
-    t.start();
-    const CommandResult r = CommandRunner::runShell("sleep 20 >/dev/null 2>&1 &", 10000);
+    // The child waits for a gate that the test opens only once the call has
+    // returned: a runner that waited for the child would run into its bound
+    // and report a time-out. The child gives up by itself after a while.
+    const CommandResult r = CommandRunner::runShell(
+        "(n=0; while [ ! -e /tmp/gate ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+        "[ -e /tmp/gate ] && echo passed > /tmp/passed) >/dev/null 2>&1 &",
+        10000);
     EXPECT_TRUE(r.ok());
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(r.timedOut);
+    root.writeFile("/tmp/gate", "");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(root.path("/tmp/passed")); }, 30000));
 }
 
 TEST(CommandRunner, BackgroundProgramThatWritesAfterTheShellEndedCompletesItsWork)
@@ -132,8 +138,7 @@ TEST(CommandRunner, DetachedProgramRunsOnItsOwn)
 {
     TestRoot root;
     ASSERT_TRUE(CommandRunner::startDetached("/HVX/bin/hvx_force_power_off", {"now"}));
-    for (int i = 0; i < 200 && root.calls().isEmpty(); ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root.calls().isEmpty(); }, 30000));
     EXPECT_EQ(root.calls(), QStringList{"hvx_force_power_off now"});
     EXPECT_FALSE(CommandRunner::startDetached("/HVX/bin/no_such_program", {}));
 }

@@ -60,25 +60,33 @@ public:
             kPatienceMs);
         return got;
     }
-    // What is there after the event loop has run for a while: for checks
-    // that something did not arrive.
-    QByteArray readWhatCame()
+    // Everything up to and including `end`, which the test sends last: the
+    // client writes in order, so whatever else it sent is in front of it.
+    QByteArray readUntil(const QByteArray& end)
     {
-        QTest::qWait(200);
-        conn->waitForReadyRead(100);
-        return conn->readAll();
+        QByteArray got;
+        (void)QTest::qWaitFor(
+            [&] {
+                got += conn->readAll();
+                return got.endsWith(end);
+            },
+            kPatienceMs);
+        return got;
     }
 
     QLocalServer server;
     QLocalSocket* conn = nullptr;
 };
 
-// Lets the client's own connection attempt finish on its side.
-void settle()
+// Lets the client's own connection attempt finish on its side: until then
+// it would drop what it is given to send.
+bool clientConnected(const LocalSocketIpcClient& client)
 {
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
+    return QTest::qWaitFor([&] { return client.isConnected(); }, kPatienceMs);
 }
+
+// The end of a test's sending, after which nothing else may come.
+const QByteArray kEnd("|end");
 
 TEST(LocalSocketIpcClient, SendsEachMessageWholeAsItsUtf8Bytes)
 {
@@ -98,7 +106,7 @@ TEST(LocalSocketIpcClient, SendsEachMessageWholeAsItsUtf8Bytes)
     ASSERT_TRUE(peer.listen());
     LocalSocketIpcClient client(kVellumPath);
     ASSERT_TRUE(peer.accept());
-    settle();
+    ASSERT_TRUE(clientConnected(client));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray expected = c.message.toUtf8();
@@ -112,18 +120,18 @@ TEST(LocalSocketIpcClient, SendWithoutAPeerIsDroppedAndStartsAConnectionAttempt)
     TestRoot root;
     LogCapture log;
     LocalSocketIpcClient client(kVellumPath); // nothing listens yet
-    settle();
-    EXPECT_TRUE(log.syslogContains(QStringLiteral("socket_error")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return log.syslogContains(QStringLiteral("socket_error")); }, kPatienceMs));
 
     TestPeerServer peer;
     ASSERT_TRUE(peer.listen());
     client.send_MessageToServer(QStringLiteral("lost"));
     // The dropped send itself made the client connect.
     ASSERT_TRUE(peer.accept());
-    settle();
+    ASSERT_TRUE(clientConnected(client));
     client.send_MessageToServer(QStringLiteral("kept"));
-    EXPECT_EQ(peer.readExactly(4), QByteArray("kept"));
-    EXPECT_EQ(peer.readWhatCame(), QByteArray());
+    client.send_MessageToServer(QString::fromLatin1(kEnd));
+    EXPECT_EQ(peer.readUntil(kEnd), QByteArray("kept") + kEnd);
 }
 
 TEST(LocalSocketIpcClient, AfterThePeerRestartsTheFirstSendReconnectsAndIsDropped)
@@ -133,7 +141,7 @@ TEST(LocalSocketIpcClient, AfterThePeerRestartsTheFirstSendReconnectsAndIsDroppe
     ASSERT_TRUE(peer->listen());
     LocalSocketIpcClient client(kVellumPath);
     ASSERT_TRUE(peer->accept());
-    settle();
+    ASSERT_TRUE(clientConnected(client));
 
     LogCapture log;
     peer.reset(); // the GUI server goes away
@@ -144,10 +152,10 @@ TEST(LocalSocketIpcClient, AfterThePeerRestartsTheFirstSendReconnectsAndIsDroppe
     ASSERT_TRUE(peer->listen());
     client.send_MessageToServer(QStringLiteral("dropped"));
     ASSERT_TRUE(peer->accept());
-    settle();
+    ASSERT_TRUE(clientConnected(client));
     client.send_MessageToServer(QStringLiteral("after"));
-    EXPECT_EQ(peer->readExactly(5), QByteArray("after"));
-    EXPECT_EQ(peer->readWhatCame(), QByteArray());
+    client.send_MessageToServer(QString::fromLatin1(kEnd));
+    EXPECT_EQ(peer->readUntil(kEnd), QByteArray("after") + kEnd);
 }
 
 TEST(LocalSocketIpcClient, DeliversIncomingBytesAsTextUpToTheFirstNul)
@@ -166,7 +174,7 @@ TEST(LocalSocketIpcClient, DeliversIncomingBytesAsTextUpToTheFirstNul)
     ASSERT_TRUE(peer.listen());
     LocalSocketIpcClient client(kVellumPath);
     ASSERT_TRUE(peer.accept());
-    settle();
+    ASSERT_TRUE(clientConnected(client));
     QSignalSpy spy(&client, &LocalSocketIpcClient::messageReceived);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,9 +233,16 @@ TEST(LocalSocketIpcServer, BytesAfterTheMessageMakeNoSecondMessage)
     ASSERT_TRUE(spy.wait(kPatienceMs));
     peer->write("<iccard>late</iccard>");
     peer->flush();
-    QTest::qWait(200);
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_TRUE(spy.first().first().toString().startsWith(QStringLiteral("<ic")));
+    // The late bytes were written before the next peer connects: its message
+    // is the next one, and the first connection has been let go.
+    auto next = cardPeer("<iccard>next</iccard>");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return spy.count() >= 2 && peer->state() == QLocalSocket::UnconnectedState; },
+        kPatienceMs));
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_TRUE(spy.at(0).first().toString().startsWith(QStringLiteral("<ic")));
+    EXPECT_EQ(spy.at(1).first().toString(), QStringLiteral("<iccard>next</iccard>"));
 }
 
 TEST(LocalSocketIpcServer, PeerWithoutAMessageIsDroppedAndTheNextOneIsServed)
@@ -254,10 +269,16 @@ TEST(LocalSocketIpcServer, PeerWithoutAMessageIsDroppedAndTheNextOneIsServed)
         auto good = cardPeer("<iccard>ok</iccard>");
         ASSERT_TRUE(good);
         ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, kPatienceMs));
-        QTest::qWait(50);
-        ASSERT_EQ(spy.count(), 1);
-        EXPECT_EQ(spy.first().first().toString(), QStringLiteral("<iccard>ok</iccard>"));
-        EXPECT_TRUE(log.syslogContains(QStringLiteral("no message")));
+        // One more peer after the good one: once its message is in, anything
+        // the bad peer could have brought has come before it.
+        auto last = cardPeer("<iccard>last</iccard>");
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, kPatienceMs));
+        ASSERT_EQ(spy.count(), 2);
+        EXPECT_EQ(spy.at(0).first().toString(), QStringLiteral("<iccard>ok</iccard>"));
+        EXPECT_EQ(spy.at(1).first().toString(), QStringLiteral("<iccard>last</iccard>"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return log.syslogContains(QStringLiteral("no message")); }, kPatienceMs));
     }
 }
 

@@ -67,9 +67,9 @@ TEST_F(SchedulerTest, ShortTimeLimitsAreArmedFromNowAndTheirSettings)
     const QDateTime now = today(10, 0, 0, 250);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         for (const Setting& s : c.settings)
-            setting(s.jname, s.value);
+            setSettingRow(s.jname, s.value);
         timer = std::make_unique<ProbeTimer>();
         startAt(now);
         c.arm(timer.get());
@@ -105,9 +105,9 @@ TEST_F(SchedulerTest, DailyBandsAreArmedAtTheNextOccurrenceOfTheirMinute)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         if (c.value != INT_MIN)
-            setting(c.jname, c.value);
+            setSettingRow(c.jname, c.value);
         timer = std::make_unique<ProbeTimer>();
         startAt(now);
         // Whatever was armed before is replaced.
@@ -123,9 +123,9 @@ TEST_F(SchedulerTest, DailyBandsAreArmedAtTheNextOccurrenceOfTheirMinute)
 
 TEST_F(SchedulerTest, LunchBoxClosesAreArmedPerWindow)
 {
-    setting("弁当受付時間帯1(終了)", 660);
-    setting("弁当受付時間帯2(終了)", 9 * 60);
-    setting("弁当受付時間帯3(終了)", -1);
+    setSettingRow("弁当受付時間帯1(終了)", 660);
+    setSettingRow("弁当受付時間帯2(終了)", 9 * 60);
+    setSettingRow("弁当受付時間帯3(終了)", -1);
     startAt(today(10, 0));
     timer->arm(MyTimer::BentoClose4, today(3, 0));
     timer->setBentoClose();
@@ -178,9 +178,9 @@ TEST_F(SchedulerTest, DataRequestIsArmedFromItsSettingsAndMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XSystem::setMode(c.mode);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         for (const Setting& s : c.settings)
-            setting(s.jname, s.value);
+            setSettingRow(s.jname, s.value);
         timer = std::make_unique<ProbeTimer>();
         startAt(c.now);
         timer->setDataRequest();
@@ -226,9 +226,9 @@ TEST_F(SchedulerTest, RequestsFollowTheCycleWithoutFiringBackToBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XSystem::setMode(c.mode);
-        sql("DELETE FROM setting");
-        setting("通信開始秒", c.startSec);
-        setting("通信周期", c.cycleSec);
+        clearSettingRows();
+        setSettingRow("通信開始秒", c.startSec);
+        setSettingRow("通信周期", c.cycleSec);
         timer = std::make_unique<ProbeTimer>();
         startAt(today(10, 30, 0, 100));
         QList<Request> requests;
@@ -276,9 +276,9 @@ TEST_F(SchedulerTest, TimeSynchronisationIsArmedDailyWhenInUse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         for (const Setting& s : c.settings)
-            setting(s.jname, s.value);
+            setSettingRow(s.jname, s.value);
         timer = std::make_unique<ProbeTimer>();
         startAt(today(10, 0));
         timer->arm(MyTimer::SntpSync, today(11, 0));
@@ -315,17 +315,17 @@ TEST_F(SchedulerTest, BacklightSwitchesOnlyWhenItsStateChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         if (c.minutes != INT_MIN)
-            setting("バックライト点灯時間", c.minutes);
+            setSettingRow("バックライト点灯時間", c.minutes);
         timer = std::make_unique<ProbeTimer>();
         startAt(today(10, 0));
         if (c.second) {
-            setting("バックライト点灯時間", 2);
+            setSettingRow("バックライト点灯時間", 2);
             timer->setBacklight();
             HxClock::advanceMs(30000);
-            sql("DELETE FROM setting");
-            setting("バックライト点灯時間", c.minutes);
+            clearSettingRows();
+            setSettingRow("バックライト点灯時間", c.minutes);
         }
         setBacklightLine(c.lineBefore);
         root.clearCalls();
@@ -346,7 +346,7 @@ TEST_F(SchedulerTest, BacklightSwitchesOnlyWhenItsStateChanges)
 
 TEST_F(SchedulerTest, StopBacklightLightsItAndLeavesNoOffTime)
 {
-    setting("バックライト点灯時間", 1);
+    setSettingRow("バックライト点灯時間", 1);
     startAt(today(10, 0));
     timer->setBacklight();
     setBacklightLine(0);
@@ -358,8 +358,8 @@ TEST_F(SchedulerTest, StopBacklightLightsItAndLeavesNoOffTime)
 
 TEST_F(SchedulerTest, DailyRebootIsArmedAtTheTerminalsRebootTime)
 {
-    setting("リブート機能", 1);
-    setting("リブート時間帯", 3 * 60);
+    setSettingRow("リブート機能", 1);
+    setSettingRow("リブート時間帯", 3 * 60);
     startAt(today(10, 0));
     timer->setReboot();
     const QTime r = XSystem::rebootTime();
@@ -380,7 +380,7 @@ TEST_F(SchedulerTest, DailyRebootIsArmedAtTheTerminalsRebootTime)
 
 TEST_F(SchedulerTest, PostponedRebootComesOneToFiveMinutesLater)
 {
-    setting("リブート機能", 1);
+    setSettingRow("リブート機能", 1);
     const QDateTime now = today(4, 0);
     startAt(now);
     for (int i = 0; i < 50; ++i) {
@@ -405,9 +405,9 @@ TEST_F(SchedulerTest, RebootOffDisarmsBothReboots)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         if (c.value != INT_MIN)
-            setting("リブート機能", c.value);
+            setSettingRow("リブート機能", c.value);
         timer = std::make_unique<ProbeTimer>();
         startAt(today(10, 0));
         timer->arm(MyTimer::Reboot, today(11, 0));

@@ -10,23 +10,23 @@ namespace
 // its time, and is left armed for the next day.
 TEST_F(SchedulerTest, SimulatedDayFiresEachDailyDeadlineExactlyOnce)
 {
-    setting("出勤無効時間帯(開始)", 22 * 60);
-    setting("出勤無効時間帯(終了)", 5 * 60);
-    setting("出勤モード(開始)", 6 * 60);
-    setting("出勤モード(終了)", 10 * 60 + 30);
-    setting("退勤モード(開始)", 17 * 60);
-    setting("退勤モード(終了)", 21 * 60);
-    setting("弁当受付時間帯1(終了)", 9 * 60 + 30);
-    setting("弁当受付時間帯2(終了)", 11 * 60);
-    setting("弁当受付時間帯3(終了)", 15 * 60);
-    setting("弁当受付時間帯4(終了)", 1439); // closes at midnight, for the day that ends
-    setting("NTPサーバーを使用", 1);
-    setting("NTPサーバーの同期時刻", 3 * 60 + 15);
+    setSettingRow("出勤無効時間帯(開始)", 22 * 60);
+    setSettingRow("出勤無効時間帯(終了)", 5 * 60);
+    setSettingRow("出勤モード(開始)", 6 * 60);
+    setSettingRow("出勤モード(終了)", 10 * 60 + 30);
+    setSettingRow("退勤モード(開始)", 17 * 60);
+    setSettingRow("退勤モード(終了)", 21 * 60);
+    setSettingRow("弁当受付時間帯1(終了)", 9 * 60 + 30);
+    setSettingRow("弁当受付時間帯2(終了)", 11 * 60);
+    setSettingRow("弁当受付時間帯3(終了)", 15 * 60);
+    setSettingRow("弁当受付時間帯4(終了)", 1439); // closes at midnight, for the day that ends
+    setSettingRow("NTPサーバーを使用", 1);
+    setSettingRow("NTPサーバーの同期時刻", 3 * 60 + 15);
     const int address[] = {10, 0, 0, 1};
     for (int i = 0; i < 4; ++i)
-        setting(QByteArray("NTPサーバー" + QByteArray::number(i)).constData(), address[i]);
-    setting("リブート機能", 1);
-    setting("リブート時間帯", 2 * 60);
+        setSettingRow(QByteArray("NTPサーバー" + QByteArray::number(i)).constData(), address[i]);
+    setSettingRow("リブート機能", 1);
+    setSettingRow("リブート時間帯", 2 * 60);
 
     // Settings loaded a little after midnight, as after a start-up.
     const QDateTime start = today(0, 0, 0, 150);

@@ -1,10 +1,11 @@
+#include "BackgroundPrograms.h"
 #include "DB.h"
 #include "DBBento.h"
 #include "SchedulerTestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QThread>
+#include <QTest>
 #include <cstdint>
 
 namespace
@@ -14,8 +15,8 @@ using D = MyTimer::Deadline;
 
 TEST_F(SchedulerTest, TickFiresDueDeadlinesInTheirFixedOrder)
 {
-    setting("NTPサーバーを使用", 1);
-    setting("NTPサーバーの同期時刻", 12 * 60);
+    setSettingRow("NTPサーバーを使用", 1);
+    setSettingRow("NTPサーバーの同期時刻", 12 * 60);
     const QDateTime t = today(12, 0);
     startAt(t.addMSecs(-300));
     for (int d = 0; d < MyTimer::DeadlineCount; ++d)
@@ -183,9 +184,9 @@ TEST_F(SchedulerTest, JumpOfMoreThanTenSecondsPausesTwentyOneTicksAndResynchroni
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("DELETE FROM setting");
-        setting("出勤モード(開始)", 6 * 60);
-        setting("バックライト点灯時間", 5);
+        clearSettingRows();
+        setSettingRow("出勤モード(開始)", 6 * 60);
+        setSettingRow("バックライト点灯時間", 5);
         timer = std::make_unique<ProbeTimer>();
         const QDateTime t = today(12, 0, 0, 100);
         startAt(t);
@@ -324,7 +325,7 @@ TEST_F(SchedulerTest, HoldEndsByItselfAfterItsLimit)
 
 TEST_F(SchedulerTest, HeldReturnToClockScreenWaitsAndRestartsFromTheRelease)
 {
-    setting("時計画面に戻る時間", 2);
+    setSettingRow("時計画面に戻る時間", 2);
     const QDateTime t = today(12, 0);
     startAt(t);
     timer->setClockModori();
@@ -344,7 +345,7 @@ TEST_F(SchedulerTest, HeldReturnToClockScreenWaitsAndRestartsFromTheRelease)
 
 TEST_F(SchedulerTest, BentoCloseComesOneMinuteAfterTheWindowWithItsDay)
 {
-    setting("弁当受付時間帯2(終了)", 13 * 60); // last minute of window 2: 13:00
+    setSettingRow("弁当受付時間帯2(終了)", 13 * 60); // last minute of window 2: 13:00
     startAt(today(12, 59));
     timer->setBentoClose();
     EXPECT_EQ(timer->deadline(MyTimer::BentoClose2), today(13, 1));
@@ -363,28 +364,28 @@ TEST_F(SchedulerTest, BentoCloseComesOneMinuteAfterTheWindowWithItsDay)
 
 TEST_F(SchedulerTest, TimeSynchronisationStartsAtItsTimeAndWaitsForTomorrow)
 {
-    setting("NTPサーバーを使用", 1);
-    setting("NTPサーバーの同期時刻", 3 * 60);
+    setSettingRow("NTPサーバーを使用", 1);
+    setSettingRow("NTPサーバーの同期時刻", 3 * 60);
     const int address[] = {10, 0, 0, 1};
     for (int i = 0; i < 4; ++i)
-        setting(QByteArray("NTPサーバー" + QByteArray::number(i)).constData(), address[i]);
+        setSettingRow(QByteArray("NTPサーバー" + QByteArray::number(i)).constData(), address[i]);
     startAt(today(2, 59, 59, 400));
     timer->setSntpSync();
     EXPECT_EQ(timer->deadline(MyTimer::SntpSync), today(3, 0));
 
-    tickAfter(300);
-    EXPECT_FALSE(QFile::exists(root.path("/sim/hvx_sync_ntp.args")));
-    tickAfter(300);
-    // The program runs in the background: wait for its record.
-    for (int i = 0; i < 500 && !QFile::exists(root.path("/sim/hvx_sync_ntp.args")); ++i)
-        QThread::msleep(10);
+    // The program runs in the background: whether a tick started it shows at
+    // once, its record comes later.
+    EXPECT_FALSE(startsABackgroundProgram([&] { tickAfter(300); }));
+    EXPECT_TRUE(startsABackgroundProgram([&] { tickAfter(300); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(root.path("/sim/hvx_sync_ntp.args")); }, 30000));
     EXPECT_EQ(root.readFile("/sim/hvx_sync_ntp.args"), QByteArray("10.0.0.1", 9));
     EXPECT_EQ(timer->deadline(MyTimer::SntpSync), tomorrow(3, 0));
 }
 
 TEST_F(SchedulerTest, BacklightGoesOffAfterItsTimeAndATouchLightsIt)
 {
-    setting("バックライト点灯時間", 1);
+    setSettingRow("バックライト点灯時間", 1);
     const QDateTime t = today(12, 0);
     startAt(t);
     EXPECT_FALSE(timer->setBacklight()); // lit already: the touch counts
@@ -412,14 +413,14 @@ namespace
 
 TEST_F(SchedulerTest, ResynchronisationClosesTheLunchBoxWindowsTheJumpPassed)
 {
-    sql("DELETE FROM setting");
-    setting("弁当締切前データ送信", 0);
+    clearSettingRows();
+    setSettingRow("弁当締切前データ送信", 0);
     for (int w = 1; w <= 4; ++w) {
-        setting(QStringLiteral("弁当受付時間帯%1(開始)").arg(w).toUtf8().constData(), -1);
-        setting(QStringLiteral("弁当受付時間帯%1(終了)").arg(w).toUtf8().constData(), -1);
+        setSettingRow(QStringLiteral("弁当受付時間帯%1(開始)").arg(w).toUtf8().constData(), -1);
+        setSettingRow(QStringLiteral("弁当受付時間帯%1(終了)").arg(w).toUtf8().constData(), -1);
     }
-    setting("弁当受付時間帯1(開始)", 10 * 60);
-    setting("弁当受付時間帯1(終了)", 11 * 60);
+    setSettingRow("弁当受付時間帯1(開始)", 10 * 60);
+    setSettingRow("弁当受付時間帯1(終了)", 11 * 60);
     timer = std::make_unique<ProbeTimer>();
     const QDateTime t = today(10, 30);
     startAt(t);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "DB.h"
+#include "ModeGuard.h"
 #include "NetworkCredentials.h"
 #include "QtPrinters.h"
+#include "SettingRows.h"
 #include "XSystem.h"
 
 #include <QList>
@@ -18,26 +19,9 @@
 namespace net_test
 {
 
-const QString kSettingDb = QStringLiteral("../DB/setting.db");
-
-inline void sql(const QString& statement, const QVariantList& values = {})
-{
-    QList<QVariant> unused;
-    ASSERT_TRUE(DB::getInstance()->execQueryBase(kSettingDb, statement, values, &unused))
-        << statement.toStdString();
-}
-
-// The setting rows a case needs, and nothing else: the table is emptied
-// first, so a name left out is a missing row.
-using Rows = QList<QPair<QString, int>>;
-
-inline void setRows(const Rows& rows)
-{
-    sql(QStringLiteral("DELETE FROM setting"));
-    for (const auto& r : rows)
-        sql(QStringLiteral("INSERT INTO setting (jname, value) VALUES (?, ?)"),
-            {r.first, r.second});
-}
+// The setting rows a case needs, laid with setOnlySettingRows: the table is
+// emptied first, so a name left out is a missing row.
+using Rows = SettingRowList;
 
 // The four rows of an address setting: the name with the digits 0 to 3.
 inline Rows address(const QString& name, int a, int b, int c, int d)
@@ -86,21 +70,6 @@ public:
 private:
     std::optional<Wifi> m_wifi;
     std::optional<ProxyAuth> m_proxy;
-};
-
-// Puts the operating mode back when the test ends.
-class ModeGuard
-{
-public:
-    explicit ModeGuard(XSystem::_xmode mode)
-        : m_old(XSystem::mode())
-    {
-        XSystem::setMode(mode);
-    }
-    ~ModeGuard() { XSystem::setMode(XSystem::_xmode(m_old)); }
-
-private:
-    int m_old;
 };
 
 // Stand-ins started in the background finish on their own time.

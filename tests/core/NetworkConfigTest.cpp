@@ -1,3 +1,4 @@
+#include "BackgroundPrograms.h"
 #include "CommandRunner.h"
 #include "LogCapture.h"
 #include "NetTestUtil.h"
@@ -154,7 +155,7 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
         TestRoot root;
         ModeGuard mode(c.mode);
         FakeCredentials creds(c.wifi);
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         // The other interface's fragments must keep what they hold.
         const QString other = c.nic == "eth0" ? "wlan0" : "eth0";
         for (const QString& f : {kConfig + "/" + other + "/amode.sh",
@@ -162,7 +163,10 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
             root.writeFile(f, kUntouched.toUtf8());
         LogCapture log;
 
-        EXPECT_EQ(NetworkManager::setNetwork(), c.result);
+        bool result = !c.result;
+        const bool started
+            = startsABackgroundProgram([&] { result = NetworkManager::setNetwork(); });
+        EXPECT_EQ(result, c.result);
 
         const QString dir = kConfig + "/" + c.nic;
         EXPECT_EQ(QString::fromUtf8(root.readFile(kConfig + "/interface.sh")), c.iface);
@@ -175,11 +179,11 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
             EXPECT_TRUE(log.syslogContains(c.logged));
         }
         // The watcher starts only after a complete set-up.
+        EXPECT_EQ(started, c.result);
         const QStringList starter{"hvx_netif_watch_starter"};
         if (c.result) {
             EXPECT_TRUE(eventually([&] { return root.calls() == starter; }));
         } else {
-            QTest::qWait(100);
             EXPECT_EQ(root.calls(), QStringList());
         }
     }
@@ -208,7 +212,7 @@ TEST(NetworkConfiguration, FragmentsThatCannotBeOpenedFailTheSetUp)
         SCOPED_TRACE(c.name);
         TestRoot root;
         FakeCredentials creds(Wifi{"a", "b", "WPA"});
-        setRows(wiredAddress() + wirelessAddress() + nameServer());
+        setOnlySettingRows(wiredAddress() + wirelessAddress() + nameServer());
         QDir().mkpath(root.path(c.blocked));
         LogCapture log;
         EXPECT_FALSE(c.op());
@@ -338,7 +342,7 @@ TEST(NetworkConfiguration, WebServerRestartsOnTheApiPort)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         EXPECT_EQ(NetworkManager::resetWebServer(), c.result);
         EXPECT_EQ(root.calls(), c.calls);
     }
@@ -381,7 +385,7 @@ TEST(NetworkConfiguration, ApiPortStatusMatchesTheLocalPortExactly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         root.writeFile("/sim/netstat.out", header + c.connections);
         EXPECT_EQ(NetworkManager::apiPortStatus(), c.expected);
         EXPECT_EQ(root.calls(), QStringList{"netstat -nt"});
@@ -403,7 +407,7 @@ TEST(NetworkConfiguration, NowSettingNicIsTrueOnlyForTheWiredInterface)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         EXPECT_EQ(NetworkManager::nowSettingNic(), c.expected);
     }
 }

@@ -220,7 +220,7 @@ TEST(NetworkStatus, NameServerFromTheSettings)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         LogCapture log;
         EXPECT_EQ(NetworkManager::getDnsAddr(), c.expected);
         EXPECT_EQ(log.syslogContains("Failed get setting:"), c.missingLogged);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DB.h"
-#include "DBSetting.h"
 #include "Heartbeat.h"
 #include "HxClock.h"
 #include "LogCapture.h"
+#include "ModeGuard.h"
 #include "MyTimer.h"
 #include "QtPrinters.h"
+#include "SettingRows.h"
 #include "TestRoot.h"
 #include "XSystem.h"
 
@@ -107,32 +107,15 @@ protected:
 
     void SetUp() override
     {
-        XSystem::setMode(XSystem::Basic);
-        XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
         HxClock::set(today(9, 0));
         setBacklightLine(1);
-        sql("DELETE FROM setting");
+        clearSettingRows();
         timer = std::make_unique<ProbeTimer>();
     }
     void TearDown() override
     {
         timer.reset();
         HxClock::useSystemClock();
-        XSystem::setMode(XSystem::Basic);
-        XSystem::setSettingReader(nullptr);
-    }
-
-    static void sql(const QString& statement, const QVariantList& values = {})
-    {
-        QList<QVariant> row;
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(
-            QStringLiteral("../DB/setting.db"), statement, values, &row))
-            << statement.toStdString();
-    }
-    static void setting(const char* jname, int value)
-    {
-        sql(QStringLiteral("INSERT OR REPLACE INTO setting (jname, value) VALUES (?, ?)"),
-            {QString::fromUtf8(jname), value});
     }
 
     void setBacklightLine(int level)
@@ -177,6 +160,8 @@ protected:
     }
 
     TestRoot root;
+    ModeGuard mode{XSystem::Basic};
+    XSystemReadsSettingTable settingReader;
     LogCapture log;
     std::unique_ptr<ProbeTimer> timer;
 };

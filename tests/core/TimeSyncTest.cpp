@@ -1,3 +1,4 @@
+#include "BackgroundPrograms.h"
 #include "LogCapture.h"
 #include "NetTestUtil.h"
 #include "NetworkManager.h"
@@ -79,19 +80,22 @@ TEST(TimeSync, StartsTheProgramTheSettingsChoose)
             TestRoot root;
             ModeGuard mode(c.mode);
             FakeCredentials creds(std::nullopt, c.auth);
-            setRows(c.rows);
+            setOnlySettingRows(c.rows);
             LogCapture log;
 
-            const bool result
-                = forced ? NetworkManager::syncNtpServerDouki() : NetworkManager::syncNtpServer();
+            bool result = !c.result;
+            const bool started = startsABackgroundProgram([&] {
+                result = forced ? NetworkManager::syncNtpServerDouki()
+                                : NetworkManager::syncNtpServer();
+            });
             EXPECT_EQ(result, c.result);
+            EXPECT_EQ(started, !c.program.isEmpty());
 
             QString logged = c.logged;
             if (forced && logged != "NTP同期 NTPサーバー使用しない")
                 logged.prepend("[強制]");
             EXPECT_TRUE(log.syslogContains(" " + logged));
             if (c.program.isEmpty()) {
-                QTest::qWait(100);
                 EXPECT_EQ(root.calls(), QStringList());
                 continue;
             }
@@ -130,7 +134,7 @@ TEST(TimeSync, ProxyOptionTextFollowsTheProxySettings)
         SCOPED_TRACE(c.name);
         TestRoot root;
         FakeCredentials creds(std::nullopt, c.auth);
-        setRows(c.rows);
+        setOnlySettingRows(c.rows);
         LogCapture log;
         EXPECT_EQ(NetworkManager::curlProxyOpt(), c.expected);
         if (c.expected.isEmpty()) {
@@ -147,7 +151,7 @@ TEST(TimeSync, NoLogLineCarriesTheProxyUserIdOrPassword)
         TestRoot root;
         ModeGuard mode(XSystem::Cloud);
         FakeCredentials creds(std::nullopt, ProxyAuth{"taro", password});
-        setRows(Rows{{"NTPサーバーを使用", 0}} + proxy(1, 1, 192, 168, 1, 5, 8080));
+        setOnlySettingRows(Rows{{"NTPサーバーを使用", 0}} + proxy(1, 1, 192, 168, 1, 5, 8080));
         LogCapture log;
         NetworkManager::curlProxyOpt();
         NetworkManager::syncNtpServer();

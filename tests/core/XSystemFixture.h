@@ -2,10 +2,10 @@
 
 #include "HxClock.h"
 #include "LogCapture.h"
+#include "SettingRows.h"
 #include "XSystem.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -15,42 +15,6 @@ class XSystemTestAccess
 {
 public:
     static std::unique_ptr<XSystem> make() { return std::unique_ptr<XSystem>(new XSystem); }
-};
-
-// Settings as the data store would give them: a missing name reads as failed.
-class FakeSettings
-{
-public:
-    FakeSettings()
-    {
-        values().clear();
-        XSystem::setSettingReader(&read);
-    }
-    ~FakeSettings()
-    {
-        XSystem::setSettingReader(nullptr);
-        values().clear();
-    }
-    FakeSettings(const FakeSettings&) = delete;
-    FakeSettings& operator=(const FakeSettings&) = delete;
-
-    void set(const QString& name, int value) { values().insert(name, value); }
-    void remove(const QString& name) { values().remove(name); }
-
-private:
-    static QHash<QString, int>& values()
-    {
-        static QHash<QString, int> v;
-        return v;
-    }
-    static bool read(QString jname, int* value)
-    {
-        const auto it = values().constFind(jname);
-        if (it == values().constEnd())
-            return false;
-        *value = *it;
-        return true;
-    }
 };
 
 // Freezes the clock for a test and lets it run again afterwards.

@@ -30,22 +30,24 @@ int levelOf(const TestRoot& root, int line)
     return root.readFile(valueFile(line)).trimmed().toInt();
 }
 
-// A facade in its own root, built at a time away from any minute's second 0.
+// A facade in its own root, built at a time away from any minute's second 0,
+// reading an emptied settings table: a setting the test does not write fails.
 struct Rig {
     TestRoot root;
     FrozenClock clock{at(10, 0, 30)};
-    FakeSettings settings;
+    XSystemReadsSettingTable settingReader;
     std::unique_ptr<XSystem> sys;
     Rig()
     {
+        clearSettingRows();
         sys = XSystemTestAccess::make();
         root.clearCalls();
     }
     void window(int start, int end, int function)
     {
-        settings.set(QStringLiteral("回線切替時間帯(開始)"), start);
-        settings.set(QStringLiteral("回線切替時間帯(終了)"), end);
-        settings.set(QStringLiteral("回線切替機能"), function);
+        setSettingRow(QStringLiteral("回線切替時間帯(開始)"), start);
+        setSettingRow(QStringLiteral("回線切替時間帯(終了)"), end);
+        setSettingRow(QStringLiteral("回線切替機能"), function);
     }
 };
 
@@ -348,7 +350,7 @@ TEST(XSystemGpio, LineSwitchSettingsThatDisableTheFunctionPutTheRelayOnFax)
         Rig rig;
         rig.window(c.start, c.end, c.function);
         if (c.missing)
-            rig.settings.remove(QString::fromUtf8(c.missing));
+            dropSettingRow(QString::fromUtf8(c.missing));
         rig.clock.set(at(10, 0, 30)); // inside 540 to 1020
         setLevel(rig.root, 44, 1);
         LogCapture log;
@@ -406,7 +408,7 @@ TEST(XSystemGpio, ReloadingTheSettingsEndsAForce)
         rig.window(540, 1020, 1);
         rig.sys->forceModemLine(true);
         if (!c.readable)
-            rig.settings.remove(QStringLiteral("回線切替機能"));
+            dropSettingRow(QStringLiteral("回線切替機能"));
         rig.clock.set(at(8, 0, 30));
         rig.sys->initTelephoneLine(true);
         EXPECT_EQ(levelOf(rig.root, 44), 0);

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "ModeGuard.h"
 #include "TestRoot.h"
 #include "XSystem.h"
 #include "XSystemFixture.h"
@@ -64,13 +65,13 @@ TEST(XSystemIdentity, ModeSuffixFollowsTheOperatingMode)
         const char* suffix;
     } cases[] = {{XSystem::Basic, ""}, {XSystem::Cloud, "-C"}, {XSystem::Velto, "-V"}};
     const QString plain = XSystem::versionFromBuildDate(__DATE__, XSystem::Basic);
+    ModeGuard restore(XSystem::Basic);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suffix);
         XSystem::setMode(c.mode);
         EXPECT_EQ(XSystem::mode(), int(c.mode));
         EXPECT_EQ(XSystem::applicationVersion(), plain + QLatin1String(c.suffix));
     }
-    XSystem::setMode(XSystem::Basic);
 }
 
 TEST(XSystemIdentity, SerialNumberIsTheEepromTextAfterSnWithoutBlanksOrLineEnd)
@@ -281,17 +282,35 @@ TEST(XSystemIdentity, DemoModeOnlyWhenTheSettingIsExactlyOne)
         {"no row", -2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSettings settings;
-        if (c.value != -2)
-            settings.set(QStringLiteral("デモモード"), c.value);
+        TestRoot root;
+        XSystemReadsSettingTable reader;
+        if (c.value == -2)
+            dropSettingRow(QStringLiteral("デモモード"));
+        else
+            setSettingRow(QStringLiteral("デモモード"), c.value);
         EXPECT_EQ(XSystem::isDemoMode(), c.demo);
     }
 }
 
+// The facade sits below the data store: only the reader main installs (or a
+// test's) reaches the settings table.
 TEST(XSystemIdentity, WithoutASettingReaderNoSettingIsRead)
 {
+    TestRoot root;
+    setSettingRow(QStringLiteral("デモモード"), 1);
     XSystem::setSettingReader(nullptr);
-    EXPECT_FALSE(XSystem::isDemoMode());
+    EXPECT_FALSE(XSystem::isDemoMode()) << "read without a reader";
+    {
+        XSystemReadsSettingTable reader;
+        EXPECT_TRUE(XSystem::isDemoMode()) << "the table's row must say demo mode";
+    }
+    XSystem::setSettingReader([](QString jname, int* value) {
+        *value = 1;
+        return jname == QStringLiteral("デモモード");
+    });
+    EXPECT_TRUE(XSystem::isDemoMode()) << "a reader of the test's own";
+    XSystem::setSettingReader(nullptr);
+    EXPECT_FALSE(XSystem::isDemoMode()) << "nullptr removes the reader";
 }
 
 TEST(XSystemIdentity, RebootMinuteMovesByTheOffsetAndWrapsAtMidnight)
@@ -374,9 +393,11 @@ TEST(XSystemIdentity, RebootTimeIsTheSettingPlusThisTerminalsOffset)
         else
             QFile::remove(root.path("/HVX/bin/hvx_eeprom"));
         auto sys = XSystemTestAccess::make();
-        FakeSettings settings;
-        if (c.minutes != -2)
-            settings.set(QStringLiteral("リブート時間帯"), c.minutes);
+        XSystemReadsSettingTable reader;
+        if (c.minutes == -2)
+            dropSettingRow(QStringLiteral("リブート時間帯"));
+        else
+            setSettingRow(QStringLiteral("リブート時間帯"), c.minutes);
         EXPECT_EQ(XSystem::rebootTime(),
             c.base.addSecs(XSystem::rebootOffsetFor(QString::fromLatin1(c.offsetOf))));
     }

@@ -51,8 +51,8 @@ TEST_F(BeepModuleTest, VolumeLevelsOfTheSettingsMapToToolVolumes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.touchLevel << "/" << c.buzzerLevel);
-        setSetting(QStringLiteral("タッチ音量"), c.touchLevel);
-        setSetting(QStringLiteral("ブザー音量"), c.buzzerLevel);
+        setSettingRow(QStringLiteral("タッチ音量"), c.touchLevel);
+        setSettingRow(QStringLiteral("ブザー音量"), c.buzzerLevel);
         BeepModule::setSystemVolume();
         root.clearCalls();
         BeepModule::playTouchOK();
@@ -63,7 +63,7 @@ TEST_F(BeepModuleTest, VolumeLevelsOfTheSettingsMapToToolVolumes)
 
 TEST_F(BeepModuleTest, VolumeSettingWithoutRowGivesSilentBeeps)
 {
-    dropSetting(QStringLiteral("タッチ音量"));
+    dropSettingRow(QStringLiteral("タッチ音量"));
     BeepModule::setSystemVolume();
     EXPECT_EQ(BeepModule::touchVol, 0);
     EXPECT_EQ(BeepModule::buzzerVol, 80); // the installed level 2

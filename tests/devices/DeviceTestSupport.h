@@ -1,9 +1,9 @@
 #pragma once
 
+#include "BackgroundPrograms.h"
 #include "BeepModule.h"
 #include "CommandRunner.h"
-#include "DB.h"
-#include "DBSetting.h"
+#include "SettingRows.h"
 #include "TestRoot.h"
 #include "XSystem.h"
 
@@ -31,7 +31,6 @@ class DeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
         BeepModule::touchVol = 128;
         BeepModule::buzzerVol = 128;
         BeepModule::mute = false;
@@ -41,24 +40,9 @@ protected:
     {
         // Players still "playing" are ours: end them.
         CommandRunner::runShell(QStringLiteral("/HVX/bin/hvx_stop_sound"));
-        XSystem::setSettingReader(nullptr);
         BeepModule::touchVol = 128;
         BeepModule::buzzerVol = 128;
         BeepModule::mute = false;
-    }
-
-    void setSetting(const QString& jname, int value)
-    {
-        QList<QVariant> unused;
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-            QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"), {value, jname},
-            &unused));
-    }
-    void dropSetting(const QString& jname)
-    {
-        QList<QVariant> unused;
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-            QStringLiteral("DELETE FROM setting WHERE jname = ?"), {jname}, &unused));
     }
 
     // The calls once at least `n` have been recorded (background players
@@ -66,13 +50,6 @@ protected:
     QStringList callsOnce(int n)
     {
         (void)QTest::qWaitFor([&] { return root.calls().size() >= n; }, 10000);
-        return root.calls();
-    }
-    // The calls after a pause long enough for a background player to have
-    // recorded itself, for checks that none was started.
-    QStringList settledCalls()
-    {
-        QTest::qWait(300);
         return root.calls();
     }
 
@@ -84,4 +61,5 @@ protected:
     }
 
     TestRoot root;
+    XSystemReadsSettingTable settingReader;
 };

@@ -83,9 +83,13 @@ TEST_F(SoundModuleTest, OrdinarySoundNeverCutsARunningChime)
     root.clearCalls();
     LogCapture log;
 
-    EXPECT_EQ(
-        SoundModule::play(QStringLiteral("/HVX/app/Sound/snd/02.wav"), SoundModule::DistBoth), -1);
-    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("ps")});
+    Q_PID result = 0;
+    EXPECT_FALSE(startsABackgroundProgram([&] {
+        result
+            = SoundModule::play(QStringLiteral("/HVX/app/Sound/snd/02.wav"), SoundModule::DistBoth);
+    }));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(root.calls(), QStringList{QStringLiteral("ps")});
     EXPECT_TRUE(log.syslogContains(QStringLiteral("サウンドバッティング？")));
     EXPECT_TRUE(chimeListed());
 }
@@ -128,8 +132,8 @@ TEST_F(SoundModuleTest, DemoModeTakesTheOutputsFromTheChimeSetting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "demo " << c.demo << ", chime output " << c.chimeOutput);
-        setSetting(QStringLiteral("デモモード"), c.demo);
-        setSetting(QStringLiteral("チャイム出力"), c.chimeOutput);
+        setSettingRow(QStringLiteral("デモモード"), c.demo);
+        setSettingRow(QStringLiteral("チャイム出力"), c.chimeOutput);
         root.clearCalls();
         SoundModule::playForce(kSound, c.callers);
         EXPECT_EQ(callsOnce(4).mid(1, 2), c.routing);
@@ -138,8 +142,8 @@ TEST_F(SoundModuleTest, DemoModeTakesTheOutputsFromTheChimeSetting)
 
 TEST_F(SoundModuleTest, DemoModeWithoutChimeSettingUsesTheInternalSpeaker)
 {
-    setSetting(QStringLiteral("デモモード"), 1);
-    dropSetting(QStringLiteral("チャイム出力"));
+    setSettingRow(QStringLiteral("デモモード"), 1);
+    dropSettingRow(QStringLiteral("チャイム出力"));
     SoundModule::playForce(kSound, SoundModule::DistExternal);
     EXPECT_EQ(callsOnce(4).mid(1, 2), routed(1, 0));
 }
@@ -178,7 +182,7 @@ TEST_F(SoundModuleTest, SpeakerLevelsMapToMixerValues)
         SCOPED_TRACE(c.level);
         root.clearCalls();
         SoundModule::applySystemVolume(c.level);
-        setSetting(QStringLiteral("内部スピーカー音量"), c.level);
+        setSettingRow(QStringLiteral("内部スピーカー音量"), c.level);
         SoundModule::setSystemVolume();
         const QString line = QStringLiteral("amixer -c 0 sset PCM %1").arg(c.mixer);
         EXPECT_EQ(root.calls(), (QStringList{line, line}));
@@ -187,7 +191,7 @@ TEST_F(SoundModuleTest, SpeakerLevelsMapToMixerValues)
 
 TEST_F(SoundModuleTest, SpeakerSettingWithoutRowSetsTheMixerTo1)
 {
-    dropSetting(QStringLiteral("内部スピーカー音量"));
+    dropSettingRow(QStringLiteral("内部スピーカー音量"));
     SoundModule::setSystemVolume();
     EXPECT_EQ(root.calls(), QStringList{QStringLiteral("amixer -c 0 sset PCM 1")});
 }
@@ -214,11 +218,19 @@ TEST_F(SoundModuleTest, ChimeGoesWhereTheChimeOutputSettingSays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        setSetting(QStringLiteral("チャイム出力"), c.output);
+        setSettingRow(QStringLiteral("チャイム出力"), c.output);
         root.clearCalls();
         LogCapture log;
-        EXPECT_EQ(SoundModule::playChime(kSound), c.result);
-        EXPECT_EQ(c.calls.isEmpty() ? settledCalls() : callsOnce(c.calls.size()), c.calls);
+        if (c.calls.isEmpty()) {
+            Q_PID result = 0;
+            EXPECT_FALSE(
+                startsABackgroundProgram([&] { result = SoundModule::playChime(kSound); }));
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(root.calls(), QStringList{});
+        } else {
+            EXPECT_EQ(SoundModule::playChime(kSound), c.result);
+            EXPECT_EQ(callsOnce(c.calls.size()), c.calls);
+        }
         EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
     }
 }
@@ -227,16 +239,18 @@ TEST_F(SoundModuleTest, RelayChimeClosesTheContactForItsSeconds)
 {
     XSystem::getInstance(); // its start-up calls are not what this test is about
     HxClock::set(QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00"), Qt::ISODate));
-    setSetting(QStringLiteral("チャイム出力"), 3);
-    setSetting(QStringLiteral("接点出力秒数"), 5);
+    setSettingRow(QStringLiteral("チャイム出力"), 3);
+    setSettingRow(QStringLiteral("接点出力秒数"), 5);
     longPlayers();
     ASSERT_EQ(SoundModule::playChime(kSound, SoundModule::DistInternal), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chimeListed(); }, 10000));
     root.clearCalls();
     LogCapture log;
 
-    EXPECT_EQ(SoundModule::playChime(kSound), 0);
-    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("hvx_gpio_value 249 1")});
+    Q_PID result = -1;
+    EXPECT_FALSE(startsABackgroundProgram([&] { result = SoundModule::playChime(kSound); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(root.calls(), QStringList{QStringLiteral("hvx_gpio_value 249 1")});
     EXPECT_TRUE(log.syslogContains(QStringLiteral("チャイム GPIO 出力")));
     // A sound that plays is left alone.
     EXPECT_TRUE(chimeListed());
@@ -263,12 +277,13 @@ TEST_F(SoundModuleTest, ChimeWithoutItsSettingsRefuses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.missing);
         TestRoot fresh; // its own settings file with every row
-        setSetting(QStringLiteral("チャイム出力"), 3);
-        dropSetting(QString::fromUtf8(c.missing));
+        setSettingRow(QStringLiteral("チャイム出力"), 3);
+        dropSettingRow(QString::fromUtf8(c.missing));
         fresh.clearCalls();
         LogCapture log;
-        EXPECT_EQ(SoundModule::playChime(kSound), -1);
-        QTest::qWait(300);
+        Q_PID result = 0;
+        EXPECT_FALSE(startsABackgroundProgram([&] { result = SoundModule::playChime(kSound); }));
+        EXPECT_EQ(result, -1);
         EXPECT_EQ(fresh.calls(), QStringList{});
         EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
     }

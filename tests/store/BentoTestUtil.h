@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DBBento.h"
-#include "DBSetting.h"
 #include "HxClock.h"
+#include "SettingRows.h"
 #include "StoreTestUtil.h"
 #include "TestRoot.h"
 
@@ -142,13 +142,12 @@ inline void recordSync(const TestRoot& root)
 
 inline void setEnd(int window, int end)
 {
-    ASSERT_TRUE(
-        DBSetting::setSetting(QStringLiteral("弁当受付時間帯%1(終了)").arg(window + 1), end));
+    setSettingRow(QStringLiteral("弁当受付時間帯%1(終了)").arg(window + 1), end);
 }
 
 inline void setEarly(bool on)
 {
-    ASSERT_TRUE(DBSetting::setSetting(QStringLiteral("弁当締切前データ送信"), on ? 1 : 0));
+    setSettingRow(QStringLiteral("弁当締切前データ送信"), on ? 1 : 0);
 }
 
 } // namespace bento

@@ -2,6 +2,7 @@
 #include "DB.h"
 #include "Heartbeat.h"
 #include "LogCapture.h"
+#include "SettingRows.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -648,7 +649,7 @@ TEST_F(BentoDriver, AFailedWindowReadStopsTheLoopButTheRunStillFinishes)
     order(day(-1), 0, 1, 501);
     order(day(-1), 3, 2, 502);
     ASSERT_TRUE(DBBento::setOrder("2001", day(-8), 1, 1, 1, 3, 501, false, true, true));
-    runSql("../DB/setting.db", "DELETE FROM setting WHERE jname = '弁当受付時間帯4(終了)'");
+    dropSettingRow(QStringLiteral("弁当受付時間帯4(終了)"));
 
     LogCapture log;
     DBBento::checkBentoOrder(true);
@@ -666,7 +667,7 @@ TEST_F(BentoDriver, AFailedEarlySendReadDoesNothingAtAll)
     setEnd(0, 720);
     order(day(-1), 0, 1, 501);
     ASSERT_TRUE(DBBento::setOrder("2001", day(-8), 1, 1, 1, 3, 501, false, true, true));
-    runSql("../DB/setting.db", "DELETE FROM setting WHERE jname = '弁当締切前データ送信'");
+    dropSettingRow(QStringLiteral("弁当締切前データ送信"));
     const auto before = orders();
 
     LogCapture log;

@@ -70,7 +70,7 @@ QList<int> runAndKill(
 TEST(StampCrash, EveryConfirmedStampSurvivesAKilledProcess)
 {
     TestRoot root;
-    setSetting("二重打刻有効秒数", 999);
+    setSettingRow("二重打刻有効秒数", 999);
     runSql(DakokuFile, "DELETE FROM dakoku");
     const qint64 base = secs("2024-03-02 08:00:00");
 

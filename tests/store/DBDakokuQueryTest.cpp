@@ -17,13 +17,13 @@ qint64 D()
 class StampQueries : public StampTest
 {
 protected:
-    void SetUp() override
+    void layOut() override
     {
-        StampTest::SetUp();
+        StampTest::layOut();
         runSql(DakokuFile, "DELETE FROM shinsei");
         runSql(MasterFile, "DELETE FROM master");
-        setSetting("二重打刻有効秒数", 60);
-        setSetting("二重事由有効秒数", 30);
+        setSettingRow("二重打刻有効秒数", 60);
+        setSettingRow("二重事由有効秒数", 30);
     }
 
     // Rows of user 1 on D, stored one second apart in the given order.
@@ -50,7 +50,7 @@ protected:
     }
     void removeFile(const char* name)
     {
-        ASSERT_TRUE(QFile::remove(root.path(QStringLiteral("/HVX/app/DB/") + name)));
+        ASSERT_TRUE(QFile::remove(root->path(QStringLiteral("/HVX/app/DB/") + name)));
     }
 };
 
@@ -172,13 +172,13 @@ TEST_F(StampQueries, VeltoBatchesHoldBackWhatADoubleStampCouldStillCancel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         if (c.stamp == -100) {
-            dropSetting("二重打刻有効秒数");
-            dropSetting("二重事由有効秒数");
+            dropSettingRow("二重打刻有効秒数");
+            dropSettingRow("二重事由有効秒数");
         } else {
-            setSetting("二重打刻有効秒数", c.stamp);
-            setSetting("二重事由有効秒数", c.reason);
+            setSettingRow("二重打刻有効秒数", c.stamp);
+            setSettingRow("二重事由有効秒数", c.reason);
         }
         const int ages[] = {100, 61, 46, 45, 1};
         for (int i = 0; i < 5; ++i)
@@ -306,7 +306,7 @@ TEST_F(StampQueries, ADaysListFailsWithoutTheMasterFileAndCreatesNone)
     QList<QStringList> rows;
     EXPECT_FALSE(DBDakoku::getDakokuList(QDateTime::fromSecsSinceEpoch(D()), 0, &rows, 200));
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_FALSE(QFile::exists(root.path("/HVX/app/DB/master.db")));
+    EXPECT_FALSE(QFile::exists(root->path("/HVX/app/DB/master.db")));
     EXPECT_FALSE(DBDakoku::getDakokuShoukaiUnknownUsers(&rows));
     // The stamp file itself is fine afterwards (nothing left attached).
     EXPECT_EQ(DBDakoku::getDakokuCount(false), 1u);
@@ -350,7 +350,7 @@ TEST_F(StampQueries, ClockInSearchTakesTheLastClockInButOnlyAFirst800)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         storeDay(c.rows);
         storeDay({{1, "06:00:00"}}, 2); // another employee
         DBDakoku::Dakoku out;
@@ -386,7 +386,7 @@ TEST_F(StampQueries, ClockOutSearchSkipsWhatCountsAsClockIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         storeDay(c.rows);
         DBDakoku::Dakoku out;
         out.stamptime = "preset";
@@ -463,7 +463,7 @@ TEST_F(StampQueries, MissingClockOutCheckLooksAtTheLatestDayWithAClockIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         for (const Row& r : c.rows)
             insertRow(r);
         int date = int(ref);
@@ -544,7 +544,7 @@ TEST_F(StampQueries, FlagChangeMatchesOneStampOfTheKindClass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         storeDay(c.rows);
         runSql(DakokuFile, "UPDATE dakoku SET send = 1709000000");
         LogCapture log;
@@ -589,7 +589,7 @@ TEST_F(StampQueries, TimeCorrectionMovesTheMatchedStampOrAddsOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         storeDay(c.rows);
         runSql(DakokuFile, "UPDATE dakoku SET send = 7");
         const QString stamp

@@ -11,16 +11,16 @@ namespace
 class StampStore : public StampTest
 {
 protected:
-    void SetUp() override
+    void layOut() override
     {
-        StampTest::SetUp();
+        StampTest::layOut();
         // Distinct day changes per group, so a kind filed by the wrong setting shows.
-        setSetting("出勤日替時刻", 300); // 05:00
-        setSetting("退勤日替時刻", 360); // 06:00
-        setSetting("外出再入日替時刻", 120); // 02:00
-        setSetting("事由日替時刻", 60); // 01:00
-        setSetting("二重打刻有効秒数", 60);
-        setSetting("二重事由有効秒数", 30);
+        setSettingRow("出勤日替時刻", 300); // 05:00
+        setSettingRow("退勤日替時刻", 360); // 06:00
+        setSettingRow("外出再入日替時刻", 120); // 02:00
+        setSettingRow("事由日替時刻", 60); // 01:00
+        setSettingRow("二重打刻有効秒数", 60);
+        setSettingRow("二重事由有効秒数", 30);
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(StampStore, VeltoFilesEveryStampUnderItsCalendarDateWithoutReadingSetting
 {
     ModeGuard m(XSystem::Velto);
     for (const char* s : {"出勤日替時刻", "退勤日替時刻", "外出再入日替時刻", "事由日替時刻"})
-        dropSetting(s);
+        dropSettingRow(s);
     for (int kind : {1, 102, 4, 2001, 114, 501}) {
         SCOPED_TRACE(kind);
         LogCapture log;
@@ -138,8 +138,8 @@ TEST_F(StampStore, AnUnreadableDayChangeFilesUnderTheCalendarDateWithAnError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        SetUp();
-        dropSetting(c.setting);
+        freshCase();
+        dropSettingRow(c.setting);
         LogCapture log;
         EXPECT_EQ(
             DBDakoku::toDakokuDate(at("2024-03-02 00:00:00"), c.kind), uint(day("2024-03-02")));
@@ -174,7 +174,7 @@ TEST_F(StampStore, AStoredStampCarriesItsBusinessDateFlagAndSendState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         EXPECT_TRUE(c.store());
         EXPECT_EQ(allRows(), QList<QStringList>{c.row});
     }
@@ -182,10 +182,10 @@ TEST_F(StampStore, AStoredStampCarriesItsBusinessDateFlagAndSendState)
 
 TEST_F(StampStore, StoringFailsWhenTheFileIsGone)
 {
-    ASSERT_TRUE(QFile::remove(root.path("/HVX/app/DB/dakoku.db")));
+    ASSERT_TRUE(QFile::remove(root->path("/HVX/app/DB/dakoku.db")));
     EXPECT_FALSE(DBDakoku::setDakoku(1, 1.0f, at("2024-03-02 09:00:00")));
     EXPECT_FALSE(DBDakoku::setDakokuAttempt(1, {1}, at("2024-03-02 09:00:00")));
-    EXPECT_FALSE(QFile::exists(root.path("/HVX/app/DB/dakoku.db")));
+    EXPECT_FALSE(QFile::exists(root->path("/HVX/app/DB/dakoku.db")));
 }
 
 // --- Double stamps ------------------------------------------------------------------
@@ -260,8 +260,8 @@ TEST_F(StampStore, AnUnreadableWindowCancelsNothing)
 {
     for (bool reason : {false, true}) {
         SCOPED_TRACE(reason);
-        SetUp();
-        dropSetting(reason ? "二重事由有効秒数" : "二重打刻有効秒数");
+        freshCase();
+        dropSettingRow(reason ? "二重事由有効秒数" : "二重打刻有効秒数");
         const CancelCase cases[] = {
             {"one second ago", 1, 1, reason ? 2001 : 1, " ", 0, " "},
         };
@@ -288,7 +288,7 @@ TEST_F(StampStore, AnAttemptCancelsThePreviousStampAndStoresEveryRowWithItsPair)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         insertRow({1, now() - 10, day("2024-03-02"), now() - 10, 1, " ", 0});
         insertRow({1, now() - 10, day("2024-03-02"), now() - 10, 2005, " ", 0});
         ASSERT_TRUE(DBDakoku::setDakokuAttempt(1, c.kinds, at("2024-03-02 10:00:00")));
@@ -316,7 +316,7 @@ TEST_F(StampStore, PairRowsAreFiledUnderTheirGroupsBusinessDate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        SetUp();
+        freshCase();
         ASSERT_TRUE(DBDakoku::setDakokuAttempt(9, {c.kind}, at("2024-03-02 05:30:00")));
         EXPECT_EQ(column(allRows(), 2), c.dates);
     }
@@ -352,7 +352,7 @@ TEST_F(StampStore, AFailingStatementUndoesTheWholeAttempt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         insertRow({1, now() - 10, day("2024-03-02"), now() - 10, 1, " ", 0});
         insertRow({1, now() - 10, day("2024-03-02"), now() - 10, 2005, " ", 0});
         const QList<QStringList> before = allRows();
@@ -416,7 +416,7 @@ TEST_F(StampStore, SendStatesFollowEveryUploadStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         for (int i = 0; i < start.size(); ++i)
             insertRow(
                 {10 + i, t - 100 + i, day("2024-03-02"), 1709337600 + i, 100 + i, " ", start[i]});
@@ -462,7 +462,7 @@ TEST_F(StampStore, AStampChangedWhileItsBatchIsOutStaysUnsent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         insertRow({1, now() - 10, date, secs("2024-03-02 09:59:50"), 1, " ", 0});
         insertRow({2, now() - 10, date, secs("2024-03-02 09:59:50"), 1, " ", 0});
         QList<QStringList> batch;
@@ -491,9 +491,9 @@ TEST_F(StampStore, TakingABatchMarksExactlyTheRowsItReturns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
-        setSetting("二重打刻有効秒数", 20);
-        setSetting("二重事由有効秒数", 40); // the larger window holds back
+        freshCase();
+        setSettingRow("二重打刻有効秒数", 20);
+        setSettingRow("二重事由有効秒数", 40); // the larger window holds back
         insertRow({1, now() - 100, date, 1, 1, " ", 0});
         insertRow({2, now() - 90, date, 2, 1, " ", 7});
         insertRow({3, now() - 41, date, 3, 1, "D", 0});
@@ -538,7 +538,7 @@ TEST_F(StampStore, TrimDeletesOnlyUploadedRowsOlderThanTheNewestKept)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keep);
-        SetUp();
+        freshCase();
         for (const auto& r : table)
             runSql(DakokuFile, "INSERT INTO dakoku VALUES (1, ?, 0, 0, 1, ' ', ?)",
                 {r.first, r.second});
@@ -559,7 +559,7 @@ TEST_F(StampStore, TrimOfAnEmptyTableSucceeds)
 
 TEST_F(StampStore, TrimDeletesNothingWhenItCannotFindTheBoundary)
 {
-    ASSERT_TRUE(QFile::remove(root.path("/HVX/app/DB/dakoku.db")));
+    ASSERT_TRUE(QFile::remove(root->path("/HVX/app/DB/dakoku.db")));
     EXPECT_FALSE(DBDakoku::trimDakokuSent(3));
 }
 
@@ -569,7 +569,7 @@ TEST_F(StampStore, DeleteAllEmptiesEveryStampTableAndReportsAFailedOne)
 {
     for (bool broken : {false, true}) {
         SCOPED_TRACE(broken);
-        SetUp();
+        freshCase();
         insertRow({1, 1, 1, 1, 1, " ", 0});
         runSql(DakokuFile, "INSERT INTO latest VALUES (1, 'name', 'kind')");
         runSql(DakokuFile, "INSERT INTO error_user VALUES (1, 1, 'x')");
@@ -609,7 +609,7 @@ TEST_F(StampStore, RecentStampsKeepTheNewestEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         for (int t : c.times)
             ASSERT_TRUE(DBDakoku::setDakokuLogLatest(
                 "山田", QDateTime::fromSecsSinceEpoch(t), QStringLiteral("出勤")));

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -14,12 +15,16 @@ namespace
 const QString File = QStringLiteral("../DB/setting.db");
 const int Now = 1700000000;
 
-// A known set of rows in a fresh copy of the installed file.
+// A known set of rows in a fresh copy of the installed file. A table of cases
+// starts each case with freshCase().
 class SettingTable : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { freshCase(); }
+    void freshCase()
     {
+        root.reset();
+        root.emplace();
         HxClock::set(QDateTime::fromSecsSinceEpoch(Now));
         runSql(File, "DELETE FROM setting");
         runSql(File, "DELETE FROM manual");
@@ -52,7 +57,7 @@ protected:
         return rowsOf(File, "SELECT * FROM setting ORDER BY rowid");
     }
 
-    TestRoot root;
+    std::optional<TestRoot> root;
 };
 
 TEST_F(SettingTable, ReadsByJapaneseName)
@@ -149,7 +154,7 @@ TEST_F(SettingTable, UpdateTimeIsWrittenOnlyInVeltoMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        freshCase();
         ModeGuard mode(c.mode);
         EXPECT_TRUE(c.write());
         EXPECT_EQ(row(c.jname), c.expected);

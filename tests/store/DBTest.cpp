@@ -5,9 +5,12 @@
 #include "TestRoot.h"
 
 #include <QFile>
+#include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -272,23 +275,39 @@ TEST_F(DBCore, TheWatchdogFlagIsSetWhileAQueryRuns)
     EXPECT_FALSE(selfcheckpass.load());
 }
 
+// Whether a thread of this process sleeps in the kernel, as one waiting for a
+// held mutex does.
+bool threadAsleep(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')'); // the name may hold anything
+    return end >= 0 && line.mid(end + 2, 1) == "S";
+}
+
 TEST_F(DBCore, AnotherThreadWaitsForTheHeldMutexAndUsesItsOwnConnection)
 {
     std::atomic<bool> finished{false};
     std::atomic<int> result{-1};
+    std::atomic<pid_t> workerTid{0};
     std::thread worker;
     {
         DBSession session(File);
         ASSERT_TRUE(session.isOpen());
         worker = std::thread([&] {
+            workerTid = pid_t(syscall(SYS_gettid));
             int count = -1;
             const bool ok
                 = DB::getInstance()->execQuery(File, "SELECT count(*) FROM t", {}, &count);
             result = ok ? count : -2;
             finished = true;
         });
-        // The worker cannot get in while the session holds the mutex.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The worker cannot get in while the session holds the mutex: it comes
+        // to sleep in its query without finishing it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return finished || (workerTid != 0 && threadAsleep(workerTid)); }, 30000));
         EXPECT_FALSE(finished.load());
     }
     worker.join();

@@ -2,18 +2,19 @@
 
 #include "DBDakoku.h"
 #include "HxClock.h"
+#include "SettingRows.h"
 #include "StoreTestUtil.h"
 #include "TestRoot.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <optional>
 
 // What the stamp-store tests share.
 namespace stamps
 {
 
 const QString DakokuFile = QStringLiteral("../DB/dakoku.db");
-const QString SettingFile = QStringLiteral("../DB/setting.db");
 const QString MasterFile = QStringLiteral("../DB/master.db");
 
 // Local (Asia/Tokyo) time from "yyyy-MM-dd HH:mm:ss".
@@ -31,16 +32,6 @@ inline qint64 secs(const char* text)
 inline qint64 day(const char* date)
 {
     return secs((std::string(date) + " 00:00:00").c_str());
-}
-
-inline void setSetting(const QString& jname, int value)
-{
-    runSql(SettingFile, "UPDATE setting SET value = ? WHERE jname = ?", {value, jname});
-}
-// Removes the row, so that reading the setting fails.
-inline void dropSetting(const QString& jname)
-{
-    runSql(SettingFile, "DELETE FROM setting WHERE jname = ?", {jname});
 }
 
 // A stamp row as written straight into the table by a test.
@@ -83,20 +74,31 @@ inline QString num(qint64 n)
     return QString::number(n);
 }
 
-// A fresh root, a frozen clock and Basic mode, put back afterwards.
+// A fresh root, a frozen clock and Basic mode, put back afterwards. A table of
+// cases starts each case with freshCase(), so no case sees another's rows.
 class StampTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { freshCase(); }
+    void TearDown() override { HxClock::useSystemClock(); }
+    static qint64 now() { return HxClock::currentSecs(); }
+
+    // A new root with the installed files, laid out as every case starts.
+    void freshCase()
+    {
+        root.reset();
+        root.emplace();
+        layOut();
+    }
+    // What a case starts from; a fixture adds its own after the base's.
+    virtual void layOut()
     {
         HxClock::set(at("2024-03-02 10:00:00"));
         runSql(DakokuFile, "DELETE FROM dakoku");
         runSql(DakokuFile, "DELETE FROM latest");
     }
-    void TearDown() override { HxClock::useSystemClock(); }
-    static qint64 now() { return HxClock::currentSecs(); }
 
-    TestRoot root;
+    std::optional<TestRoot> root;
     ModeGuard mode{XSystem::Basic};
 };
 

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "QtPrinters.h"
+#include "ModeGuard.h"
 #include "XSystem.h"
 
 #include <QList>
@@ -27,18 +28,3 @@ inline QList<QStringList> rowsOf(
     DB::getInstance()->selectQueryBase(file, sql, values, &rows);
     return rows;
 }
-
-// Puts the operating mode back when the test ends.
-class ModeGuard
-{
-public:
-    explicit ModeGuard(XSystem::_xmode mode)
-        : m_old(XSystem::mode())
-    {
-        XSystem::setMode(mode);
-    }
-    ~ModeGuard() { XSystem::setMode(XSystem::_xmode(m_old)); }
-
-private:
-    int m_old;
-};

@@ -101,7 +101,19 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        // The screen beneath, digit 1.
+        drawScreenBeneath();
+    }
+
+    // Every case of a table starts on the same screen: a new client and the
+    // screen beneath, so no box is drawn over the previous case's.
+    void freshScreen()
+    {
+        connectClient();
+        drawScreenBeneath();
+    }
+    // The screen beneath, digit 1.
+    void drawScreenBeneath()
+    {
         label->setNew();
         label->setFlash();
         ASSERT_FALSE(vellum.nextRequest().isEmpty());
@@ -122,6 +134,7 @@ protected:
     void check(const BoxCase& c)
     {
         SCOPED_TRACE(c.name);
+        freshScreen();
         const SentRequest r = shown(c.show);
         EXPECT_EQ(imagesOf(r), c.images);
         EXPECT_EQ(textsOf(r), c.texts);
@@ -245,6 +258,7 @@ TEST_F(Form3PopupTest, LargeBoxWithAShortListShowsWhatItHolds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        freshScreen();
         const SentRequest r = shown([&] { Form3Popup::showInfoLarge(c.lines); });
         EXPECT_EQ(r.texts().size(), c.texts);
         EXPECT_EQ(buttonsOf(r), QStringList{QStringLiteral("1Pop_Info@336,400")});
@@ -273,6 +287,7 @@ TEST_F(Form3PopupTest, PressedButtonComesBackAsItsResultId)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        freshScreen();
         c.show();
         ASSERT_FALSE(vellum.nextRequest().isEmpty());
         QSignalSpy clicked(label, &MyLabel::clicked);

@@ -208,9 +208,14 @@ TEST_F(MessageBoxOnVellum, TouchOnAButtonOfTheBoxReachesTheScreensSlotAsItsResul
         SCOPED_TRACE(c.name);
         screen.clickedIds.clear();
         vellum.tap(c.x, c.y);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.clickedIds.isEmpty(); }, kPatienceMs));
         // Only the press comes as a click; the release brings no second one.
-        QTest::qWait(200);
-        EXPECT_EQ(screen.clickedIds, QStringList{QLatin1String(c.id)});
+        // A tap on the other button follows through the same panel: once its
+        // click has come, whatever the first release would bring has come too.
+        const bool yes = QLatin1String(c.id) == QLatin1String("Pop_Yes");
+        const QString other = yes ? QStringLiteral("Pop_No") : QStringLiteral("Pop_Yes");
+        vellum.tap(yes ? 455 : 335, 321);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return screen.clickedIds.contains(other); }, kPatienceMs));
+        EXPECT_EQ(screen.clickedIds, (QStringList{QLatin1String(c.id), other}));
     }
 }

@@ -66,7 +66,7 @@ TEST_F(MyLabelConnectionTest, RequestsBeforeTheServerListensArriveOnceItDoes)
         for (int i = 0; i < c.expected.size(); ++i)
             got << vellum.nextRequest();
         EXPECT_EQ(got, c.expected);
-        EXPECT_TRUE(vellum.rest().isEmpty());
+        EXPECT_EQ(vellum.strayBeforeMarker(label), QString());
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(MyLabelConnectionTest, HeldRequestsAreBounded)
     QStringList got;
     for (int i = 0; i < MyLabel::MaxHeldRequests; ++i)
         got << vellum.nextRequest();
-    EXPECT_TRUE(vellum.rest().isEmpty());
+    EXPECT_EQ(vellum.strayBeforeMarker(label), QString());
     // The screen itself and the newest updates on top of it.
     EXPECT_EQ(got.first(), request(QStringLiteral("<action>New</action><action>Flash</action>")));
     EXPECT_TRUE(got.last().contains(QStringLiteral("<id>1%1</id>").arg(updates - 1)));

@@ -113,8 +113,18 @@ TEST_F(MyLabelReplyTest, AReplySplitAcrossReadsIsHandledOnceWhole)
     for (int cut : {5, 14, whole.size() - 3}) {
         SCOPED_TRACE(cut);
         clicked.clear();
+        // The head alone: once the client has passed all of it on, it must
+        // not have taken it for a touch.
+        QSignalSpy received(MyLabel::clientSocket, &LocalSocketIpcClient::messageReceived);
         vellum.reply(whole.left(cut));
-        QTest::qWait(50);
+        const auto receivedText = [&] {
+            QString all;
+            for (const QList<QVariant>& args : received)
+                all += args.at(0).toString();
+            return all;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receivedText().size() >= cut; }, kPatienceMs));
+        EXPECT_EQ(receivedText(), QString::fromUtf8(whole.left(cut)));
         EXPECT_EQ(clicked.count(), 0);
         replyAndSettle(whole.mid(cut));
         ASSERT_EQ(clicked.count(), 1);

@@ -235,10 +235,8 @@ TEST_F(MyLabelRequestTest, ScreenDigitAdvancesWithEveryNewAndWrapsAfterNine)
     } cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 0}, {13, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.news);
-        MyLabelTestAccess::restart();
-        label = MyLabel::getInstance();
-        ASSERT_TRUE(vellum.accept());
-        vellum.pending.clear();
+        connectClient();
+        ASSERT_FALSE(HasFatalFailure());
         for (int i = 0; i < c.news; ++i)
             label->setNew();
         LabelItemList item;
@@ -277,10 +275,7 @@ TEST_F(MyLabelRequestTest, ScreenshotAreaJoinsEveryPresentedRequestWhenEnabled)
 
 TEST_F(MyLabelRequestTest, ScreenshotSettingWithoutRowCountsAsOff)
 {
-    QList<QVariant> unused;
-    ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-        QStringLiteral("DELETE FROM setting WHERE jname = ?"),
-        {QStringLiteral("スクリーンショット")}, &unused));
+    dropSettingRow(QStringLiteral("スクリーンショット"));
     label->setFlash();
     EXPECT_EQ(vellum.nextRequest(), QStringLiteral("<items><action>Flash</action></items>"));
 }

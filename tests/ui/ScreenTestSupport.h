@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DB.h"
 #include "HxRoot.h"
 #include "LocalSocketIpcClient.h"
 #include "MyLabel.h"
 #include "QtPrinters.h"
+#include "SettingRows.h"
 #include "TestRoot.h"
 
 #include <QByteArray>
@@ -78,15 +78,34 @@ public:
         pending.remove(0, at + end.size());
         return QString::fromUtf8(one);
     }
-    // Whatever arrived within a short while, complete or not.
-    QByteArray rest()
+    // Has the client send one more request, marked so it cannot be taken for
+    // another, and returns everything that arrives before it: the client
+    // writes in order, so a request it sent earlier that the test has not
+    // read, whole or cut short, comes first. Empty when nothing else came.
+    QString strayBeforeMarker(MyLabel* label)
     {
-        QTest::qWait(200);
-        if (conn)
-            pending += conn->readAll();
-        const QByteArray all = pending;
+        static const QString marker = QStringLiteral("EndMarker</id>");
+        LabelItemList item;
+        item.id = QStringLiteral("EndMarker");
+        label->setItem(&item);
+        label->setFlash();
+        QString before;
+        while (true) {
+            const QString r = nextRequest();
+            if (r.isEmpty()) {
+                ADD_FAILURE() << "the marker request never came";
+                return before;
+            }
+            if (r.contains(marker))
+                return before + r.left(r.lastIndexOf(QStringLiteral("<items>")));
+            before += r;
+        }
+    }
+    void dropConnection()
+    {
+        delete conn;
+        conn = nullptr;
         pending.clear();
-        return all;
     }
     void reply(const QByteArray& bytes)
     {
@@ -228,28 +247,29 @@ inline SentRequest parseRequest(const QString& request)
     return out;
 }
 
-inline void setSettingRow(const QString& jname, int value)
-{
-    QList<QVariant> unused;
-    ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/setting.db"),
-        QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"), {value, jname}, &unused));
-}
-
 // A fresh root, a listening GUI server and a client connected to it.
 class ScreenTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        MyLabelTestAccess::restart();
         // The backlight is on, as after start-up.
         setBacklight(true);
         ASSERT_TRUE(vellum.listen());
+        connectClient();
+        root.clearCalls();
+    }
+
+    // A client of its own on a new connection, as after start-up; what the
+    // previous one sent and left unread is dropped with its connection.
+    void connectClient()
+    {
+        MyLabelTestAccess::restart();
+        vellum.dropConnection();
         label = MyLabel::getInstance();
         ASSERT_TRUE(vellum.accept());
         (void)QTest::qWaitFor([] { return MyLabel::clientSocket->isConnected(); }, kPatienceMs);
         ASSERT_TRUE(MyLabel::clientSocket->isConnected());
-        root.clearCalls();
     }
     void TearDown() override { MyLabelTestAccess::restart(); }
 
