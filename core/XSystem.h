@@ -88,9 +88,6 @@ public:
     void checkTelephoneLine(bool first);
     void forceModemLine(bool on);
 
-    static int sysmode;
-    static int sysmodel;
-
 Q_SIGNALS:
     // Input line 248 changed; val is its level before the change.
     void trigerEvent(int val);
@@ -100,6 +97,10 @@ public Q_SLOTS:
 
 private:
     friend class XSystemTestAccess;
+    // The operating mode, written once by main; the card model, found once.
+    static int sysmode;
+    static int sysmodel;
+
     XSystem();
     static bool readSetting(const QString& jname, int* value);
 

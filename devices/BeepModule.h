@@ -26,6 +26,9 @@ public:
     // The buzzer tool's volume (0 to 255) for a volume level of the settings.
     static int volumeOfLevel(int level);
 
+private:
+    friend class BeepModuleTestAccess;
+    // Volumes of the touch and buzzer beeps (0 to 255), and the mute.
     static int touchVol;
     static int buzzerVol;
     static bool mute;

@@ -23,9 +23,6 @@ public:
     static MyLabel* getInstance();
     ~MyLabel() override;
 
-    // Created by the first getInstance(); connects to the GUI server at once.
-    static LocalSocketIpcClient* clientSocket;
-
     // Empties id, file name and both texts, sets w and h to 0 and both
     // margins to 0; positions, text sizes and colours stay.
     void initItem(LabelItemList* item);
@@ -88,6 +85,8 @@ private:
     QString counterCheckedId(const QString& id) const;
 
     static MyLabel* instance;
+    // Created by the first getInstance(); connects to the GUI server at once.
+    static LocalSocketIpcClient* clientSocket;
 
     QString request; // the request being built
     int counter = 0; // screen digit 0 to 9

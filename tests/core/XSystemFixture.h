@@ -15,6 +15,8 @@ class XSystemTestAccess
 {
 public:
     static std::unique_ptr<XSystem> make() { return std::unique_ptr<XSystem>(new XSystem); }
+    // The card model as found, or -1 to have it found again.
+    static int& model() { return XSystem::sysmodel; }
 };
 
 // Freezes the clock for a test and lets it run again afterwards.

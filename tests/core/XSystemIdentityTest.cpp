@@ -124,9 +124,9 @@ TEST(XSystemIdentity, CardModelComesFromTheStatusFiles)
             root.writeFile("/tmp/iccard.status", "");
         if (c.finger)
             root.writeFile("/tmp/finger.status", "");
-        XSystem::sysmodel = -1;
+        XSystemTestAccess::model() = -1;
         EXPECT_EQ(XSystem::getModel(), c.model);
-        EXPECT_EQ(XSystem::sysmodel, c.model);
+        EXPECT_EQ(XSystemTestAccess::model(), c.model);
     }
 }
 

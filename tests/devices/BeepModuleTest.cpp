@@ -65,8 +65,8 @@ TEST_F(BeepModuleTest, VolumeSettingWithoutRowGivesSilentBeeps)
 {
     dropSettingRow(QStringLiteral("タッチ音量"));
     BeepModule::setSystemVolume();
-    EXPECT_EQ(BeepModule::touchVol, 0);
-    EXPECT_EQ(BeepModule::buzzerVol, 80); // the installed level 2
+    EXPECT_EQ(BeepModuleTestAccess::touchVol(), 0);
+    EXPECT_EQ(BeepModuleTestAccess::buzzerVol(), 80); // the installed level 2
     BeepModule::playTouchNG();
     EXPECT_EQ(root.calls(), QStringList{QStringLiteral("Chirpd 4 0")});
 }

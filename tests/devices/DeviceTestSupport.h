@@ -3,6 +3,7 @@
 #include "BackgroundPrograms.h"
 #include "BeepModule.h"
 #include "CommandRunner.h"
+#include "QtPrinters.h"
 #include "SettingRows.h"
 #include "TestRoot.h"
 #include "XSystem.h"
@@ -15,14 +16,19 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
+// The beep volumes and mute as after start-up.
+class BeepModuleTestAccess
 {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
+public:
+    static void reset()
+    {
+        BeepModule::touchVol = 128;
+        BeepModule::buzzerVol = 128;
+        BeepModule::mute = false;
+    }
+    static int touchVol() { return BeepModule::touchVol; }
+    static int buzzerVol() { return BeepModule::buzzerVol; }
+};
 
 // A fresh root with the installed settings, read by the modules and by the
 // system facade (demo mode), and the beep volumes as after start-up.
@@ -31,18 +37,14 @@ class DeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BeepModule::touchVol = 128;
-        BeepModule::buzzerVol = 128;
-        BeepModule::mute = false;
+        BeepModuleTestAccess::reset();
         root.clearCalls();
     }
     void TearDown() override
     {
         // Players still "playing" are ours: end them.
         CommandRunner::runShell(QStringLiteral("/HVX/bin/hvx_stop_sound"));
-        BeepModule::touchVol = 128;
-        BeepModule::buzzerVol = 128;
-        BeepModule::mute = false;
+        BeepModuleTestAccess::reset();
     }
 
     // The calls once at least `n` have been recorded (background players

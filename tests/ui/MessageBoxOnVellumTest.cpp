@@ -103,8 +103,8 @@ protected:
         ASSERT_TRUE(vellum.waitForSocket());
         MyLabelTestAccess::restart();
         label = MyLabel::getInstance();
-        (void)QTest::qWaitFor([] { return MyLabel::clientSocket->isConnected(); }, kPatienceMs);
-        ASSERT_TRUE(MyLabel::clientSocket->isConnected());
+        (void)QTest::qWaitFor([] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs);
+        ASSERT_TRUE(MyLabelTestAccess::client()->isConnected());
     }
     void TearDown() override { MyLabelTestAccess::restart(); }
 

@@ -59,7 +59,7 @@ TEST_F(MyLabelConnectionTest, RequestsBeforeTheServerListensArriveOnceItDoes)
         vellum.pending.clear();
         MyLabel* label = MyLabel::getInstance();
         c.draw(label);
-        ASSERT_FALSE(MyLabel::clientSocket->isConnected());
+        ASSERT_FALSE(MyLabelTestAccess::client()->isConnected());
         ASSERT_TRUE(vellum.listen());
         // Nothing else is drawn: the client reconnects by itself.
         QStringList got;
@@ -111,12 +111,12 @@ TEST_F(MyLabelConnectionTest, AServerThatGoesAndComesBackGetsTheHeldRequests)
     ASSERT_TRUE(vellum.listen());
     MyLabel* label = MyLabel::getInstance();
     ASSERT_TRUE(vellum.accept());
-    (void)QTest::qWaitFor([] { return MyLabel::clientSocket->isConnected(); }, kPatienceMs);
+    (void)QTest::qWaitFor([] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs);
     // The server restarts: the old connection ends.
     vellum.conn->abort();
     vellum.conn = nullptr;
-    (void)QTest::qWaitFor([] { return !MyLabel::clientSocket->isConnected(); }, kPatienceMs);
-    ASSERT_FALSE(MyLabel::clientSocket->isConnected());
+    (void)QTest::qWaitFor([] { return !MyLabelTestAccess::client()->isConnected(); }, kPatienceMs);
+    ASSERT_FALSE(MyLabelTestAccess::client()->isConnected());
     vellum.server.close();
     label->setNew();
     label->setFlash();

@@ -115,7 +115,7 @@ TEST_F(MyLabelReplyTest, AReplySplitAcrossReadsIsHandledOnceWhole)
         clicked.clear();
         // The head alone: once the client has passed all of it on, it must
         // not have taken it for a touch.
-        QSignalSpy received(MyLabel::clientSocket, &LocalSocketIpcClient::messageReceived);
+        QSignalSpy received(MyLabelTestAccess::client(), &LocalSocketIpcClient::messageReceived);
         vellum.reply(whole.left(cut));
         const auto receivedText = [&] {
             QString all;

@@ -37,6 +37,8 @@ public:
         MyLabel::clientSocket = nullptr;
     }
     static int counter() { return MyLabel::getInstance()->counter; }
+    // The client's connection to the GUI server.
+    static LocalSocketIpcClient* client() { return MyLabel::clientSocket; }
 };
 
 // The GUI server's end of the socket: records what the client sends and
@@ -268,8 +270,8 @@ protected:
         vellum.dropConnection();
         label = MyLabel::getInstance();
         ASSERT_TRUE(vellum.accept());
-        (void)QTest::qWaitFor([] { return MyLabel::clientSocket->isConnected(); }, kPatienceMs);
-        ASSERT_TRUE(MyLabel::clientSocket->isConnected());
+        (void)QTest::qWaitFor([] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs);
+        ASSERT_TRUE(MyLabelTestAccess::client()->isConnected());
     }
     void TearDown() override { MyLabelTestAccess::restart(); }
 
