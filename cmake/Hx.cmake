@@ -48,3 +48,9 @@ function(hx_test target)
     PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;HX_STAGE=${HX_STAGE};QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()
+
+# hx_service_test_library(<target>): the service's code that tests/services
+# links (everything of the program but its main()).
+function(hx_service_test_library target)
+  set_property(GLOBAL APPEND PROPERTY HX_SERVICE_TEST_LIBRARIES ${target})
+endfunction()
