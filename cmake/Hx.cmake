@@ -1,3 +1,20 @@
+# Moc runs again when a globbed source is added or removed: Ninja's autogen
+# step only follows the headers it already knew, so a new Q_OBJECT header in an
+# existing target would link without its vtable. A changed source list found at
+# configure time (the globs are checked at every build) drops the step's stamp.
+function(_hx_autogen_follows_sources target sources)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}.sources)
+  string(REPLACE ";" "\n" _text "${sources}")
+  set(_old "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+  endif()
+  if(NOT _old STREQUAL "${_text}\n")
+    file(WRITE ${_list} "${_text}\n")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # hx_library(<target> [DEPENDS <libs>...])
 # One static library per subsystem, made of every source in the calling folder.
 # New sources are picked up on the next build without touching this file.
@@ -21,6 +38,7 @@ function(hx_library target)
     set(_srcs ${_kept})
   endforeach()
   add_library(${target} STATIC ${_srcs})
+  _hx_autogen_follows_sources(${target} "${_srcs}")
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   # For the layer check (cmake/Layers.cmake): where the library lives and
@@ -41,6 +59,7 @@ function(hx_test target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_srcs})
+  _hx_autogen_follows_sources(${target} "${_srcs}")
   target_link_libraries(${target} PRIVATE hx_testsupport ${ARG_DEPENDS} GTest::gmock)
   add_dependencies(${target} hx_stage)
   gtest_discover_tests(${target}
