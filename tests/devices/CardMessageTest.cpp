@@ -1,0 +1,110 @@
+// The card messages as the reader services write them and the card modules
+// read them: the exact texts, the round trip and the masked card numbers.
+#include "CardMessage.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+TEST(CardMessage, WritersProduceTheServicesExactTexts)
+{
+    const unsigned char felica[CardMessage::IcIdBytes]
+        = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+    const unsigned char typeA[CardMessage::IcIdBytes] = {0x04, 0xa1, 0xb2, 0xc3, 0, 0, 0, 0};
+    const struct Case {
+        const char* name;
+        std::string written;
+        const char* expected;
+    } cases[] = {
+        {"FeliCa", CardMessage::writeIcCard(0x33, 0x113, CardMessage::TypeFeliCa, 8, felica),
+            "<iccard><ictype>33</ictype><fwver>0113</fwver><type>FeliCa</type><len>8</len>"
+            "<id>0123456789abcdef</id></iccard>"},
+        {"Type A with a 4-byte UID padded with zeros",
+            CardMessage::writeIcCard(0x05, 0xabcd, CardMessage::TypeA, 4, typeA),
+            "<iccard><ictype>05</ictype><fwver>abcd</fwver><type>TypeA</type><len>4</len>"
+            "<id>04a1b2c300000000</id></iccard>"},
+        {"wider type and version numbers keep their widths",
+            CardMessage::writeIcCard(0x1ff, 0x12345, CardMessage::TypeA, 4, typeA),
+            "<iccard><ictype>ff</ictype><fwver>2345</fwver><type>TypeA</type><len>4</len>"
+            "<id>04a1b2c300000000</id></iccard>"},
+        {"good swipe", CardMessage::writeMagCard(CardMessage::MagResultGood, "12 45"),
+            "<magcard><result>0</result><len>5</len><id>12 45</id></magcard>"},
+        {"failed check before any good swipe",
+            CardMessage::writeMagCard(CardMessage::MagResultCheckError, ""),
+            "<magcard><result>-2</result><len>0</len><id></id></magcard>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.written, c.expected);
+    }
+}
+
+TEST(CardMessage, ReadersReadBackWhatTheWritersWrote)
+{
+    const struct Case {
+        const char* type;
+        const char* idHex;
+    } cases[] = {
+        {"FeliCa", "0123456789abcdef"},
+        {"TypeA", "04A1B2C300000000"},
+        {"Type <A> & \"B\" 'C'", "ff"},
+        {"日本語", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CardMessage::IcCardFields got;
+        ASSERT_TRUE(CardMessage::readIcCard(
+            QString::fromStdString(CardMessage::writeIcCard(1, 2, c.type, 7, c.idHex)), &got));
+        EXPECT_EQ(got.type, QString::fromUtf8(c.type));
+        EXPECT_EQ(got.len, QStringLiteral("7"));
+        EXPECT_EQ(got.id, QString::fromLatin1(c.idHex).toUpper());
+    }
+    for (const char* track : {"", " ", "437261548", "  12 45  ", "0000000000000000000000"}) {
+        SCOPED_TRACE(track);
+        CardMessage::MagCardFields got;
+        ASSERT_TRUE(CardMessage::readMagCard(
+            QString::fromStdString(CardMessage::writeMagCard(-2, track)), &got));
+        EXPECT_EQ(got.result, QStringLiteral("-2"));
+        EXPECT_EQ(got.len, QString::number(qstrlen(track)));
+        EXPECT_EQ(got.id, QString::fromLatin1(track));
+    }
+}
+
+TEST(CardMessage, RefusalsNameTheirReason)
+{
+    const struct Case {
+        const char* name;
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {"cut off", "<iccard><type>FeliCa</type>", "XML error"},
+        {"another root", "<magcard/>", "root element"},
+        {"document type", "<!DOCTYPE iccard><iccard/>", "document type"},
+        {"not hexadecimal", "<iccard><id>xyz</id></iccard>", "hexadecimal"},
+        {"nothing but blanks", "   ", "XML error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardMessage::IcCardFields got;
+        QString why;
+        EXPECT_FALSE(CardMessage::readIcCard(QString::fromUtf8(c.message), &got, &why));
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+    }
+}
+
+TEST(CardMessage, MaskedNumberShowsOnlyTheLastFourCharacters)
+{
+    const struct Case {
+        const char* number;
+        const char* masked;
+    } cases[] = {
+        {"0123456789ABCDEF", "************CDEF"},
+        {"12345", "*2345"},
+        {"1234", "****"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(CardMessage::maskedNumber(QString::fromLatin1(c.number)),
+            QString::fromLatin1(c.masked));
+    }
+}
