@@ -59,6 +59,14 @@ TestRoot::TestRoot() : m_dir(QDir::tempPath() + QStringLiteral("/hxroot-XXXXXX")
                           "/sim", "/HVX/var", "/HVX/etc/network/config", "/HVX/app/App"})
         QDir().mkpath(m_dir.path() + QLatin1String(d));
 
+    // Programs that run the buzzer tool are tested for the calls they make,
+    // not for its beeps (70 ms each, and a first run that reads the EEPROM):
+    // the recording stand-in takes the tool's place. The tool's own tests run
+    // the staged one from stageDir().
+    const QString buzzer = path(QStringLiteral("/HVX/app/Service/Chirpd"));
+    QFile::remove(buzzer);
+    QFile::copy(path(QStringLiteral("/sim/recorders/Chirpd")), buzzer);
+
     m_oldRoot = HxRoot::root();
     HxRoot::setRoot(m_dir.path());
 }

@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 
 // A fresh platform root for one test: a copy of the staged installed tree
-// (databases, images, the stand-in programs) in a temporary folder, made the
+// (databases, images, the stand-in programs; the buzzer tool Chirpd is the
+// recording stand-in, so its runs show in calls()) in a temporary folder, made the
 // process's platform root (HxRoot::setRoot; the environment and the working
 // directory are left alone). The previous root is put back when the object goes.
 class TestRoot {
