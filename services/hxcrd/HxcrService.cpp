@@ -1,16 +1,17 @@
 #include "HxcrService.h"
 
-#include "MagcardMessage.h"
+#include "CardMessage.h"
 #include "MagcardSender.h"
 
 int hxcrdPoll(user_hxcr& hxcr, hxcr_queue& queue, std::string& text, const std::string& socketPath)
 {
     const int result = hxcrMain(hxcr, queue, text);
     if (result == 0)
-        sendMagcard(socketPath, magcardMessage(0, text));
+        sendMagcard(socketPath, CardMessage::writeMagCard(CardMessage::MagResultGood, text));
     // A failed swipe carries no id: an earlier card's id would let the
     // failed read pass for that card wherever only the id is looked at.
     else if (result == -2)
-        sendMagcard(socketPath, magcardMessage(-2, std::string()));
+        sendMagcard(socketPath,
+                    CardMessage::writeMagCard(CardMessage::MagResultCheckError, std::string()));
     return result;
 }

@@ -2,7 +2,6 @@
 // poll at a time, and its byte queue and message text.
 #include "HxcrFrame.h"
 #include "HxcrQueue.h"
-#include "MagcardMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -170,20 +169,3 @@ TEST(HxcrQueue, FullQueueDropsTheOldestByte)
     }
 }
 
-TEST(MagcardMessage, CarriesResultLengthAndId)
-{
-    const struct {
-        int result;
-        const char* id;
-        const char* message;
-    } cases[] = {
-        {0, "123", "<magcard><result>0</result><len>3</len><id>123</id></magcard>"},
-        {0, "12 4", "<magcard><result>0</result><len>4</len><id>12 4</id></magcard>"},
-        {0, "", "<magcard><result>0</result><len>0</len><id></id></magcard>"},
-        {-2, "", "<magcard><result>-2</result><len>0</len><id></id></magcard>"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(magcardMessage(c.result, c.id), c.message);
-    }
-}
