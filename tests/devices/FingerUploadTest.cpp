@@ -1,0 +1,303 @@
+// Template uploads: one finger to its two banks, all fingers after a
+// delete-all, the registration screen's test template, refused and
+// unanswered writes, and a service that is not there.
+#include "FingerTestSupport.h"
+
+#include "DBMaster.h"
+#include "Heartbeat.h"
+#include "LogCapture.h"
+
+#include <QFile>
+#include <memory>
+
+using namespace finger_test;
+
+namespace
+{
+
+QByteArray firstTemplate(int fvId)
+{
+    return pattern(int(FvTemplateSize), fvId * 2);
+}
+QByteArray secondTemplate(int fvId)
+{
+    return pattern(int(FvTemplateSize), fvId * 2 + 1);
+}
+
+void storeFinger(int fvId)
+{
+    ASSERT_TRUE(DBMaster::setFinger(QString::number(fvId), 9000 + fvId,
+        QString::fromLatin1(firstTemplate(fvId).toBase64()),
+        QString::fromLatin1(secondTemplate(fvId).toBase64())));
+}
+
+// The write request's text for a template: its 536 bytes, then 4 zeros.
+QByteArray writeText(int bank, int slot, const QByteArray& tmpl)
+{
+    return text(5, 0, 0, bank, slot, tmpl);
+}
+
+// Bank and slot of every write request, in order: "3/12".
+QStringList writes(const FakeFingerService& fake)
+{
+    QStringList out;
+    for (const FvMessage& m : fake.requests(FvCmdTmplWrite))
+        out << QStringLiteral("%1/%2").arg(m.bank).arg(m.mem);
+    return out;
+}
+
+// Refuses every write to one bank and slot, answers everything else.
+FakeFingerService::Responder refusing(int bank, int slot)
+{
+    return [bank, slot](const FvMessage& request) -> std::vector<FvMessage> {
+        if (request.cmd == FvCmdTmplWrite && request.bank == bank && request.mem == slot)
+            return {FakeFingerService::reply(request, -1, FvUnknownErrorText)};
+        return FakeFingerService::answerOk(request);
+    };
+}
+
+// Proves that everything asked before has reached the service: a cancel
+// request sent last has arrived.
+bool allArrived(Rig& rig)
+{
+    const int before = rig.fake.requests(FvCmdCancel).size();
+    return rig.module->reqCancel()
+        && QTest::qWaitFor([&] { return rig.fake.requests(FvCmdCancel).size() > before; }, 10000);
+}
+
+} // namespace
+
+using FingerUploadTest = FingerTest;
+
+TEST_F(FingerUploadTest, FingerGoesToItsBankAndTheSecondBankAtItsSlot)
+{
+    storeFinger(312);
+    Rig rig;
+    EXPECT_TRUE(rig.module->transFvData(312));
+    const QList<FvMessage> sent = rig.fake.requests(FvCmdTmplWrite);
+    ASSERT_EQ(sent.size(), 2);
+    const auto requests = rig.fake.requests();
+    QList<QByteArray> texts;
+    for (const auto& r : requests)
+        if (r.message.cmd == FvCmdTmplWrite)
+            texts << r.text.toHex();
+    EXPECT_EQ(texts,
+        (QList<QByteArray>{writeText(3, 12, firstTemplate(312)).toHex(),
+            writeText(32771, 12, secondTemplate(312)).toHex()}));
+}
+
+TEST_F(FingerUploadTest, FingerWithoutUsableTemplatesIsNotUploaded)
+{
+    struct Case {
+        const char* name;
+        QString data1;
+        QString data2;
+        const char* logged;
+    };
+    const QString good = QString::fromLatin1(firstTemplate(1).toBase64());
+    const Case cases[] = {
+        {"no row", QString(), QString(), "指静脈データ 取得失敗"},
+        {"row with empty templates", QString(), QString(), "指静脈データ 不正"},
+        {"first text not Base64", QStringLiteral("!!not base64!!"), good, "指静脈データ 不正"},
+        {"second template too short", good,
+            QString::fromLatin1(QByteArray(int(FvTemplateSize) - 1, 'a').toBase64()),
+            "指静脈データ 不正"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DBMaster::deleteFingerByUserID(1));
+        if (QLatin1String(c.name) != QLatin1String("no row")) {
+            ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("7"), 1, c.data1, c.data2));
+        }
+        LogCapture log;
+        Rig rig;
+        EXPECT_FALSE(rig.module->transFvData(7));
+        ASSERT_TRUE(allArrived(rig));
+        EXPECT_TRUE(writes(rig.fake).isEmpty());
+        EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
+    }
+}
+
+TEST_F(FingerUploadTest, LongerTemplateIsCutToTheSensorsSize)
+{
+    const QByteArray longer = pattern(int(FvBufSize), 4);
+    ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("8"), 1, QString::fromLatin1(longer.toBase64()),
+        QString::fromLatin1(longer.toBase64())));
+    Rig rig;
+    EXPECT_TRUE(rig.module->transFvData(8));
+    const QList<FvMessage> sent = rig.fake.requests(FvCmdTmplWrite);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(QByteArray(sent[0].buf, int(FvBufSize)).toHex(),
+        (longer.left(int(FvTemplateSize)) + QByteArray(4, '\0')).toHex());
+}
+
+TEST_F(FingerUploadTest, RefusedWriteIsWrittenAgainUntilAccepted)
+{
+    storeFinger(312);
+    Rig rig;
+    auto refusals = std::make_shared<int>(2);
+    rig.fake.setResponder([refusals](const FvMessage& request) -> std::vector<FvMessage> {
+        if (request.cmd == FvCmdTmplWrite && *refusals > 0) {
+            --*refusals;
+            return {FakeFingerService::reply(request, -1, FvUnknownErrorText)};
+        }
+        return FakeFingerService::answerOk(request);
+    });
+    EXPECT_TRUE(rig.module->transFvData(312));
+    EXPECT_EQ(writes(rig.fake), (QStringList{"3/12", "3/12", "3/12", "32771/12"}));
+}
+
+TEST_F(FingerUploadTest, WriteRefusedEveryTimeIsGivenUpAfterItsTries)
+{
+    storeFinger(312);
+    LogCapture log;
+    Rig rig;
+    rig.fake.setResponder(refusing(3, 12));
+    EXPECT_FALSE(rig.module->transFvData(312));
+    EXPECT_EQ(writes(rig.fake), (QStringList{"3/12", "3/12", "3/12"}));
+    EXPECT_TRUE(log.syslogContains(QStringLiteral("指静脈データ 書込み断念")));
+}
+
+TEST_F(FingerUploadTest, UploadOfAllFingersGoesOnPastAFailedOneAndReportsIt)
+{
+    for (int id : {1, 2, 5})
+        storeFinger(id);
+    Rig rig;
+    rig.fake.setResponder(refusing(0, 2)); // finger 2's first template
+    EXPECT_FALSE(rig.module->transAllFvData());
+
+    const auto requests = rig.fake.requests();
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_EQ(requests[1].text.toHex(), text(7, 1, 0, 0, 0).toHex()) << "delete-all comes first";
+    EXPECT_EQ(
+        writes(rig.fake), (QStringList{"0/1", "32768/1", "0/2", "0/2", "0/2", "0/5", "32768/5"}));
+    EXPECT_EQ(rig.events.lines,
+        (QStringList{
+            "upload 0 5", "upload 1 5", "upload 2 5", "upload 3 5", "upload 4 5", "upload 5 5"}));
+}
+
+TEST_F(FingerUploadTest, UploadOfAllFingersSucceedsWhenEveryTemplateIsWritten)
+{
+    for (int id : {0, 101})
+        storeFinger(id);
+    Rig rig;
+    EXPECT_TRUE(rig.module->transAllFvData());
+    EXPECT_EQ(writes(rig.fake), (QStringList{"0/0", "32768/0", "1/1", "32769/1"}));
+    EXPECT_EQ(rig.events.lines.size(), 102);
+    EXPECT_EQ(rig.events.lines.last(), QStringLiteral("upload 101 101"));
+}
+
+TEST_F(FingerUploadTest, EmptyFingerTableOnlyClearsTheSensor)
+{
+    Rig rig;
+    EXPECT_TRUE(rig.module->transAllFvData());
+    ASSERT_TRUE(allArrived(rig));
+    EXPECT_EQ(rig.fake.requests(FvCmdDelete).size(), 1);
+    EXPECT_TRUE(writes(rig.fake).isEmpty());
+    EXPECT_EQ(rig.events.lines, QStringList{QStringLiteral("upload 0 0")});
+}
+
+TEST_F(FingerUploadTest, UnreadableHighestIdFailsWithoutTouchingTheSensor)
+{
+    storeFinger(1);
+    ASSERT_TRUE(QFile::remove(root.path(QStringLiteral("/HVX/app/DB/master.db"))));
+    LogCapture log;
+    Rig rig;
+    EXPECT_FALSE(rig.module->transAllFvData());
+    ASSERT_TRUE(allArrived(rig));
+    EXPECT_TRUE(rig.fake.requests(FvCmdDelete).isEmpty());
+    EXPECT_TRUE(writes(rig.fake).isEmpty());
+    EXPECT_TRUE(log.syslogContains(QStringLiteral("指静脈 MAX ID取得失敗")));
+}
+
+TEST_F(FingerUploadTest, TestTemplateGoesToItsOwnPosition)
+{
+    const QByteArray tmpl = pattern(int(FvTemplateSize), 11);
+    Rig rig;
+    EXPECT_TRUE(rig.module->transTestFvData(QString::fromLatin1(tmpl.toBase64())));
+    const auto requests = rig.fake.requests();
+    EXPECT_EQ(requests.last().text.toHex(), writeText(32767, 0, tmpl).toHex());
+}
+
+TEST_F(FingerUploadTest, WriteNobodyAnswersFailsAfterItsBoundFeedingTheWatchdog)
+{
+    FakeFingerService::createKeyFiles(); // the service made its files, then went away
+    LogCapture log;
+    FingerModule module;
+    FingerModuleTestAccess::setWriteBounds(module, 3, 1500);
+    ASSERT_TRUE(module.isAttached());
+
+    const int before = selftick.load();
+    EXPECT_FALSE(module.transTestFvData(QString::fromLatin1(pattern(536, 1).toBase64())));
+    EXPECT_GE(selftick.load() - before, 3);
+    EXPECT_TRUE(log.syslogContains(QStringLiteral("指静脈データ 書込み応答なし")));
+}
+
+TEST_F(FingerUploadTest, UploadOfAllFingersStopsWhenTheServiceDoesNotAnswer)
+{
+    for (int id : {1, 2, 3})
+        storeFinger(id);
+    FakeFingerService::createKeyFiles();
+    FingerModule module;
+    EventLog events(&module);
+    FingerModuleTestAccess::setWriteBounds(module, 3, 500);
+    ASSERT_TRUE(module.isAttached());
+
+    EXPECT_FALSE(module.transAllFvData());
+    // Version, delete-all and the one write that went unanswered.
+    const int requestQueue = msgget(
+        ftok(QFile::encodeName(root.path(FvRequestKeyFile)).constData(), FvRequestKeyProj), 0);
+    EXPECT_EQ(FakeFingerService::pending(requestQueue), 3);
+    EXPECT_EQ(events.lines, (QStringList{"upload 0 3", "upload 1 3"}));
+}
+
+TEST_F(FingerUploadTest, LateAnswerIsNeverTakenForTheNextWrite)
+{
+    Rig rig;
+    FingerModuleTestAccess::setWriteBounds(*rig.module, 1, 500);
+    // The first write is answered only together with the second: first its
+    // own late success, then the second's refusal.
+    auto held = std::make_shared<std::vector<FvMessage>>();
+    rig.fake.setResponder([held](const FvMessage& request) -> std::vector<FvMessage> {
+        if (request.cmd != FvCmdTmplWrite)
+            return FakeFingerService::answerOk(request);
+        if (held->empty()) {
+            held->push_back(request);
+            return {};
+        }
+        if (held->size() == 1) {
+            held->push_back(request);
+            return {FakeFingerService::reply(held->front(), 0),
+                FakeFingerService::reply(request, -1, FvUnknownErrorText)};
+        }
+        return FakeFingerService::answerOk(request);
+    });
+    const QString tmpl = QString::fromLatin1(pattern(536, 2).toBase64());
+    EXPECT_FALSE(rig.module->transTestFvData(tmpl)) << "unanswered";
+    EXPECT_FALSE(rig.module->transTestFvData(tmpl)) << "refused, whatever came late";
+    EXPECT_TRUE(rig.module->transTestFvData(tmpl)) << "answers and writes in step again";
+}
+
+TEST_F(FingerUploadTest, AnswersLeftFromAnEarlierRunAreDropped)
+{
+    FakeFingerService fake;
+    // A write answer and a status, waiting since before this client started.
+    ASSERT_TRUE(fake.send(replyOf(5, 0, 0, 32767, 0)));
+    ASSERT_TRUE(fake.sendStatus(1));
+    auto held = std::make_shared<bool>(true);
+    fake.setResponder([held](const FvMessage& request) -> std::vector<FvMessage> {
+        if (request.cmd == FvCmdTmplWrite && *held) {
+            *held = false;
+            return {};
+        }
+        return FakeFingerService::answerOk(request);
+    });
+    FingerModule module;
+    EventLog events(&module);
+    FingerModuleTestAccess::setWriteBounds(module, 1, 500);
+    EXPECT_FALSE(module.transTestFvData(QString::fromLatin1(pattern(536, 3).toBase64())));
+
+    ASSERT_TRUE(fake.sendStatus(2));
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("detect 0 1")});
+}
