@@ -1,27 +1,59 @@
 #pragma once
 
+#include "UpdateState.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
 
 class HttpClient;
 
-// The client of the Velto service (Velto mode, JSON). It lives in the worker
-// thread of VeltoWarker; every request is one data request of a mode (1 to
-// 13) entered through startDataRequest, and busy() is read directly by the
-// main thread.
+// The client of the Velto service (Velto mode, JSON over HTTPS). It lives in
+// the worker thread of VeltoWarker; every request is one data request of a
+// mode (1 to 13) entered through startDataRequest, and busy() is read directly
+// by the main thread.
 //
-// So far only its face is here: the one request slot the proxy calls, the
-// signals it relays, the data request mode behind busy() and the HTTP client
-// that moves with it into the worker thread. The JSON frame, the token
-// handshake, the cascade and the operations are not built yet; until they
-// are, every request is answered at once with the failure signal a refused
-// request of its mode gets.
+// A request obtains one token ("getToken"), runs its steps one after the
+// other, each a POST of one JSON object whose reply slot ends the step with
+// receiveFinish(ret, status text), and releases the token ("/releaseToken")
+// after its one end signal. The slot recieveCB chooses the next step from the
+// mode and the status text.
+//
+//   mode 1  full download at start-up: update check, downloads, stamps, report
+//   mode 2  unsent stamps (short cycle)          mode 3  periodic: update check,
+//   mode 4  unsent stamps (manual)                       downloads, report
+//   mode 5  every stamp again (no marking)       mode 6  the stamps of a period
+//   mode 7  manual data update                   mode 8  card registration
+//   mode 9  server check   mode 10 firmware info  mode 11 firmware download
+//   mode 12 inquiry data of one employee         mode 13 shifts of one employee
+//
+// Stamps count as uploaded only when the service accepted their batch with
+// result 0: each batch is marked being sent when it is read and marked
+// uploaded on acceptance; every other outcome puts it back to unsent.
 class VeltoAPI : public QObject
 {
     Q_OBJECT
 public:
     static VeltoAPI* getInstance();
+
+    // Rows per "/putStamp" request.
+    static constexpr int StampBatchRows = 200;
+    // Token renewals ("-1101", token expired) allowed for one batch before
+    // the upload fails with that code: a service that rejects every token
+    // must not keep the client busy for ever.
+    static constexpr int MaxTokenRenewals = 3;
+    // Result code of a request without a usable answer.
+    static constexpr int NoAnswer = -9999;
+    // The service's code for an expired token.
+    static constexpr int TokenExpired = -1101;
+
+    // The request the controller starts when the periodic deadline comes: 3
+    // (update check, downloads, report) at a regular point of the cycle, 2
+    // (unsent stamps only) at a short one with stamps to send, 0 (none, re-arm)
+    // at a short one with nothing unsent.
+    static int periodicRequestMode(bool shotFlag, uint unsentCount);
 
 public Q_SLOTS:
     // True while a request runs; read by the main thread.
@@ -44,12 +76,74 @@ Q_SIGNALS:
     void downProgress(int recieved, int total);
 
 protected:
-    // Protected so that tests can put a recording client behind a proxy.
+    // Protected so that tests can put a recording client behind a proxy, or
+    // make a client of their own for a fresh parameter file.
     explicit VeltoAPI(QObject* parent = nullptr);
     ~VeltoAPI() override;
+
+    QString serviceUrlForTest() const { return serviceUrl; }
+    QString clientKeyForTest() const { return clientKey; }
 
     HttpClient* http = nullptr;
     // 0 idle, else the mode of the request in flight. Written only by the
     // worker thread.
     std::atomic<int> dataRequestMode{0};
+
+private Q_SLOTS:
+    // The frame.
+    void getTokenSeed();
+    void resGetTokenSeed(int ret, HttpClient* obj);
+    void deleteTokenSeed();
+    void resDeleteTokenSeed(int ret, HttpClient* obj);
+    void recieveCB(int ret, QString option);
+    void uploadProgress(int sent, int total);
+    void downloadProgress(int recieved, int total);
+
+    // Stamps and reports.
+    void putStamp();
+    void resPutStamp(int ret, HttpClient* obj);
+    void putUserIDm();
+    void resPutUserIDm(int ret, HttpClient* obj);
+    void putHalvernInfo();
+    void resPutHalvernInfo(int ret, HttpClient* obj);
+
+    // Update check and downloads.
+    void getHalvernDataUpdateTime();
+
+private:
+    void post(const QString& path, const QString& body, void (VeltoAPI::*reply)(int, HttpClient*));
+    void logRefusedReply(int ret, HttpClient* obj);
+    // Emits the mode's end signal, then gives the token back.
+    void endRequest(bool success);
+    void emitEndSignal(int mode, bool success);
+    void finishRequest();
+    void refuse(int mode);
+    // Rows of a failed or unfinished batch back to unsent.
+    void releaseBatch();
+    bool updateListWalk();
+
+    QString serviceUrl;
+    QString clientKey;
+    int resultCode = NoAnswer;
+    QString token;
+    QDateTime periodStart;
+    QDateTime periodEnd;
+    int batchCount = 0;
+    int sentCount = 0;
+    QList<int> batchRowIds;
+    // The stamps of the batch in flight, kept for a second attempt after a
+    // token renewal.
+    QString batchStamps;
+    int tokenRenewals = 0;
+    // Rows of this request may be in the being-sent state.
+    bool stampsTaken = false;
+    int employeeId = 0;
+    QString idm;
+    QString idmUpdateTime;
+    int firmwareSize = 0;
+    QString firmwareVersion;
+    QString firmwareHash;
+    QString firmwareUrl;
+    QList<UpdateState> updateList;
+    QList<int> updateKinds;
 };
