@@ -11,9 +11,14 @@
 #include "MyDebug.h"
 #include "VeltoJson.h"
 #include "VeltoReply.h"
+#include "VeltoStore.h"
+#include "VeltoUpdateCheck.h"
 #include "XSystem.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QVector>
 
 namespace
@@ -31,6 +36,10 @@ const QString kStampFailed = QStringLiteral("打刻データ 送信失敗");
 const QString kStampTokenTimeout = QStringLiteral("打刻データ トークンタイムアウト");
 const QString kReportDone = QStringLiteral("ハルバーン状態 送信完了");
 const QString kIdmDone = QStringLiteral("ユーザーIDm情報更新 完了");
+const QString kShiftDone = QStringLiteral("シフトスケジュールデータ 受信完了");
+const QString kShiftFailed = QStringLiteral("シフトスケジュールデータ 受信失敗");
+const QString kKinkuDone = QStringLiteral("勤務区分マスター 受信完了");
+const QString kKinkuFailed = QStringLiteral("勤務区分マスター 受信失敗");
 
 // The tags of the eight downloads of the update list.
 const QStringList& downloadTags()
@@ -165,14 +174,6 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
         ERR_LOG << "ありえない" << mode;
         return;
     }
-    if (mode >= 9) {
-        // The server check, the firmware operations and the inquiry and shift
-        // downloads are not built yet: refused at once, nothing is sent.
-        ERR_LOG << "未対応のリクエスト" << mode;
-        refuse(mode);
-        return;
-    }
-
     IFO_LOG << "データリクエスト開始" << mode;
     if (!token.isEmpty()) {
         ERR_LOG << "トークンが残っている";
@@ -185,6 +186,7 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
     batchRowIds.clear();
     batchStamps.clear();
     tokenRenewals = 0;
+    shiftResult = NoAnswer;
     stampsTaken = false;
 
     const QString dayFormat = QStringLiteral("yyyyMMddhhmmss");
@@ -204,6 +206,11 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
         break;
     default:
         break;
+    }
+    if (mode == 11) {
+        // A plain download from the address of the last version reply.
+        getFirmwareFile();
+        return;
     }
     getTokenSeed();
 }
@@ -349,8 +356,35 @@ bool VeltoAPI::updateListWalk()
     for (int i = 0; i < updateList.size(); ++i) {
         if (!updateList[i].pending)
             continue;
-        // No download of the kinds is built yet: each is cleared and recorded.
-        updateList[i].pending = false;
+        switch (updateList[i].dataKind) {
+        case 33:
+            getHalvernUser();
+            return true;
+        case 36:
+            getGroupMaster();
+            return true;
+        case 37:
+            getHalvernPanel();
+            return true;
+        case 39:
+            getHalvernBulletin();
+            return true;
+        case 40:
+            getHalvernSetting();
+            return true;
+        case 41:
+            getHalvernChime();
+            return true;
+        case 44:
+            getHalvernAlert();
+            return true;
+        case 47:
+            getCommCycle();
+            return true;
+        default:
+            // A kind without a download (one the service added later).
+            updateList[i].pending = false;
+        }
     }
     for (const UpdateState& s : qAsConst(updateList)) {
         if (s.updateTime > 0)
@@ -447,6 +481,37 @@ void VeltoAPI::recieveCB(int ret, QString option)
             return putUserIDm();
         DBG_LOG << option;
         return endRequest(option == kIdmDone);
+
+    case 9:
+        if (option == kTokenOk)
+            return getServiceName();
+        DBG_LOG << option;
+        return endRequest(true);
+
+    case 10:
+        if (option == kTokenOk)
+            return getFirmwareVersion();
+        DBG_LOG << option;
+        return endRequest(true);
+
+    case 12:
+        if (option == kTokenOk)
+            return getHalvernShoukai();
+        DBG_LOG << option;
+        return endRequest(true);
+
+    case 13:
+        if (option == kTokenOk)
+            return getHalvernShift();
+        if (option == kShiftDone)
+            return getKinkuMaster();
+        if (option != kKinkuDone)
+            ERR_LOG << option;
+        // A refused or unreadable shift download is the answer, even after a
+        // successful work-category download.
+        if (option == kKinkuDone && shiftResult != 0)
+            resultCode = shiftResult;
+        return endRequest(option == kKinkuDone);
 
     default:
         ERR_LOG << "ありえない " << mode << option;
@@ -641,9 +706,408 @@ void VeltoAPI::resPutHalvernInfo(int ret, HttpClient* obj)
 
 void VeltoAPI::getHalvernDataUpdateTime()
 {
-    // The update check and the downloads are not built yet: the request goes
-    // on as after an update check without a usable list.
-    IFO_LOG << "データ更新確認は未対応のためスキップ";
-    Q_EMIT apiInfo(dataRequestMode, kUpdateFailed);
-    Q_EMIT receiveFinish(0, kUpdateFailed);
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("データ更新日時 受信中"));
+    post(QStringLiteral("/getHalvernDataUpdateTime"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernDataUpdateTime);
+}
+
+void VeltoAPI::resGetHalvernDataUpdateTime(int ret, HttpClient* obj)
+{
+    resultCode = NoAnswer;
+    QString tag = kUpdateFailed;
+    if (ret != 0) {
+        Q_EMIT apiInfo(dataRequestMode, kUpdateFailed);
+    } else {
+        const VeltoReply reply(*obj->getRecvData());
+        if (reply.isObject()) {
+            resultCode = reply.result();
+            const VeltoUpdateCheck::Outcome out = VeltoUpdateCheck::build(
+                reply.list(QStringLiteral("update_times")), resultCode, [](int kind, int* time) {
+                    int count = 0;
+                    return DBSetting::getDataUpdate(kind, &count, time);
+                });
+            updateList = out.list;
+            updateKinds = out.kinds;
+            if (out.examined)
+                tag = kUpdateOk;
+        }
+        DBG_LOG << "this->resultCode:" << resultCode;
+        Q_EMIT apiInfo(dataRequestMode, kUpdateOk);
+    }
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(ret, tag);
+}
+
+void VeltoAPI::settleEntry(int kind, bool stored)
+{
+    const int at = updateKinds.indexOf(kind);
+    if (at < 0 || at >= updateList.size())
+        return;
+    // A download that stored nothing usable is due again at the next check.
+    if (!stored)
+        updateList[at].updateTime = 0;
+    updateList[at].pending = false;
+}
+
+void VeltoAPI::finishDownload(int kind, int ret, HttpClient* obj, const QString& okText,
+    const QString& failText, const QString& tag, const std::function<bool(const VeltoReply&)>& work)
+{
+    resultCode = NoAnswer;
+    bool stored = false;
+    if (ret == 0) {
+        const VeltoReply reply(*obj->getRecvData());
+        if (reply.isObject()) {
+            resultCode = reply.result();
+            if (resultCode >= 0)
+                stored = work(reply);
+        }
+    }
+    settleEntry(kind, stored);
+    Q_EMIT apiInfo(dataRequestMode, ret == 0 ? okText : failText);
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(ret, tag);
+}
+
+void VeltoAPI::getHalvernUser()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("ハルバーンユーザー 受信中"));
+    post(QStringLiteral("/getHalvernUser"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernUser);
+}
+
+void VeltoAPI::resGetHalvernUser(int ret, HttpClient* obj)
+{
+    const int mode = dataRequestMode;
+    finishDownload(33, ret, obj, QStringLiteral("ハルバーンユーザー 受信完了"),
+        QStringLiteral("ハルバーンユーザー 受信失敗"), QStringLiteral("ハルバーンユーザー 受信完了"),
+        [this, mode](const VeltoReply& reply) {
+            return VeltoStore::users(reply, [this, mode](int total) {
+                Q_EMIT apiInfo(mode, QStringLiteral("ハルバーンユーザー 登録中(%1件)").arg(total));
+            });
+        });
+}
+
+void VeltoAPI::getGroupMaster()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("グループマスター 受信中"));
+    post(QStringLiteral("/getHalvernGroup"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetGroupMaster);
+}
+
+void VeltoAPI::resGetGroupMaster(int ret, HttpClient* obj)
+{
+    finishDownload(36, ret, obj, QStringLiteral("グループマスター 受信完了"),
+        QStringLiteral("グループマスター 受信失敗"), QStringLiteral("グループマスター 受信完了"),
+        [this](const VeltoReply& reply) { return VeltoStore::groups(reply, resultCode); });
+}
+
+void VeltoAPI::getHalvernPanel()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("パネルデータ 受信中"));
+    post(QStringLiteral("/getHalvernPanel"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernPanel);
+}
+
+void VeltoAPI::resGetHalvernPanel(int ret, HttpClient* obj)
+{
+    finishDownload(37, ret, obj, QStringLiteral("パネルデータ 受信完了"),
+        QStringLiteral("パネルデータ 受信失敗"), QStringLiteral("パネルデータ 受信完了"),
+        &VeltoStore::panels);
+}
+
+void VeltoAPI::getHalvernBulletin()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("掲示板データ 受信中"));
+    post(QStringLiteral("/getHalvernBulletin"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernBulletin);
+}
+
+void VeltoAPI::resGetHalvernBulletin(int ret, HttpClient* obj)
+{
+    finishDownload(39, ret, obj, QStringLiteral("掲示板データ 受信完了"),
+        QStringLiteral("掲示板データ 受信失敗"), QStringLiteral("掲示板データ 受信完了"),
+        &VeltoStore::bulletin);
+}
+
+void VeltoAPI::getHalvernSetting()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("運用設定データ 受信中"));
+    post(QStringLiteral("/getHalvernUnyou"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernSetting);
+}
+
+void VeltoAPI::resGetHalvernSetting(int ret, HttpClient* obj)
+{
+    finishDownload(40, ret, obj, QStringLiteral("運用設定データ 受信完了"),
+        QStringLiteral("運用設定データ 受信失敗"), QStringLiteral("ハルバーン運用設定 受信完了"),
+        &VeltoStore::settings);
+}
+
+void VeltoAPI::getHalvernChime()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("チャイム設定データ 受信中"));
+    post(QStringLiteral("/getHalvernChime"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernChime);
+}
+
+void VeltoAPI::resGetHalvernChime(int ret, HttpClient* obj)
+{
+    finishDownload(41, ret, obj, QStringLiteral("チャイム設定データ 受信完了"),
+        QStringLiteral("チャイム設定データ 受信失敗"), QStringLiteral("チャイム設定データ 受信完了"),
+        &VeltoStore::chimes);
+}
+
+void VeltoAPI::getHalvernAlert()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("アラートデータ 受信中"));
+    post(QStringLiteral("/getHalvernAlert"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetHalvernAlert);
+}
+
+void VeltoAPI::resGetHalvernAlert(int ret, HttpClient* obj)
+{
+    // One receive time for every alert of the reply.
+    const qint64 now = HxClock::currentSecs();
+    finishDownload(44, ret, obj, QStringLiteral("アラートデータ 受信完了"),
+        QStringLiteral("アラートデータ 受信失敗"), QStringLiteral("アラートデータ 受信完了"),
+        [now](const VeltoReply& reply) { return VeltoStore::alerts(reply, now); });
+}
+
+void VeltoAPI::getCommCycle()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("通信周期 受信中"));
+    post(QStringLiteral("/getHalvernCommCycle"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetCommCycle);
+}
+
+void VeltoAPI::resGetCommCycle(int ret, HttpClient* obj)
+{
+    finishDownload(47, ret, obj, QStringLiteral("通信周期 受信完了"),
+        QStringLiteral("通信周期 受信失敗"), QStringLiteral("通信周期情報 受信完了"),
+        &VeltoStore::commCycle);
+}
+
+// ---- Server check and firmware ---------------------------------------------------
+
+void VeltoAPI::getServiceName()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("バージョン情報取得 受信中"));
+    post(QStringLiteral("/getServiceName"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetServiceName);
+}
+
+void VeltoAPI::resGetServiceName(int ret, HttpClient* obj)
+{
+    resultCode = NoAnswer;
+    if (ret == 0) {
+        const VeltoReply reply(*obj->getRecvData());
+        resultCode = reply.result();
+        DBG_LOG << "this->resultCode:" << resultCode << reply.text(QStringLiteral("service_name"));
+    }
+    Q_EMIT apiInfo(dataRequestMode,
+        ret == 0 ? QStringLiteral("バージョン情報取得 受信完了")
+                 : QStringLiteral("バージョン情報取得 受信失敗"));
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(ret, QStringLiteral("バージョン情報取得 受信完了"));
+}
+
+void VeltoAPI::getFirmwareVersion()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("最新ファームウェアバージョン 受信中"));
+    post(QStringLiteral("/getHalvernFirmwareInfo"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetFirmwareVersion);
+}
+
+bool VeltoAPI::acceptableFirmwareUrl(const QString& url) const
+{
+    const QUrl address(url);
+    const QUrl service(serviceUrl);
+    return address.isValid() && address.scheme() == QLatin1String("https")
+        && !address.host().isEmpty()
+        && address.host().compare(service.host(), Qt::CaseInsensitive) == 0;
+}
+
+void VeltoAPI::resGetFirmwareVersion(int ret, HttpClient* obj)
+{
+    firmwareVersion.clear();
+    firmwareHash.clear();
+    firmwareUrl.clear();
+    firmwareSize = 0;
+    resultCode = NoAnswer;
+    if (ret == 0) {
+        const VeltoReply reply(*obj->getRecvData());
+        if (reply.isObject()) {
+            resultCode = reply.result();
+            firmwareVersion = reply.text(QStringLiteral("version"));
+            firmwareSize = reply.integer(QStringLiteral("size"));
+            firmwareHash = reply.text(QStringLiteral("hash"));
+            const QString url = reply.text(QStringLiteral("url"));
+            // The terminal fetches its program only from its own service, over TLS.
+            if (acceptableFirmwareUrl(url))
+                firmwareUrl = url;
+            else if (!url.isEmpty())
+                ERR_LOG << "ファームウェアURL 不可" << CloudLogText::redactedUrl(url);
+        }
+        DBG_LOG << "this->resultCode:" << resultCode;
+    }
+    Q_EMIT apiInfo(dataRequestMode,
+        ret == 0 ? QStringLiteral("最新ファームウェアバージョン 受信完了")
+                 : QStringLiteral("最新ファームウェアバージョン 受信失敗"));
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(ret, QStringLiteral("ファームウェア情報 受信完了"));
+}
+
+void VeltoAPI::getFirmwareFile()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("ファームウェア更新データ 受信中"));
+    disconnect(http, nullptr, this, nullptr);
+    if (firmwareUrl.isEmpty()) {
+        ERR_LOG << "ファームウェアURLなし";
+        resGetFirmwareFile(-1, http);
+        return;
+    }
+    connect(http, &HttpClient::finish, this, &VeltoAPI::resGetFirmwareFile);
+    connect(http, &HttpClient::downProgress, this, &VeltoAPI::downloadProgress);
+    http->httpRequest(HttpClient::GetToFile, firmwareUrl, {}, QString());
+}
+
+bool VeltoAPI::firmwareFileMatches() const
+{
+    QFile file(HttpClient::tempFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        ERR_LOG << "Open failed temp file!!";
+        return false;
+    }
+    if (firmwareSize <= 0 || file.size() != firmwareSize) {
+        ERR_LOG << "ファームウェア サイズ不一致" << QString::number(file.size()) << firmwareSize;
+        return false;
+    }
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!md5.addData(&file))
+        return false;
+    const QString digest = QString::fromLatin1(md5.result().toHex());
+    if (digest.compare(firmwareHash.trimmed(), Qt::CaseInsensitive) != 0) {
+        ERR_LOG << "ファームウェア MD5不一致" << digest << firmwareHash;
+        return false;
+    }
+    return true;
+}
+
+void VeltoAPI::resGetFirmwareFile(int ret, HttpClient* obj)
+{
+    Q_UNUSED(obj)
+    disconnect(http, nullptr, this, nullptr);
+    // Only an image of the announced size and digest stays for the updater.
+    const bool ok = ret == 0 && firmwareFileMatches();
+    if (!ok)
+        QFile::remove(HttpClient::tempFilePath());
+    Q_EMIT apiInfo(dataRequestMode,
+        ok ? QStringLiteral("ファームウェア更新データ 受信完了")
+           : QStringLiteral("ファームウェア更新データ 受信失敗"));
+    Q_EMIT finishedGetFirmware(ok ? 0 : NoAnswer);
+    resultCode = NoAnswer;
+    dataRequestMode = 0;
+}
+
+// ---- Inquiry data and shifts ---------------------------------------------------------
+
+void VeltoAPI::getHalvernShoukai()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("照会データ 受信中"));
+    post(QStringLiteral("/getHalvernShoukai"),
+        VeltoJson::frame(clientKey, token, QStringLiteral("\"id_code\":%1").arg(employeeId)),
+        &VeltoAPI::resGetHalvernShoukai);
+}
+
+void VeltoAPI::resGetHalvernShoukai(int ret, HttpClient* obj)
+{
+    resultCode = NoAnswer;
+    if (ret == 0) {
+        const VeltoReply reply(*obj->getRecvData());
+        if (reply.isObject()) {
+            resultCode = reply.result();
+            if (resultCode >= 0 && !VeltoStore::shoukai(reply, employeeId)) {
+                ERR_LOG << "照会データ 登録失敗";
+                resultCode = NoAnswer;
+            }
+        }
+    }
+    Q_EMIT apiInfo(dataRequestMode,
+        ret == 0 ? QStringLiteral("照会データ 受信完了") : QStringLiteral("照会データ 受信失敗"));
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(resultCode, QStringLiteral("照会データ 受信完了"));
+}
+
+void VeltoAPI::getHalvernShift()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("シフトスケジュールデータ 受信中"));
+    const QDate first = VeltoStore::shiftWindowStart(HxClock::now().date());
+    DBG_LOG << "date:" << first.toString(QStringLiteral("yyyyMMdd"));
+    post(QStringLiteral("/getHalvernShift"),
+        VeltoJson::frame(clientKey, token,
+            QStringLiteral("\"id_code\":%1,\"date\":%2,\"days\":42")
+                .arg(employeeId)
+                .arg(first.toString(QStringLiteral("yyyyMMdd")))),
+        &VeltoAPI::resGetHalvernShift);
+}
+
+void VeltoAPI::resGetHalvernShift(int ret, HttpClient* obj)
+{
+    resultCode = NoAnswer;
+    if (ret != 0) {
+        shiftResult = resultCode;
+        Q_EMIT apiInfo(dataRequestMode, kShiftFailed);
+        logRefusedReply(ret, obj);
+        Q_EMIT receiveFinish(resultCode, kShiftFailed);
+        return;
+    }
+    const QDate first = VeltoStore::shiftWindowStart(HxClock::now().date());
+    const VeltoReply reply(*obj->getRecvData());
+    if (reply.isObject()) {
+        resultCode = reply.result();
+        if (resultCode >= 0 && !VeltoStore::shifts(reply, employeeId, first)) {
+            ERR_LOG << "シフト 登録失敗";
+            resultCode = NoAnswer;
+        }
+    }
+    shiftResult = resultCode;
+    Q_EMIT apiInfo(dataRequestMode, kShiftDone);
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(resultCode, kShiftDone);
+}
+
+void VeltoAPI::getKinkuMaster()
+{
+    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("勤務区分マスター 受信中"));
+    post(QStringLiteral("/getMsKinkuThumbnail"), VeltoJson::frame(clientKey, token),
+        &VeltoAPI::resGetKinkuMaster);
+}
+
+void VeltoAPI::resGetKinkuMaster(int ret, HttpClient* obj)
+{
+    resultCode = NoAnswer;
+    if (ret != 0) {
+        Q_EMIT apiInfo(dataRequestMode, kKinkuFailed);
+        logRefusedReply(ret, obj);
+        Q_EMIT receiveFinish(resultCode, kKinkuFailed);
+        return;
+    }
+    const VeltoReply reply(*obj->getRecvData());
+    if (reply.isObject()) {
+        resultCode = reply.result();
+        if (resultCode >= 0 && !VeltoStore::kinkus(reply)) {
+            ERR_LOG << "勤務区分 登録失敗";
+            resultCode = NoAnswer;
+        }
+    }
+    Q_EMIT apiInfo(dataRequestMode, kKinkuDone);
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(resultCode, kKinkuDone);
 }

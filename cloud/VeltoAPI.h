@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 class HttpClient;
+class VeltoReply;
 
 // The client of the Velto service (Velto mode, JSON over HTTPS). It lives in
 // the worker thread of VeltoWarker; every request is one data request of a
@@ -32,6 +34,14 @@ class HttpClient;
 // Stamps count as uploaded only when the service accepted their batch with
 // result 0: each batch is marked being sent when it is read and marked
 // uploaded on acceptance; every other outcome puts it back to unsent.
+//
+// The update check lists the kinds the service changed since the terminal's
+// record (data_update); each kind's download replaces its tables in one
+// transaction (VeltoStore), and the record is written only when every
+// download of the request has run, so a kind whose download failed is
+// fetched again at the next check. A firmware image is fetched only over
+// TLS from the service's own host and kept only when it matches the size and
+// MD5 the version reply announced.
 class VeltoAPI : public QObject
 {
     Q_OBJECT
@@ -109,8 +119,51 @@ private Q_SLOTS:
 
     // Update check and downloads.
     void getHalvernDataUpdateTime();
+    void resGetHalvernDataUpdateTime(int ret, HttpClient* obj);
+    void getHalvernUser();
+    void resGetHalvernUser(int ret, HttpClient* obj);
+    void getGroupMaster();
+    void resGetGroupMaster(int ret, HttpClient* obj);
+    void getHalvernPanel();
+    void resGetHalvernPanel(int ret, HttpClient* obj);
+    void getHalvernBulletin();
+    void resGetHalvernBulletin(int ret, HttpClient* obj);
+    void getHalvernSetting();
+    void resGetHalvernSetting(int ret, HttpClient* obj);
+    void getHalvernChime();
+    void resGetHalvernChime(int ret, HttpClient* obj);
+    void getHalvernAlert();
+    void resGetHalvernAlert(int ret, HttpClient* obj);
+    void getCommCycle();
+    void resGetCommCycle(int ret, HttpClient* obj);
+
+    // Server check and firmware.
+    void getServiceName();
+    void resGetServiceName(int ret, HttpClient* obj);
+    void getFirmwareVersion();
+    void resGetFirmwareVersion(int ret, HttpClient* obj);
+    void getFirmwareFile();
+    void resGetFirmwareFile(int ret, HttpClient* obj);
+
+    // Inquiry data and shifts of one employee.
+    void getHalvernShoukai();
+    void resGetHalvernShoukai(int ret, HttpClient* obj);
+    void getHalvernShift();
+    void resGetHalvernShift(int ret, HttpClient* obj);
+    void getKinkuMaster();
+    void resGetKinkuMaster(int ret, HttpClient* obj);
 
 private:
+    // The common reply of a download of the update list: `work` stores a
+    // reply whose result is 0 or more; the kind's entry loses its pending
+    // flag, and its update time when nothing usable was stored.
+    void finishDownload(int kind, int ret, HttpClient* obj, const QString& okText,
+        const QString& failText, const QString& tag,
+        const std::function<bool(const VeltoReply&)>& work);
+    void settleEntry(int kind, bool stored);
+    // The firmware address of a version reply, when it may be used.
+    bool acceptableFirmwareUrl(const QString& url) const;
+    bool firmwareFileMatches() const;
     void post(const QString& path, const QString& body, void (VeltoAPI::*reply)(int, HttpClient*));
     void logRefusedReply(int ret, HttpClient* obj);
     // Emits the mode's end signal, then gives the token back.
@@ -135,6 +188,9 @@ private:
     // token renewal.
     QString batchStamps;
     int tokenRenewals = 0;
+    // Mode 13: the shift download's own code, which a later success of the
+    // work-category download must not hide.
+    int shiftResult = NoAnswer;
     // Rows of this request may be in the being-sent state.
     bool stampsTaken = false;
     int employeeId = 0;

@@ -20,7 +20,19 @@ public:
         QString name_s;
     };
 
+    // One category of a download.
+    struct Kinku {
+        int code = 0;
+        QString name;
+        QString nameS;
+        int holiday = 0;
+    };
+
     static bool deleteAllKinku();
+    // Replaces every category in one transaction: the shift screen names its
+    // shifts from the old list or the new one, and on any failure the old
+    // list stays.
+    static bool replaceAllKinku(const QList<Kinku>& kinkus);
     // holiday: 1 for a day off, else 0.
     static bool setKinku(int code, QString name, QString nameS, int holiday);
     static int getKinkuCount();

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlQuery>
 
 #include <cerrno>
@@ -65,6 +67,28 @@ bool syncPath(const QByteArray& path, int flags)
     if (fd >= 0)
         ::close(fd);
     return ok;
+}
+
+// While an employee download fills its copy, every write to master.db is
+// also kept here, and made again on the copy just before the copy replaces
+// master.db: a card registered or a finger enrolled during the download is
+// not lost with the old file. The journal's mutex is taken before the
+// database mutex, by the writes and by the copy's creation and replacement
+// alike, so no write can fall between the replay and the replacement.
+struct CopyJournal {
+    QMutex mutex;
+    bool open = false;
+    // The copy the journal belongs to (the platform root may change, in tests).
+    QString copyPath;
+    QList<DBStatement> statements;
+
+    bool keeps() const { return open && copyPath == hxPath(TempFile); }
+};
+
+CopyJournal& journal()
+{
+    static CopyJournal j;
+    return j;
 }
 
 void removeTempFiles()
@@ -165,6 +189,18 @@ bool DBMaster::execQuery(QString sql, const QVariantList& values, int* a, int* b
 bool DBMaster::selectQuery(QString sql, const QVariantList& values, QList<QStringList>* rows)
 {
     return DB::getInstance()->selectQueryBase(File, sql, values, rows);
+}
+
+bool DBMaster::writeQuery(const QString& sql, const QVariantList& values)
+{
+    CopyJournal& j = journal();
+    QMutexLocker keep(&j.mutex);
+    int unused = 0;
+    if (!DB::getInstance()->execQuery(File, sql, values, &unused))
+        return false;
+    if (j.keeps())
+        j.statements.append({sql, values});
+    return true;
 }
 
 // ---- Employee lookups ------------------------------------------------------
@@ -268,48 +304,41 @@ bool DBMaster::getUserCount(int* count)
 
 bool DBMaster::setUser(int userID, QString name, int groupCode)
 {
-    int unused = 0;
-    return execQuery(
+    return writeQuery(
         QStringLiteral("INSERT INTO master VALUES (?, ?, NULL, ?, '0', NULL, NULL, NULL)"),
-        {userID, name, groupCode}, &unused);
+        {userID, name, groupCode});
 }
 
 bool DBMaster::deleteAllUser()
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM master"), {}, &unused);
+    return writeQuery(QStringLiteral("DELETE FROM master"), {});
 }
 
 // ---- Cards -----------------------------------------------------------------
 
 bool DBMaster::setCard(QString cardID, QString type, int len, int userID)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
-        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), userID},
-        &unused);
+    return writeQuery(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
+        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), userID});
 }
 
 bool DBMaster::deleteCardByUserID(int userID)
 {
-    int unused = 0;
-    return execQuery(
-        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID}, &unused);
+    return writeQuery(
+        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID});
 }
 
 bool DBMaster::deleteAllCard()
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM card"), {}, &unused);
+    return writeQuery(QStringLiteral("DELETE FROM card"), {});
 }
 
 // ---- Card authorities ------------------------------------------------------
 
 bool DBMaster::setCardAuth(QString cardID, QString type, int len, int auth)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("INSERT INTO card_auth VALUES (?, ?, ?, ?, ?)"),
-        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), auth}, &unused);
+    return writeQuery(QStringLiteral("INSERT INTO card_auth VALUES (?, ?, ?, ?, ?)"),
+        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), auth});
 }
 
 bool DBMaster::getCardAuthByCardID(QString cardID, int* auth)
@@ -338,38 +367,33 @@ bool DBMaster::deleteCardAuthByCardID(QString cardID)
 {
     if (cardID.isEmpty())
         return false;
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE card_id = ? COLLATE NOCASE"),
-        {cardID}, &unused);
+    return writeQuery(QStringLiteral("DELETE FROM card_auth WHERE card_id = ? COLLATE NOCASE"),
+        {cardID});
 }
 
 bool DBMaster::deleteCardAuthLast(int auth)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE reg_datetime = "
+    return writeQuery(QStringLiteral("DELETE FROM card_auth WHERE reg_datetime = "
                                     "(SELECT max(reg_datetime) FROM card_auth WHERE auth = ?)"),
-        {auth}, &unused);
+        {auth});
 }
 
 bool DBMaster::deleteCardAuthAll(int auth)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE auth = ?"), {auth}, &unused);
+    return writeQuery(QStringLiteral("DELETE FROM card_auth WHERE auth = ?"), {auth});
 }
 
 // ---- Groups ----------------------------------------------------------------
 
 bool DBMaster::setGroup(int groupCode, QString name)
 {
-    int unused = 0;
-    return execQuery(
-        QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {groupCode, name}, &unused);
+    return writeQuery(
+        QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {groupCode, name});
 }
 
 bool DBMaster::deleteAllGroup()
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM user_group"), {}, &unused);
+    return writeQuery(QStringLiteral("DELETE FROM user_group"), {});
 }
 
 bool DBMaster::replaceAllGroup(const QList<Group>& groups)
@@ -378,7 +402,13 @@ bool DBMaster::replaceAllGroup(const QList<Group>& groups)
     for (const Group& g : groups)
         statements.append(
             {QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {g.groupCode, g.name}});
-    return DBTransaction::run(File, statements);
+    CopyJournal& j = journal();
+    QMutexLocker keep(&j.mutex);
+    if (!DBTransaction::run(File, statements))
+        return false;
+    if (j.keeps())
+        j.statements.append(statements);
+    return true;
 }
 
 bool DBMaster::getGroupByGroupCode(int groupCode, QString* name)
@@ -423,15 +453,13 @@ int DBMaster::getGroupCount()
 
 bool DBMaster::setFinger(QString fvID, int userID, QString data1, QString data2)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("INSERT INTO finger VALUES (?, ?, ?, 3, ?, ?)"),
-        {fvID.toUpper(), userID, HxClock::currentSecs(), data1, data2}, &unused);
+    return writeQuery(QStringLiteral("INSERT INTO finger VALUES (?, ?, ?, 3, ?, ?)"),
+        {fvID.toUpper(), userID, HxClock::currentSecs(), data1, data2});
 }
 
 bool DBMaster::deleteFingerByUserID(int userID)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID}, &unused);
+    return writeQuery(QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID});
 }
 
 bool DBMaster::getFingerIDByUserID(int userID, QString* fvID)
@@ -487,9 +515,14 @@ bool DBMaster::getShinseiAlert(int userID, int* alert)
 
 bool DBMaster::createMasterTemp()
 {
+    CopyJournal& j = journal();
+    QMutexLocker keep(&j.mutex);
     QMutexLocker lock(DB::getInstance()->getMutex());
     removeTempFiles();
-    return copyMasterToTemp();
+    j.statements.clear();
+    j.copyPath = hxPath(TempFile);
+    j.open = copyMasterToTemp();
+    return j.open;
 }
 
 bool DBMaster::deleteAllUser2()
@@ -546,12 +579,22 @@ bool DBMaster::setCard2(QList<QStringList>* rows)
 
 bool DBMaster::replaceMasterByTemp()
 {
-    QMutexLocker lock(DB::getInstance()->getMutex());
-    QSqlDatabase db = DB::getInstance()->getDBBase();
+    CopyJournal& j = journal();
+    QMutexLocker keep(&j.mutex);
     if (!QFileInfo::exists(hxPath(TempFile))) {
         ERR_LOG << "master.temp.db none";
         return false;
     }
+    // The writes made to master.db since the copy was taken, after the
+    // download's own rows: what was registered on the terminal meanwhile wins.
+    if (j.keeps() && !j.statements.isEmpty() && !DBTransaction::run(TempFile, j.statements)) {
+        ERR_LOG << "master.temp.db 追記 NG" << j.statements.size();
+        return false;
+    }
+    // They are in the copy now; a second attempt must not make them twice.
+    j.statements.clear();
+    QMutexLocker lock(DB::getInstance()->getMutex());
+    QSqlDatabase db = DB::getInstance()->getDBBase();
     if (!tempIsUsable(db))
         return false;
     // The copy reaches the storage before its name does: a power cut leaves
@@ -563,11 +606,18 @@ bool DBMaster::replaceMasterByTemp()
         return false;
     }
     syncPath(QFile::encodeName(QFileInfo(hxPath(File)).absolutePath()), O_RDONLY | O_DIRECTORY);
+    j.open = false;
+    j.statements.clear();
     return true;
 }
 
 bool DBMaster::removeMasterTemp()
 {
+    CopyJournal& j = journal();
+    QMutexLocker keep(&j.mutex);
+    // The writes are in master.db already.
+    j.open = false;
+    j.statements.clear();
     QMutexLocker lock(DB::getInstance()->getMutex());
     removeTempFiles();
     return !QFileInfo::exists(hxPath(TempFile));

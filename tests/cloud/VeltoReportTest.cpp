@@ -123,6 +123,9 @@ TEST_F(VeltoReport, TheTerminalReportListsVersionSettingsAndChimes)
             QFileDevice::FileModificationTime));
     }
     fake->checkTokens(true);
+    // Nothing newer at the service: the request goes straight to the report.
+    ASSERT_TRUE(fake->script("getHalvernDataUpdateTime",
+        QJsonObject{{"action", "accept"}, {"set", QJsonObject{{"update_times", QJsonArray()}}}}));
 
     ASSERT_TRUE(run(3));
     EXPECT_EQ(lastEnd(), "allUpdateFinish 3 success");
@@ -174,9 +177,9 @@ TEST_F(VeltoReport, ARefusedOrUnansweredReportEndsTheRequestAsFailed)
     }
 }
 
-// The full download sends the stamps, then reports, and ends with an empty
-// option whatever happened.
-TEST_F(VeltoReport, TheFullDownloadUploadsThenReports)
+// The full download checks for updates and downloads what is newer, sends
+// the stamps, then reports, and ends with an empty option.
+TEST_F(VeltoReport, TheFullDownloadUpdatesUploadsThenReports)
 {
     insertUnsent(3);
     ASSERT_TRUE(run(1));
@@ -185,7 +188,10 @@ TEST_F(VeltoReport, TheFullDownloadUploadsThenReports)
     for (const QJsonObject& r : fake->requests())
         operations << r["operation"].toString();
     EXPECT_EQ(operations,
-        QStringList({"getToken", "putStamp", "putHalvernInfo", "releaseToken"}));
+        QStringList({"getToken", "getHalvernDataUpdateTime", "getHalvernUser", "getHalvernGroup",
+            "getHalvernPanel", "getHalvernBulletin", "getHalvernUnyou", "getHalvernChime",
+            "getHalvernAlert", "getHalvernCommCycle", "putStamp", "putHalvernInfo",
+            "releaseToken"}));
 }
 
 } // namespace

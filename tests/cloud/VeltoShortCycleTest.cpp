@@ -32,6 +32,12 @@ protected:
     QList<Request> runCycle(const QDateTime& from, const QDateTime& to, int uploadSecs,
         const std::function<bool(const QDateTime&)>& stampBefore)
     {
+        // The service's communication cycle is the terminal's: every ten minutes.
+        setSettingRow("通信開始秒", 0);
+        setSettingRow("通信周期", 600);
+        EXPECT_TRUE(fake->setData(QJsonObject{{"comm_cycle",
+            QJsonObject{{"start_sec", 0}, {"cycle_sec", 600}, {"unserviced_start", -1},
+                {"unserviced_end", -1}}}}));
         HxClock::set(from);
         TestTimer timer;
         timer.unlockTimer();
@@ -78,8 +84,6 @@ protected:
 
 TEST_F(VeltoShortCycle, RegularRequestsAtEachPointShortOnesBetween)
 {
-    setSettingRow("通信開始秒", 0);
-    setSettingRow("通信周期", 600);
     const QDate day(2024, 4, 10);
     // Stamps are waiting at every other short point.
     int shots = 0;
@@ -99,7 +103,9 @@ TEST_F(VeltoShortCycle, RegularRequestsAtEachPointShortOnesBetween)
     EXPECT_EQ(sent.size() + idle.size(), 16);
     EXPECT_EQ(sent.value(0), QTime(10, 33));
     EXPECT_EQ(idle.value(0), QTime(10, 36));
-    // Each regular request ran the report, each short one with stamps the upload.
+    // Each regular request checked for updates and reported, each short one
+    // with stamps uploaded them.
+    EXPECT_EQ(fake->requests("getHalvernDataUpdateTime").size(), regular.size());
     EXPECT_EQ(fake->requests("putHalvernInfo").size(), regular.size());
     EXPECT_EQ(fake->requests("putStamp").size(), sent.size());
     uint unsent = 1;
@@ -110,8 +116,6 @@ TEST_F(VeltoShortCycle, RegularRequestsAtEachPointShortOnesBetween)
 // Uploads of 150 s: the one that starts at 10:38:30 runs past 10:40.
 TEST_F(VeltoShortCycle, AShortRequestRunningPastARegularPointIsFollowedByTheRegularOne)
 {
-    setSettingRow("通信開始秒", 0);
-    setSettingRow("通信周期", 600);
     const QDate day(2024, 4, 10);
     const QList<Request> requests = runCycle(QDateTime(day, QTime(10, 30, 0, 100)),
         QDateTime(day, QTime(11, 5)), 150, [](const QDateTime&) { return true; });

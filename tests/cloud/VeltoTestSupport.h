@@ -125,6 +125,40 @@ protected:
     }
     QString lastEnd() const { return ends->ends.isEmpty() ? QString() : ends->ends.last(); }
 
+    // ---- Tables ------------------------------------------------------------
+
+    static QList<QStringList> rowsIn(
+        const QString& file, const QString& sql, const QVariantList& values = {})
+    {
+        QList<QStringList> rows;
+        DB::getInstance()->selectQueryBase(file, sql, values, &rows);
+        return rows;
+    }
+    static void execIn(const QString& file, const QString& sql, const QVariantList& values = {})
+    {
+        QList<QVariant> unused;
+        ASSERT_TRUE(DB::getInstance()->execQueryBase(file, sql, values, &unused))
+            << sql.toStdString();
+    }
+    // Local "yyyyMMddhhmmss" as seconds since 1970.
+    static qint64 secsOf(const QString& text)
+    {
+        return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmmss")).toSecsSinceEpoch();
+    }
+    // The update times the service names for each kind.
+    static QJsonObject updateTimes(const QList<QPair<int, QString>>& kinds)
+    {
+        QJsonArray list;
+        for (const auto& k : kinds)
+            list.append(QJsonObject{{"data_kind", k.first}, {"update_time", k.second}});
+        return QJsonObject{{"action", "accept"}, {"set", QJsonObject{{"update_times", list}}}};
+    }
+    // An accepted reply whose member `name` is `value`.
+    static QJsonObject replyWith(const QString& name, const QJsonValue& value)
+    {
+        return QJsonObject{{"action", "accept"}, {"set", QJsonObject{{name, value}}}};
+    }
+
     // ---- Stamps ----------------------------------------------------------
 
     // One stamp row exactly as given (send 0 unless told).
