@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QtGlobal>
-
-// One entry of a data-update check: the service's update time of a data kind
-// (seconds since 1970, 0 when the kind is not to be recorded), the count
-// recorded with it, the kind, and whether its download is still to run.
+// One entry of the data-update check of both cloud clients: the service's
+// update time of a data kind and whether the kind still has to be downloaded
+// in the running data request.
 struct UpdateState {
-    quint32 updateTime = 0;
-    int count = 0;
+    int updateTime = 0; // time_t; 0 when the kind is not to be recorded
+    int count = 0; // recorded with the kind; the Cloud check leaves it 0
     int dataKind = 0;
     bool pending = false;
 };

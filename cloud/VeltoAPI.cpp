@@ -388,7 +388,7 @@ bool VeltoAPI::updateListWalk()
     }
     for (const UpdateState& s : qAsConst(updateList)) {
         if (s.updateTime > 0)
-            DBSetting::setDataUpdate(s.dataKind, s.count, int(s.updateTime));
+            DBSetting::setDataUpdate(s.dataKind, s.count, s.updateTime);
     }
     IFO_LOG << "更新チェックおわり";
     return false;

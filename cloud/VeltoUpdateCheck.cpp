@@ -43,7 +43,8 @@ qint64 VeltoUpdateCheck::toSecs(const QString& text)
     if (!t.isValid())
         return -1;
     const qint64 secs = t.toSecsSinceEpoch();
-    if (secs < 0 || secs > qint64(std::numeric_limits<quint32>::max()))
+    // The store keeps update times as time_t in an int.
+    if (secs < 0 || secs > qint64(std::numeric_limits<int>::max()))
         return -1;
     return secs;
 }
@@ -65,7 +66,7 @@ VeltoUpdateCheck::Outcome VeltoUpdateCheck::build(
             ERR_LOG << "更新日時エラー" << kind << text;
             continue;
         }
-        const quint32 updateTime = quint32(secs);
+        const int updateTime = int(secs);
         int storedTime = 0;
         if (!stored(kind, &storedTime))
             continue;
@@ -78,7 +79,7 @@ VeltoUpdateCheck::Outcome VeltoUpdateCheck::build(
         }
         // Signed: a stored time of -1 (not known) is older than any time
         // the service names, so the kind is downloaded.
-        if (qint64(storedTime) < qint64(updateTime) && !out.kinds.contains(kind)) {
+        if (storedTime < updateTime && !out.kinds.contains(kind)) {
             DBG_LOG << "更新あり" << kind << storedTime << updateTime;
             out.list.append(UpdateState{updateTime, 0, kind, true});
             out.kinds.append(kind);

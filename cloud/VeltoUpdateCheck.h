@@ -31,6 +31,6 @@ public:
     // The kinds the client has a download for.
     static bool hasDownload(int kind);
     // "yyyyMMddhhmmss" in local time as seconds since 1970; -1 when the text
-    // is no such time or lies outside the unsigned 32-bit range.
+    // is no such time or lies before 1970 or beyond what an int time_t holds.
     static qint64 toSecs(const QString& text);
 };

@@ -15,10 +15,9 @@ CREATE TABLE dakoku (
 );
 CREATE INDEX dakoku_user_date ON dakoku(user_id, date);
 CREATE INDEX dakoku_insert ON dakoku(insert_datetime);
-CREATE INDEX dakoku_send ON dakoku(send);
--- Cloud upload: the unsent rows in storing order come straight from this
--- index; without it every batch of a large backlog sorts all unsent rows.
-CREATE INDEX dakoku_send_insert ON dakoku(send, insert_datetime);
+-- Send state, then insert time: an upload batch (the oldest unsent rows) is
+-- read straight off the index instead of sorting every unsent row each time.
+CREATE INDEX dakoku_send ON dakoku(send, insert_datetime);
 
 -- The recent stamps of the clock screen (kubun holds the category's name).
 CREATE TABLE latest (

@@ -203,8 +203,9 @@ TEST_F(VeltoFrame, LogLinesShowNoKeyNoTokenAndNoLongReply)
         EXPECT_FALSE(line.contains(ClientKey)) << line.toStdString();
         EXPECT_FALSE(line.contains(secret)) << line.toStdString();
         for (const QString& t : tokens) {
-            if (!t.isEmpty())
+            if (!t.isEmpty()) {
                 EXPECT_FALSE(line.contains(t)) << line.toStdString();
+            }
         }
         EXPECT_LT(line.size(), 1300) << line.left(200).toStdString();
         excerptSeen = excerptSeen || line.contains("\"result\":-3");
