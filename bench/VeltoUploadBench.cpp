@@ -204,6 +204,8 @@ int main(int argc, char** argv)
     const int posts = (n + VeltoAPI::StampBatchRows - 1) / VeltoAPI::StampBatchRows;
     std::printf("  network       %7.2f s   %5.1f %%   (%.1f ms per post)\n", network,
         100.0 * network / whole, 1000.0 * network / posts);
-    std::printf("  rest          %7.2f s   %5.1f %%\n", rest, 100.0 * rest / whole);
+    // Three separate runs: on a busy machine the difference may even be negative.
+    std::printf("  rest          %7.2f s   %5.1f %%   (whole - store - network)\n", rest,
+        100.0 * rest / whole);
     return 0;
 }
