@@ -61,8 +61,9 @@ QList<Shape> layoutOf(const QString& k)
         out << shape("Sel2_0", 10, 86, 176, 115) << shape("Sel2_1", 10, 204, 176, 115)
             << shape("Cancel", 189, 86, 56, 116) << shape("Enter", 189, 206, 56, 116);
     } else if (is(k, {"アドレス"})) {
-        out << tenKeys(13, 86) << shape("Ping", 192, 86, 116, 56) << shape("Cancel", 192, 146, 116, 56)
-            << shape("Delete", 192, 206, 116, 56) << shape("Enter", 192, 266, 116, 56);
+        out << tenKeys(13, 86) << shape("Ping", 192, 86, 116, 56)
+            << shape("Cancel", 192, 146, 116, 56) << shape("Delete", 192, 206, 116, 56)
+            << shape("Enter", 192, 266, 116, 56);
     } else if (is(k, {"アドレス2"})) {
         out << tenKeys(13, 86) << shape("Cancel", 192, 146, 116, 56)
             << shape("Delete", 192, 206, 116, 56) << shape("Enter", 192, 266, 116, 56);
@@ -108,8 +109,9 @@ QString Keypad::pictureOf(const QString& k)
         return k;
     // The choice, sound and start layouts have pictures of their own keys
     // rather than a ten-key picture beneath them.
-    if (is(k, {"使用するしない", "出勤退勤", "食券フォーマット", "音源", "メンテナンススタート戻る",
-               "WiFiFW戻る"}))
+    if (is(k,
+            {"使用するしない", "出勤退勤", "食券フォーマット", "音源", "メンテナンススタート戻る",
+                "WiFiFW戻る"}))
         return k;
     if (is(k, {"1224"}))
         return QStringLiteral("12H24H");
@@ -131,8 +133,8 @@ QString Keypad::pictureOf(const QString& k)
     return L("テンキードット入力欄");
 }
 
-Keypad::Keypad(QObject* parent, short x, short y, QString keyType, QList<int> values,
-    bool enabledImage)
+Keypad::Keypad(
+    QObject* parent, short x, short y, QString keyType, QList<int> values, bool enabledImage)
     : QObject(parent)
 {
     KP_LOG << "ctor.";
@@ -300,7 +302,8 @@ void Keypad::setKeypadValue()
         return;
     QString second;
     const QString text = getCalcText(&second);
-    const bool small = is(keyType, {"時刻帯", "日前まで", "年月日設定", "年月日期間", "アドレス", "アドレス2"});
+    const bool small
+        = is(keyType, {"時刻帯", "日前まで", "年月日設定", "年月日期間", "アドレス", "アドレス2"});
     const bool address = is(keyType, {"アドレス", "アドレス2"});
     const int px = small ? 32 : 44;
     const int top = y + (small ? 26 : 20);

@@ -33,8 +33,8 @@ public:
         short h = 0;
     };
 
-    Keypad(QObject* parent, short x, short y, QString keyType, QList<int> values,
-        bool enabledImage);
+    Keypad(
+        QObject* parent, short x, short y, QString keyType, QList<int> values, bool enabledImage);
     ~Keypad() override;
 
     void setPositionAndKeyType(short x, short y, QString keyType);

@@ -379,7 +379,9 @@ bool KeypadEntry::isMinimumOrMore() const
     if (value.size() >= minLength || value.contains(QLatin1String("-1")))
         return true;
     return value.isEmpty()
-        && is(keyType, {"アドレス", "アドレス2", "勤務時刻", "勤務時刻2", "時刻帯", "磁気カード2", "磁気カード3"});
+        && is(keyType,
+            {"アドレス", "アドレス2", "勤務時刻", "勤務時刻2", "時刻帯", "磁気カード2",
+                "磁気カード3"});
 }
 
 bool KeypadEntry::isValidDate() const

@@ -1,8 +1,8 @@
 // The keypad's value entry: keys pressed, the edit string they leave, whether
 // it is long enough and the values it converts to, key type by key type.
 #include "KeypadEntry.h"
-#include "KeypadText.h"
 #include "HxClock.h"
+#include "KeypadText.h"
 #include "QtPrinters.h"
 #include "TestRoot.h"
 
@@ -159,8 +159,8 @@ TEST_F(KeypadEntryTest, TimesCheckHoursAndMinutesAsTyped)
         {"work time 48 hours refused", "勤務時刻", {-1}, "48", "4", false, {-1}, 1},
         {"work time emptied is unset", "勤務時刻", {600}, "C", "", true, {-1}, 0},
         {"work time 2 up to 99 hours", "勤務時刻2", {-1}, "9959", "9959", true, {99 * 60 + 59}, 0},
-        {"work time 2 minutes still checked", "勤務時刻2", {-1}, "9960", "996", true,
-            {99 * 60 + 6}, 1},
+        {"work time 2 minutes still checked", "勤務時刻2", {-1}, "9960", "996", true, {99 * 60 + 6},
+            1},
     };
     run(cases, std::size(cases));
 }
@@ -201,8 +201,8 @@ TEST_F(KeypadEntryTest, DatesCheckYearMonthAndDay)
         {"stored date", "年月日設定", {2017, 1, 5}, "", "20170105", true, {2017, 1, 5}, 0},
         {"first clear gives this year", "年月日設定", {2017, 1, 5}, "C", "2024", false,
             {2017, 1, 5}, 0},
-        {"30 February refused", "年月日設定", {2017, 1, 5}, "C0230", "2024023", true,
-            {2024, 2, 3}, 1},
+        {"30 February refused", "年月日設定", {2017, 1, 5}, "C0230", "2024023", true, {2024, 2, 3},
+            1},
         {"29 February of a leap year", "年月日設定", {2017, 1, 5}, "C0229", "20240229", true,
             {2024, 2, 29}, 0},
         {"one-digit month filled", "年月日設定", {2017, 1, 5}, "20171F", "201701", false,
@@ -210,8 +210,7 @@ TEST_F(KeypadEntryTest, DatesCheckYearMonthAndDay)
         {"month 0 cannot be filled", "年月日設定", {2017, 1, 5}, "20170F", "20170", false,
             {2017, 1, 5}, 1},
         {"year 2015 refused", "年月日設定", {2017, 1, 5}, "2015", "201", false, {2017, 1, 5}, 1},
-        {"month 13 refused", "年月日設定", {2017, 1, 5}, "201713", "20171", false, {2017, 1, 5},
-            1},
+        {"month 13 refused", "年月日設定", {2017, 1, 5}, "201713", "20171", false, {2017, 1, 5}, 1},
         {"backspace drops the month's zero", "年月日設定", {2017, 1, 5}, "201705C", "2017", false,
             {2017, 1, 5}, 0},
         {"fill key when untouched gives this year", "年月日設定", {2017, 1, 5}, "F", "2024", false,
@@ -241,8 +240,7 @@ TEST_F(KeypadEntryTest, AddressesCheckEveryOctet)
     const Case cases[] = {
         {"stored address", "アドレス", {192, 168, 1, 10}, "", "192168001010", true,
             {192, 168, 1, 10}, 0},
-        {"unset address", "アドレス", {-1, -1, -1, -1}, "", "-1-1-1-1", true, {-1, -1, -1, -1},
-            0},
+        {"unset address", "アドレス", {-1, -1, -1, -1}, "", "-1-1-1-1", true, {-1, -1, -1, -1}, 0},
         {"256 refused", "アドレス", {-1, -1, -1, -1}, "256", "25", false, {-1, -1, -1, -1}, 1},
         {"fill key pads the octet", "アドレス", {-1, -1, -1, -1}, "25F", "025", false,
             {-1, -1, -1, -1}, 0},
@@ -319,8 +317,7 @@ TEST(KeypadEntryRange, ValuesOutsideTheRowsBoundsAreRefusedWithTheRangeMessage)
             "入力可能範囲は2015.01.01～2050.12.31です。"},
         {"password bounds in digits", "パスワード******", {1000000}, 0, 999999, true,
             "入力可能範囲は0～999999です。"},
-        {"address octet", "アドレス", {192, 300, 0, 1}, 0, 255, true,
-            "入力可能範囲は0～255です。"},
+        {"address octet", "アドレス", {192, 300, 0, 1}, 0, 255, true, "入力可能範囲は0～255です。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,8 @@ protected:
         ASSERT_TRUE(vellum.waitForSocket());
         MyLabelTestAccess::restart();
         label = MyLabel::getInstance();
-        (void)QTest::qWaitFor([] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs);
+        (void)QTest::qWaitFor(
+            [] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs);
         ASSERT_TRUE(MyLabelTestAccess::client()->isConnected());
     }
     void TearDown() override { MyLabelTestAccess::restart(); }

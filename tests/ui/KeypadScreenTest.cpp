@@ -55,7 +55,8 @@ QString summary(const SentRequest& r)
                         .arg(i.label.text)
                         .arg(i.label.x)
                         .arg(i.label.y)
-                        .arg(i.label.px, i.label.margin.isEmpty() ? QStringLiteral("0") : i.label.margin)
+                        .arg(i.label.px,
+                            i.label.margin.isEmpty() ? QStringLiteral("0") : i.label.margin)
                         .arg(i.label.r, i.label.g, i.label.b, i.label.a);
         lines << line.trimmed();
     }
@@ -82,8 +83,8 @@ class OwnerScreen : public QObject
 public:
     explicit OwnerScreen(MyLabel* label)
     {
-        QObject::connect(label, &MyLabel::clicked, this,
-            [this](MyLabel*, const QString& id) { ids << id; });
+        QObject::connect(
+            label, &MyLabel::clicked, this, [this](MyLabel*, const QString& id) { ids << id; });
     }
     QStringList ids;
 };
@@ -157,7 +158,8 @@ TEST_F(KeypadScreenTest, EachLayoutSendsItsPictureAreasAndValue)
         QString golden;
     } cases[] = {
         {"ten keys with a time", "時刻", {570}, 270, 81, true,
-            U("image ../Parts/設定系/キーパット/チルダ入力欄.png 270,81\n") + tenKeyLines(270, 81, 10, 86)
+            U("image ../Parts/設定系/キーパット/チルダ入力欄.png 270,81\n")
+                + tenKeyLines(270, 81, 10, 86)
                 + U("\narea 0Cancel 459,167 56x116\narea 0Enter 459,287 56x116\n"
                     "text '09:30' 400,101 44px m1 255,255,255,255\nFlash")},
         {"two choices, 1 on top", "するしない", {1}, 493, 81, false,
@@ -189,7 +191,8 @@ TEST_F(KeypadScreenTest, EachLayoutSendsItsPictureAreasAndValue)
                     "area 0Delete 655,287 116x56\narea 0Enter 655,347 116x56\n"
                     "text '192.168.1.10' 623,107 32px m1 255,255,255,255\nFlash")},
         {"address without ping", "アドレス2", {-1, -1, -1, -1}, 270, 81, true,
-            U("image ../Parts/設定系/キーパット/PINGなし.png 270,81\n") + tenKeyLines(270, 81, 13, 86)
+            U("image ../Parts/設定系/キーパット/PINGなし.png 270,81\n")
+                + tenKeyLines(270, 81, 13, 86)
                 + U("\narea 0Cancel 462,227 116x56\narea 0Delete 462,287 116x56\n"
                     "area 0Enter 462,347 116x56\n"
                     "text '---.---.---.---' 430,107 32px m1 255,255,255,255\nFlash")},
@@ -336,8 +339,8 @@ TEST_F(KeypadScreenTest, PickListPagesForwardAndBackAndStopAtTheEnds)
         label->setFlash();
         SentRequest last = parseRequest(vellum.nextRequest());
         for (const QString& key : c.keys) {
-            replyAndSettle(
-                touch(QString::number(MyLabelTestAccess::counter()) + QStringLiteral("Sel2x5_") + key));
+            replyAndSettle(touch(
+                QString::number(MyLabelTestAccess::counter()) + QStringLiteral("Sel2x5_") + key));
             last = parseRequest(vellum.nextRequest());
             // Every page turn redraws, also at the ends.
             EXPECT_TRUE(last.steps.contains(QStringLiteral("Flash")));
@@ -430,7 +433,6 @@ TEST_F(KeypadScreenTest, WithoutTheFlagTheSameKeyTypeKeepsItsListAndPage)
     EXPECT_EQ(keypad.getPage(), 0);
 }
 
-
 TEST_F(KeypadScreenTest, TypedPasswordsAndIdsNeverReachALogLineOrStandardOutput)
 {
     // Two entries that differ in every digit: whatever depends on the digits
@@ -497,11 +499,12 @@ Typed KeypadScreenTest::typeSecret(const QString& keyType, const char* digits)
 
 TEST_F(KeypadScreenTest, EveryKeyTypesPictureIsInstalledAndHoldsItsKeys)
 {
-    const char* const keyTypes[] = {"するしない", "使用するしない", "有効無効", "専用共用", "自動手動",
-        "1224", "標準簡易", "音量", "スピーカー", "音源", "出勤退勤", "食券フォーマット", "照会印刷1",
-        "照会印刷2", "勤務区分", "事由区分", "メンテナンススタート戻る", "WiFiFW戻る", "分", "秒三桁",
-        "ID", "パスワード******", "時刻", "時刻帯", "年月日設定", "年月日期間", "アドレス", "アドレス2",
-        "磁気カード1", "ポート番号", ""};
+    const char* const keyTypes[]
+        = {"するしない", "使用するしない", "有効無効", "専用共用", "自動手動", "1224", "標準簡易",
+            "音量", "スピーカー", "音源", "出勤退勤", "食券フォーマット", "照会印刷1", "照会印刷2",
+            "勤務区分", "事由区分", "メンテナンススタート戻る", "WiFiFW戻る", "分", "秒三桁", "ID",
+            "パスワード******", "時刻", "時刻帯", "年月日設定", "年月日期間", "アドレス",
+            "アドレス2", "磁気カード1", "ポート番号", ""};
     for (const char* k : keyTypes) {
         SCOPED_TRACE(k);
         Keypad keypad(nullptr, 0, 0, U(k), {0, 0, 0, 0}, false);

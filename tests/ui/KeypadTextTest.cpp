@@ -1,7 +1,7 @@
 // The keypad's words: stored values as the lists show them, and edit strings
 // as the value display shows them.
-#include "Keypad.h"
 #include "KeypadText.h"
+#include "Keypad.h"
 #include "QtPrinters.h"
 
 #include <QString>
