@@ -125,6 +125,26 @@ bool DBSetting::setSetting(QString jname, int value)
     return writeValue(QStringLiteral("jname"), jname, value, nowSecs());
 }
 
+bool DBSetting::setSettings(const QList<QPair<QString, int>>& rows)
+{
+    const bool velto = veltoMode();
+    const int now = nowSecs();
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (const auto& r : rows) {
+            const bool ran = velto
+                ? DBTransaction::exec(q,
+                    QStringLiteral("UPDATE setting SET value = ?, update_time = ? WHERE jname = ?"),
+                    {r.second, now, r.first})
+                : DBTransaction::exec(q, QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"),
+                    {r.second, r.first});
+            // A row that is not there was not written: the value is incomplete.
+            if (!ran || q.numRowsAffected() != 1)
+                return false;
+        }
+        return true;
+    });
+}
+
 int DBSetting::setParamJ(QString jname, int value, int updateTime)
 {
     return writeValue(

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -44,6 +46,9 @@ public:
 
     // Writes by Japanese name.
     static bool setSetting(QString jname, int value);
+    // Writes several rows of one value (a band, a date, an address) in one
+    // transaction: all of them, or none when any row is missing or fails.
+    static bool setSettings(const QList<QPair<QString, int>>& rows);
     static int setParamJ(QString jname, int value, int updateTime); // 0 or -1
     // Empties every clock-screen menu slot; update times stay as they are.
     static bool deleteTokeiMenu();
