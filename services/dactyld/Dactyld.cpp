@@ -359,6 +359,7 @@ void Dactyld::conf_thread()
         SyncHold hold(&fv_sync);
         m_sensor.fv_led_off();
     }
+    FV_LOG("begin.");
     while (sleepStatus(m_timings.statusPeriodMs)) {
         SyncHold hold(&fv_sync, true);
         if (!hold.held())

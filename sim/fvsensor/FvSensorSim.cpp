@@ -274,19 +274,15 @@ void FvSensorSim::run()
             char events[4096];
             while (::read(notify, events, sizeof events) > 0) {
             }
-            FILE* f = std::fopen(linePath(m_options.root, kLineReset).c_str(), "r");
-            const int c = f ? std::fgetc(f) : EOF;
-            if (f)
-                std::fclose(f);
-            if (c == '0') {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_linked = false;
-                m_decoder.setCipher(nullptr);
-                m_decoder.clear();
-                m_pending = Pending();
-                m_seqStarted = false;
-                m_led = 0;
-            }
+            // Only the service's start-up writes the reset line, and every
+            // write of it is a reset (the pulse may be over before we look).
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_linked = false;
+            m_decoder.setCipher(nullptr);
+            m_decoder.clear();
+            m_pending = Pending();
+            m_seqStarted = false;
+            m_led = 0;
         }
         if (fds[1].revents & POLLIN)
             readPort();

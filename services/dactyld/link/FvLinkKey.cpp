@@ -23,19 +23,22 @@ std::uint8_t swapNibbles(std::uint8_t v)
     return std::uint8_t((v << 4) | (v >> 4));
 }
 
+// Every operation is a bijection of the accumulator byte for a given operand
+// and of the operand for a given accumulator byte, so no bit of the work
+// area is lost on its way to the key.
 std::uint8_t mix(std::uint8_t acc, std::uint8_t op, unsigned selector)
 {
     switch (selector & 0x0F) {
     case 0: return std::uint8_t(acc ^ op);
     case 1: return std::uint8_t(acc + op);
     case 2: return std::uint8_t(acc - op);
-    case 3: return std::uint8_t(acc * (op | 1));
+    case 3: return std::uint8_t(acc * 5 + op);
     case 4: return std::uint8_t(~acc ^ op);
-    case 5: return std::uint8_t(rotl(acc, op) ^ op);
-    case 6: return std::uint8_t(rotl(acc, 8 - (op & 7)) + op);
+    case 5: return std::uint8_t(rotl(acc, 3) ^ op);
+    case 6: return std::uint8_t(rotl(acc, 5) + op);
     case 7: return std::uint8_t(swapNibbles(acc) ^ op);
     case 8: return std::uint8_t(op - acc);
-    case 9: return std::uint8_t(acc ^ std::uint8_t(op << 1) ^ 0x5A);
+    case 9: return std::uint8_t(acc ^ rotl(op, 1) ^ 0x5A);
     case 10: return std::uint8_t(acc + rotl(op, 3));
     case 11: return std::uint8_t(~(acc + op));
     case 12: return std::uint8_t(acc ^ (acc >> 3) ^ op);
