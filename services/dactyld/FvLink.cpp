@@ -466,23 +466,25 @@ void FvLink::fv_thread()
         lock.unlock();
 
         fv_purge_pending_data();
+        int n = 0;
         if (fv_send(command, length) < 0) {
             FV_LOG("force command error.");
             sleepMs(m_timings.sendFailPauseMs);
         } else {
-            for (;;) {
-                const int n = fv_recv(reply, int(sizeof reply));
-                lock.lock();
-                m_replyLength = n > 0 ? n : 0;
-                if (n > 0)
-                    std::memcpy(m_reply, reply, size_t(n));
-                lock.unlock();
-                // The final reply follows the interim notice.
-                if (!(n > 0 && fv_capture_finished(n, reply)))
-                    break;
+            // The final reply follows the interim notice; the notice stays
+            // visible to a caller until the final reply replaces it.
+            while ((n = fv_recv(reply, int(sizeof reply))) > 0 && fv_capture_finished(n, reply)) {
+                std::lock_guard<std::mutex> notice(m_mutex);
+                m_replyLength = n;
+                std::memcpy(m_reply, reply, size_t(n));
             }
         }
         lock.lock();
+        // The reply and the end of the command are seen together.
+        if (n > 0) {
+            m_replyLength = n;
+            std::memcpy(m_reply, reply, size_t(n));
+        }
         m_idle = true;
         m_idleCond.notify_all();
     }
