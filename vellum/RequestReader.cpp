@@ -132,8 +132,12 @@ void RequestReader::execute(const QString& requests)
         } else if (xml.isEndElement() && xml.name() == QLatin1String("item")) {
             m_target.executeItem(item);
             clearItem(&item);
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("items")) {
+            m_target.requestEnded();
         }
     }
+    // A request broken off by an error ends here.
+    m_target.requestEnded();
 }
 
 int RequestReader::parsePoint(QXmlStreamReader& xml, QPoint* point)
