@@ -6,11 +6,10 @@
 #include "VellumProgram.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QThread>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
@@ -175,12 +174,13 @@ TEST(VellumProgram, TheStartUpFileIsShownBeforeAnyClientConnects)
     vellum.start();
     // Drawn on the first tick, with no client anywhere.
     std::vector<uint16_t> frame;
-    QElapsedTimer t;
-    t.start();
-    do {
-        QThread::msleep(20);
-        frame = vellum.frame();
-    } while (t.elapsed() < 5000 && frameAt(frame, 20, 20) != kBlue);
+    (void)QTest::qWaitFor(
+        [&] {
+            frame = vellum.frame();
+            return frame.size() == size_t(800 * 480) && frameAt(frame, 20, 20) == kBlue;
+        },
+        5000);
+    ASSERT_EQ(frame.size(), size_t(800 * 480));
     EXPECT_EQ(frameAt(frame, 20, 20), kBlue);
     EXPECT_EQ(frameAt(frame, 50, 50), kGreen);
     EXPECT_NE(
