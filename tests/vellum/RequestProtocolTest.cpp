@@ -125,6 +125,11 @@ std::vector<ProtocolCase> protocolCases()
             write("ash</action></items>")},
         {"clear", "flash"}, {kReady}, {"S 1,2 4x3", kBackground}});
 
+    cases.push_back({"an end tag split across reads completes the request",
+        {write("<items><action>New</action><action>Clear</action><action>Flash</action></it"),
+            write("e"), write("ms"), write(">")},
+        {"clear", "flash"}, {kReady}, {kBackground}});
+
     cases.push_back({"a read that completes no request executes nothing again",
         {write(request(act("New") + act("Clear") + act("Flash"))), write("<num>1</num>"),
             write("\n"), write("<action>Flash</action>")},
