@@ -26,9 +26,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
@@ -178,10 +178,11 @@ int main(int argc, char** argv)
     const double commitMs = bareCommitMs(bareCopy, 100);
     const int batches = (n + 199) / 200;
 
-    std::printf("stamps uploaded:            %d in %d requests (%s)\n", n, requests,
-        qPrintable(scheme));
+    std::printf(
+        "stamps uploaded:            %d in %d requests (%s)\n", n, requests, qPrintable(scheme));
     std::printf("whole upload:               %8.0f ms (goal: under 10000 ms)\n", uploadMs);
-    std::printf("  store (read, mark, trim): %8.0f ms = %.1f bare commits per batch (%.1f ms each)\n",
+    std::printf(
+        "  store (read, mark, trim): %8.0f ms = %.1f bare commits per batch (%.1f ms each)\n",
         storeMs, storeMs / batches / commitMs, commitMs);
     std::printf("  network, service and XML: %8.0f ms\n", uploadMs - storeMs);
     std::printf("per batch of 200:           %8.1f ms\n", uploadMs / batches);

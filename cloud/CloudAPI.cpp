@@ -2,8 +2,15 @@
 
 #include "CloudLogText.h"
 #include "CloudReplies.h"
+#include "DBAlert.h"
+#include "DBBulletin.h"
 #include "DBDakoku.h"
+#include "DBKinmuKubun.h"
+#include "DBMaster.h"
+#include "DBPanel.h"
 #include "DBSetting.h"
+#include "DBShift.h"
+#include "DBShoukai.h"
 #include "Heartbeat.h"
 #include "HttpClient.h"
 #include "HxClock.h"
@@ -12,7 +19,12 @@
 #include "SoapReader.h"
 #include "XSystem.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,6 +38,7 @@ const QString TagPutStampEndByManual = QStringLiteral("PutStampEndByManual");
 const QString TagPutInfoEnd = QStringLiteral("PutInfoEnd");
 
 constexpr int BatchRows = 200;
+constexpr int UserBatchRows = 100;
 constexpr int KeepStamps = 50000;
 constexpr int DataKinds = 11;
 constexpr int ReportRoom = 128;
@@ -215,7 +228,8 @@ void CloudAPI::runOrQueue(const std::function<void()>& start, const std::functio
         return;
     }
     if (m_queue.size() >= QueueLimit) {
-        ERR_LOG << "リクエスト実行中のためエラー" << "queue full";
+        ERR_LOG << "リクエスト実行中のためエラー"
+                << "queue full";
         refuse();
         return;
     }
@@ -638,7 +652,8 @@ void CloudAPI::resPutHalvernInfo(int ret, HttpClient* obj)
         };
         for (const Count& c : counts) {
             const QString prefix = QString::fromLatin1(c.prefix);
-            settings += entry(QStringLiteral("%1stamp_count").arg(prefix), QString::number(c.count));
+            settings
+                += entry(QStringLiteral("%1stamp_count").arg(prefix), QString::number(c.count));
         }
         for (const Count& c : counts) {
             if (c.count <= 0)
@@ -710,8 +725,8 @@ void CloudAPI::resPutUserIDm(int ret, HttpClient* obj)
     }
     postOperation(QStringLiteral("PutUserIDm"),
         keyAndToken() + QStringLiteral("<users><UserIDm>")
-            + SoapMessage::element(
-                QStringLiteral("id_code"), QStringLiteral("%1").arg(userId, 9, 10, QLatin1Char('0')))
+            + SoapMessage::element(QStringLiteral("id_code"),
+                QStringLiteral("%1").arg(userId, 9, 10, QLatin1Char('0')))
             + SoapMessage::element(QStringLiteral("idm"), idmValue)
             + SoapMessage::element(QStringLiteral("idm_update_time"), idmUpdateTime)
             + QStringLiteral("</UserIDm></users>"),
@@ -797,6 +812,16 @@ void CloudAPI::resGetHalvernDataUpdateTime2(int ret, HttpClient* obj)
 
 // ---- Downloads --------------------------------------------------------------------------------
 
+void CloudAPI::downloadFirstPhase(
+    int ret, HttpClient* obj, const QString& operation, Handler secondPhase, int method)
+{
+    if (resGetTokenSeed(ret, obj) != 0) {
+        stopReceivedForGetTokenFailed(ret, obj);
+        return;
+    }
+    postOperation(operation, keyAndToken(), secondPhase, method);
+}
+
 void CloudAPI::endDownload(int ret, HttpClient* obj, const QString& label, const QString& tag,
     const SoapReader& reader, int kind, bool clearKind, const std::function<bool()>& store)
 {
@@ -808,6 +833,7 @@ void CloudAPI::endDownload(int ret, HttpClient* obj, const QString& label, const
     resultCode = reader.result();
     bool stored = false;
     if (!reader.accepted()) {
+        // Refused, cut or garbled: the tables keep their rows.
         ERR_LOG << label << "受付失敗" << resultCode << reader.errorText();
     } else {
         stored = store();
@@ -815,6 +841,8 @@ void CloudAPI::endDownload(int ret, HttpClient* obj, const QString& label, const
             ERR_LOG << label << "保存失敗";
     }
     if (!stored) {
+        // Still pending: its update time is not recorded, so the next data
+        // request downloads it again.
         kindFailed[kind] = true;
         downloadFailed = true;
     } else if (clearKind && !kindFailed.value(kind)) {
@@ -824,37 +852,302 @@ void CloudAPI::endDownload(int ret, HttpClient* obj, const QString& label, const
     cascadeOrFinish(0, obj, tag);
 }
 
-// Not built yet: each download is passed over with its kind left pending,
-// so the data request goes on and reports that it did not complete.
-#define HX_CLOUD_DOWNLOAD_LATER(request, first, second, kind, tag)                                 \
-    void CloudAPI::request()                                                                       \
-    {                                                                                              \
-        ERR_LOG << #request << "is not built yet; passed over";                                    \
-        kindFailed[kind] = true;                                                                   \
-        downloadFailed = true;                                                                     \
-        Q_EMIT receiveFinish(0, tag);                                                              \
-    }                                                                                              \
-    void CloudAPI::first(int, HttpClient*) {}                                                      \
-    void CloudAPI::second(int, HttpClient*) {}
+// Employees and their cards, then groups (kind 1).
 
-HX_CLOUD_DOWNLOAD_LATER(getHalvernUser, resGetHalvernUser, resGetHalvernUser2, 1, TagUserReqEnd)
-HX_CLOUD_DOWNLOAD_LATER(getGroupMaster, resGetGroupMaster, resGetGroupMaster2, 1, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(getHalvernPanel, resGetHalvernPanel, resGetHalvernPanel2, 2, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(getHalvernShoukai, resGetHalvernShoukai, resGetHalvernShoukai2, 3, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(
-    getHalvernBulletin, resGetHalvernBulletin, resGetHalvernBulletin2, 4, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(getHalvernSetting, resGetHalvernSetting, resGetHalvernSetting2, 5, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(getCommCycle, resGetCommCycle, resGetCommCycle2, 6, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(getHalvernChime, resGetHalvernChime, resGetHalvernChime2, 8, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(getHalvernAlert, resGetHalvernAlert, resGetHalvernAlert2, 9, TagNone)
-HX_CLOUD_DOWNLOAD_LATER(
-    getHalvernShift, resGetHalvernShift, resGetHalvernShift2, 10, TagShiftReqEnd)
-HX_CLOUD_DOWNLOAD_LATER(getKinkuMaster, resGetKinkuMaster, resGetKinkuMaster2, 10, TagNone)
+void CloudAPI::getHalvernUser()
+{
+    startOperation(QStringLiteral("氏名マスタ"), &CloudAPI::resGetHalvernUser);
+}
+
+void CloudAPI::resGetHalvernUser(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernUser"), &CloudAPI::resGetHalvernUser2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernUser2(int ret, HttpClient* obj)
+{
+    const QString label = QStringLiteral("氏名マスタ");
+    if (ret != 0) {
+        DBMaster::removeMasterTemp();
+        endDownload(ret, obj, label, TagUserReqEnd, SoapReader(), 1, false, {});
+        return;
+    }
+    // One registration time for the whole download.
+    const QString registered = HxClock::now().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const CloudReplies::Reply<QList<QStringList>> reply
+        = CloudReplies::users(*obj->getRecvData(), registered);
+    endDownload(ret, obj, label, TagUserReqEnd, reply.reader, 1, false,
+        [&] { return storeUsers(reply.records); });
+}
 
 bool CloudAPI::storeUsers(const QList<QStringList>& rows)
 {
-    Q_UNUSED(rows)
-    return false;
+    // The reply was read whole before the copy is made, so a failed or
+    // garbled reply never touches master.db; the swap keeps what the
+    // terminal wrote meanwhile (DBMaster).
+    if (!DBMaster::createMasterTemp())
+        return false;
+    bool ok = DBMaster::deleteAllUser2() && DBMaster::deleteAllCard2();
+    int count = 0;
+    for (int from = 0; ok && from < rows.size(); from += UserBatchRows) {
+        QList<QStringList> batch = rows.mid(from, UserBatchRows);
+        count += batch.size();
+        info(QStringLiteral("氏名マスタ 登録中(%1件)").arg(count));
+        ok = DBMaster::setUser2(&batch) && DBMaster::setCard2(&batch);
+    }
+    ok = ok && DBMaster::replaceMasterByTemp();
+    if (!ok)
+        DBMaster::removeMasterTemp();
+    return ok;
+}
+
+void CloudAPI::getGroupMaster()
+{
+    startOperation(QStringLiteral("グループマスター"), &CloudAPI::resGetGroupMaster);
+}
+
+void CloudAPI::resGetGroupMaster(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetGroupMaster"), &CloudAPI::resGetGroupMaster2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetGroupMaster2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBMaster::Group>> reply;
+    if (ret == 0)
+        reply = CloudReplies::groups(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("グループマスター"), TagNone, reply.reader, 1, true,
+        [&] { return DBMaster::replaceAllGroup(reply.records); });
+}
+
+// Stamp panel buttons (kind 2).
+
+void CloudAPI::getHalvernPanel()
+{
+    startOperation(QStringLiteral("パネルデータ"), &CloudAPI::resGetHalvernPanel);
+}
+
+void CloudAPI::resGetHalvernPanel(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernPanel"), &CloudAPI::resGetHalvernPanel2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernPanel2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBPanel::PanelButton>> reply;
+    if (ret == 0) {
+        reply = CloudReplies::panels(*obj->getRecvData());
+        Q_EMIT finishedGetPanel(ret, reply.reader.result());
+    }
+    endDownload(ret, obj, QStringLiteral("パネルデータ"), TagNone, reply.reader, 2, true,
+        [&] { return DBPanel::replaceAllPanel(reply.records); });
+}
+
+// Inquiry tables (kind 3).
+
+void CloudAPI::getHalvernShoukai()
+{
+    startOperation(QStringLiteral("照会データ"), &CloudAPI::resGetHalvernShoukai);
+}
+
+void CloudAPI::resGetHalvernShoukai(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernShoukai"),
+        &CloudAPI::resGetHalvernShoukai2, HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernShoukai2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<CloudReplies::Shoukai> reply;
+    if (ret == 0)
+        reply = CloudReplies::shoukai(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("照会データ"), TagNone, reply.reader, 3, true, [&] {
+        return DBShoukai::replaceShoukai(
+                   reply.records.titles, reply.records.labels, reply.records.users)
+            == 1;
+    });
+}
+
+// Bulletin (kind 4).
+
+void CloudAPI::getHalvernBulletin()
+{
+    startOperation(QStringLiteral("掲示板データ"), &CloudAPI::resGetHalvernBulletin);
+}
+
+void CloudAPI::resGetHalvernBulletin(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernBulletin"),
+        &CloudAPI::resGetHalvernBulletin2, HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernBulletin2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<DBBulletin::Bulletin> reply;
+    if (ret == 0)
+        reply = CloudReplies::bulletin(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("掲示板データ"), TagNone, reply.reader, 4, true,
+        [&] { return DBBulletin::replaceBulletin({reply.records}); });
+}
+
+// Operation settings (kind 5).
+
+void CloudAPI::getHalvernSetting()
+{
+    startOperation(QStringLiteral("運用設定データ"), &CloudAPI::resGetHalvernSetting);
+}
+
+void CloudAPI::resGetHalvernSetting(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernSetting"),
+        &CloudAPI::resGetHalvernSetting2, HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernSetting2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBSetting::Downloaded>> reply;
+    if (ret == 0)
+        reply = CloudReplies::settings(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("運用設定データ"), TagNone, reply.reader, 5, true,
+        [&] { return DBSetting::setDownloaded(reply.records); });
+}
+
+// Communication cycle (kind 6).
+
+void CloudAPI::getCommCycle()
+{
+    startOperation(QStringLiteral("通信周期"), &CloudAPI::resGetCommCycle);
+}
+
+void CloudAPI::resGetCommCycle(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(
+        ret, obj, QStringLiteral("GetCommCycle"), &CloudAPI::resGetCommCycle2, HttpClient::Post);
+}
+
+void CloudAPI::resGetCommCycle2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBSetting::Downloaded>> reply;
+    if (ret == 0)
+        reply = CloudReplies::commCycle(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("通信周期"), TagNone, reply.reader, 6, true,
+        [&] { return DBSetting::setDownloaded(reply.records); });
+}
+
+// Chime settings (kind 8).
+
+void CloudAPI::getHalvernChime()
+{
+    startOperation(QStringLiteral("チャイム設定データ"), &CloudAPI::resGetHalvernChime);
+}
+
+void CloudAPI::resGetHalvernChime(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernChime"), &CloudAPI::resGetHalvernChime2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernChime2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBSetting::Downloaded>> reply;
+    if (ret == 0)
+        reply = CloudReplies::chimes(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("チャイム設定データ"), TagNone, reply.reader, 8, true,
+        [&] { return DBSetting::setDownloaded(reply.records); });
+}
+
+// Alerts (kind 9).
+
+void CloudAPI::getHalvernAlert()
+{
+    startOperation(QStringLiteral("アラートデータ"), &CloudAPI::resGetHalvernAlert);
+}
+
+void CloudAPI::resGetHalvernAlert(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernAlert"), &CloudAPI::resGetHalvernAlert2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetHalvernAlert2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBAlert::Received>> reply;
+    if (ret == 0)
+        reply = CloudReplies::alerts(*obj->getRecvData());
+    const uint received = uint(HxClock::currentSecs());
+    endDownload(ret, obj, QStringLiteral("アラートデータ"), TagNone, reply.reader, 9, true,
+        [&] { return DBAlert::replaceAlerts(reply.records, received); });
+}
+
+// Shifts, then work categories (kind 10). The shift reply can be large and
+// comes in the reply file.
+
+void CloudAPI::getHalvernShift()
+{
+    startOperation(QStringLiteral("シフトスケジュールデータ"), &CloudAPI::resGetHalvernShift);
+}
+
+void CloudAPI::resGetHalvernShift(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernShift"), &CloudAPI::resGetHalvernShift2,
+        HttpClient::PostToFile);
+}
+
+void CloudAPI::resGetHalvernShift2(int ret, HttpClient* obj)
+{
+    const QString label = QStringLiteral("シフトスケジュールデータ");
+    if (ret != 0) {
+        endDownload(ret, obj, label, TagShiftReqEnd, SoapReader(), 10, false, {});
+        return;
+    }
+    QFile file;
+    if (!openReplyFile(&file)) {
+        ERR_LOG << "Open Failed " << HttpClient::tempFilePath();
+        info(label + QStringLiteral(" 受信失敗"));
+        cascadeOrFinish(-1, obj, TagShiftReqEnd);
+        return;
+    }
+    const CloudReplies::Reply<QList<DBShift::ShiftRow>> reply = CloudReplies::shifts(&file);
+    file.close();
+    endDownload(ret, obj, label, TagShiftReqEnd, reply.reader, 10, false,
+        [&] { return DBShift::replaceShifts(reply.records, int(HxClock::currentSecs())); });
+}
+
+void CloudAPI::getKinkuMaster()
+{
+    startOperation(QStringLiteral("勤務区分マスター"), &CloudAPI::resGetKinkuMaster);
+}
+
+void CloudAPI::resGetKinkuMaster(int ret, HttpClient* obj)
+{
+    downloadFirstPhase(ret, obj, QStringLiteral("GetKinkuMaster"), &CloudAPI::resGetKinkuMaster2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetKinkuMaster2(int ret, HttpClient* obj)
+{
+    CloudReplies::Reply<QList<DBKinmuKubun::Kinku>> reply;
+    if (ret == 0)
+        reply = CloudReplies::kinkus(*obj->getRecvData());
+    endDownload(ret, obj, QStringLiteral("勤務区分マスター"), TagNone, reply.reader, 10, true,
+        [&] { return DBKinmuKubun::replaceAllKinku(reply.records); });
+}
+
+bool CloudAPI::openReplyFile(QFile* file)
+{
+    // Never through a link planted at the reply file's path.
+    const int fd = ::open(QFile::encodeName(HttpClient::tempFilePath()).constData(),
+        O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // ---- Server check and firmware ------------------------------------------------------------------
@@ -867,12 +1160,40 @@ void CloudAPI::getServiceName()
 
 void CloudAPI::doGetServiceName()
 {
-    ERR_LOG << "GetServiceName is not built yet; refused";
-    Q_EMIT finishedGetServiceName(QStringLiteral("-9999"));
+    m_running = true;
+    startOperation(QStringLiteral("クラウドサーババージョン"), &CloudAPI::resGetServiceName);
 }
 
-void CloudAPI::resGetServiceName(int, HttpClient*) {}
-void CloudAPI::resGetServiceName2(int, HttpClient*) {}
+void CloudAPI::resGetServiceName(int ret, HttpClient* obj)
+{
+    if (resGetTokenSeed(ret, obj) != 0) {
+        disconnect(http, nullptr, this, nullptr);
+        const QString code = tokenFailureText();
+        endDirectOperation();
+        Q_EMIT finishedGetServiceName(code);
+        return;
+    }
+    postOperation(QStringLiteral("GetServiceName"), keyAndToken(), &CloudAPI::resGetServiceName2,
+        HttpClient::Post);
+}
+
+void CloudAPI::resGetServiceName2(int ret, HttpClient* obj)
+{
+    disconnect(http, nullptr, this, nullptr);
+    resultCode = QStringLiteral("-9999");
+    if (ret == 0) {
+        SoapReader reader;
+        reader.read(*obj->getRecvData(), {});
+        // "0" only for a whole reply; the service's own code otherwise.
+        resultCode = reader.accepted() ? QStringLiteral("0") : reader.failureText();
+        info(QStringLiteral("クラウドサーババージョン 受信完了"));
+    } else {
+        info(QStringLiteral("クラウドサーババージョン 受信失敗"));
+    }
+    const QString code = resultCode;
+    endDirectOperation();
+    Q_EMIT finishedGetServiceName(code);
+}
 
 void CloudAPI::getFirmwareVersion()
 {
@@ -884,12 +1205,48 @@ void CloudAPI::getFirmwareVersion()
 
 void CloudAPI::doGetFirmwareVersion()
 {
-    ERR_LOG << "GetFirmwareVersion is not built yet; refused";
-    Q_EMIT finishedFirmwareVersion(QStringLiteral("-9999"), QString(), 0, QString());
+    m_running = true;
+    firmwareSize = 0;
+    firmwareHash.clear();
+    startOperation(
+        QStringLiteral("最新ファームウェアバージョン"), &CloudAPI::resGetFirmwareVersion);
 }
 
-void CloudAPI::resGetFirmwareVersion(int, HttpClient*) {}
-void CloudAPI::resGetFirmwareVersion2(int, HttpClient*) {}
+void CloudAPI::resGetFirmwareVersion(int ret, HttpClient* obj)
+{
+    if (resGetTokenSeed(ret, obj) != 0) {
+        disconnect(http, nullptr, this, nullptr);
+        const QString code = tokenFailureText();
+        endDirectOperation();
+        Q_EMIT finishedFirmwareVersion(code, QString(), 0, QString());
+        return;
+    }
+    postOperation(QStringLiteral("GetFirmwareVersion"), keyAndToken(),
+        &CloudAPI::resGetFirmwareVersion2, HttpClient::Post);
+}
+
+void CloudAPI::resGetFirmwareVersion2(int ret, HttpClient* obj)
+{
+    disconnect(http, nullptr, this, nullptr);
+    resultCode = QStringLiteral("-9999");
+    CloudReplies::Firmware firmware;
+    if (ret == 0) {
+        const CloudReplies::Reply<CloudReplies::Firmware> reply
+            = CloudReplies::firmwareVersion(*obj->getRecvData());
+        resultCode = reply.reader.accepted() ? QStringLiteral("0") : reply.reader.failureText();
+        if (reply.reader.accepted())
+            firmware = reply.records;
+        info(QStringLiteral("最新ファームウェアバージョン 受信完了"));
+    } else {
+        info(QStringLiteral("最新ファームウェアバージョン 受信失敗"));
+    }
+    // What the download is checked against.
+    firmwareSize = firmware.size;
+    firmwareHash = firmware.hash;
+    const QString code = resultCode;
+    endDirectOperation();
+    Q_EMIT finishedFirmwareVersion(code, firmware.version, firmware.size, firmware.hash);
+}
 
 void CloudAPI::getFirmwareFile()
 {
@@ -899,14 +1256,118 @@ void CloudAPI::getFirmwareFile()
 
 void CloudAPI::doGetFirmwareFile()
 {
-    ERR_LOG << "GetFirmwareFile is not built yet; refused";
-    Q_EMIT finishedGetFirmware(QStringLiteral("-9999"));
+    m_running = true;
+    startOperation(QStringLiteral("ファームウェア更新データ"), &CloudAPI::resGetFirmwareFile);
 }
 
-void CloudAPI::resGetFirmwareFile(int, HttpClient*) {}
-void CloudAPI::resGetFirmwareFile2(int, HttpClient*) {}
+void CloudAPI::resGetFirmwareFile(int ret, HttpClient* obj)
+{
+    if (resGetTokenSeed(ret, obj) != 0) {
+        disconnect(http, nullptr, this, nullptr);
+        const QString code = tokenFailureText();
+        endDirectOperation();
+        Q_EMIT finishedGetFirmware(code);
+        return;
+    }
+    connectFinish(&CloudAPI::resGetFirmwareFile2);
+    connect(http, &HttpClient::downProgress, this, &CloudAPI::downloadProgress);
+    const QString op = QStringLiteral("GetFirmwareFile");
+    http->httpRequest(HttpClient::PostToFile, m_serviceUrl, SoapMessage::headers(m_serviceUrl, op),
+        SoapMessage::envelope(m_serviceUrl, op, keyAndToken()));
+}
+
+void CloudAPI::resGetFirmwareFile2(int ret, HttpClient* obj)
+{
+    Q_UNUSED(obj)
+    disconnect(http, nullptr, this, nullptr);
+    resultCode = QStringLiteral("-9999");
+    if (ret == 0 && firmwareReplyMatches()) {
+        resultCode = QStringLiteral("0");
+        info(QStringLiteral("ファームウェア更新データ 受信完了"));
+    } else {
+        // Not the announced image: nothing is kept for the updater.
+        QFile::remove(HttpClient::tempFilePath());
+        info(QStringLiteral("ファームウェア更新データ 受信失敗"));
+    }
+    const QString code = resultCode;
+    endDirectOperation();
+    Q_EMIT finishedGetFirmware(code);
+}
 
 bool CloudAPI::firmwareReplyMatches()
 {
-    return false;
+    QFile file;
+    if (!openReplyFile(&file)) {
+        ERR_LOG << "Open Failed " << HttpClient::tempFilePath();
+        return false;
+    }
+    // The image is Base64 in "firmware_data"; it is decoded piece by piece
+    // into the digest, never held whole.
+    QXmlStreamReader xml(&file);
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    qint64 size = 0;
+    QByteArray pending;
+    bool inData = false;
+    bool sawData = false;
+    bool decodeOk = true;
+    bool inResult = false;
+    QString result;
+    bool hasResult = false;
+    const auto decode = [&](bool last) {
+        const int whole = last ? pending.size() : pending.size() - pending.size() % 4;
+        if (whole <= 0)
+            return;
+        const QByteArray::FromBase64Result r = QByteArray::fromBase64Encoding(
+            pending.left(whole), QByteArray::AbortOnBase64DecodingErrors);
+        if (!r) {
+            decodeOk = false;
+        } else {
+            md5.addData(r.decoded);
+            size += r.decoded.size();
+        }
+        pending.remove(0, whole);
+    };
+    while (!xml.atEnd() && decodeOk) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        ++selftick;
+        if (token == QXmlStreamReader::StartElement) {
+            inData = xml.name() == QLatin1String("firmware_data");
+            sawData = sawData || inData;
+            inResult = xml.name() == QLatin1String("result");
+            if (inResult)
+                result.clear();
+        } else if (token == QXmlStreamReader::Characters) {
+            if (inData) {
+                for (const QChar c : xml.text()) {
+                    if (!c.isSpace())
+                        pending.append(char(c.unicode()));
+                }
+                decode(false);
+            } else if (inResult) {
+                result += xml.text();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (inData)
+                decode(true);
+            if (inResult)
+                hasResult = true;
+            inData = false;
+            inResult = false;
+        }
+    }
+    const bool whole = !xml.hasError() && decodeOk;
+    result = result.trimmed();
+    bool numeric = false;
+    const int code = result.toInt(&numeric);
+    const QString hash = QString::fromLatin1(md5.result().toHex());
+    const bool matches = whole && hasResult && numeric && code == 0 && sawData && firmwareSize > 0
+        && !firmwareHash.isEmpty() && size == firmwareSize
+        && hash.compare(firmwareHash, Qt::CaseInsensitive) == 0;
+    if (!matches) {
+        ERR_LOG << "ファームウェア 不一致" << (whole ? QString() : xml.errorString()) << result
+                << int(size) << firmwareSize << (hash == firmwareHash.toLower());
+        if (hasResult && numeric && code != 0)
+            resultCode = result;
+    }
+    return matches;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class HttpClient;
+class QFile;
 class SoapReader;
 
 // The client of the cloud attendance service (Cloud mode, SOAP 1.1 over the
@@ -148,8 +149,8 @@ private:
     QString tokenFailureText() const;
     void connectFinish(Handler handler);
     void startOperation(const QString& label, Handler firstPhase);
-    void postOperation(const QString& operation, const QString& children, Handler secondPhase,
-        int method);
+    void postOperation(
+        const QString& operation, const QString& children, Handler secondPhase, int method);
     // client_unique_key, then token.
     QString keyAndToken() const;
     void info(const QString& text);
@@ -200,6 +201,11 @@ private:
     void endDownload(int ret, HttpClient* obj, const QString& label, const QString& tag,
         const SoapReader& reader, int kind, bool clearKind, const std::function<bool()>& store);
     bool storeUsers(const QList<QStringList>& rows);
+    // Token check, then the operation with the key and the token only.
+    void downloadFirstPhase(
+        int ret, HttpClient* obj, const QString& operation, Handler secondPhase, int method);
+    // The reply file, opened for reading (never through a link).
+    static bool openReplyFile(QFile* file);
 
     void doGetServiceName();
     void doGetFirmwareVersion();

@@ -65,25 +65,36 @@ Reply<QList<UpdateTime>> updateTimes(const QByteArray& xml)
     int count = -1;
     qint64 time = -1;
     bool timeSeen = false;
-    reply.reader.read(xml, [&](const QString& name, const QString& text) {
-        if (name == QLatin1String("data_kind"))
-            kind = integer(text).value_or(-1);
-        else if (name == QLatin1String("count"))
-            count = integer(text).value_or(-1);
-        else if (name == QLatin1String("update_time")) {
-            time = parseUpdateTime(text);
-            timeSeen = true;
-        }
-        if (kind != -1 && count != -1 && timeSeen) {
-            // An entry with an unusable time is read and passed over.
-            if (time >= 0 && time <= std::numeric_limits<int>::max())
-                reply.records.append({kind, int(time)});
-            kind = -1;
-            count = -1;
-            time = -1;
-            timeSeen = false;
-        }
-    });
+    const auto reset = [&] {
+        kind = -1;
+        count = -1;
+        time = -1;
+        timeSeen = false;
+    };
+    reply.reader.read(
+        xml,
+        [&](const QString& name, const QString& text) {
+            if (name == QLatin1String("data_kind"))
+                kind = integer(text).value_or(-1);
+            else if (name == QLatin1String("count"))
+                count = integer(text).value_or(-1);
+            else if (name == QLatin1String("update_time")) {
+                time = parseUpdateTime(text);
+                timeSeen = true;
+            }
+            if (kind != -1 && count != -1 && timeSeen) {
+                // An entry with an unusable time is read and passed over.
+                if (time >= 0 && time <= std::numeric_limits<int>::max())
+                    reply.records.append({kind, int(time)});
+                reset();
+            }
+        },
+        // An entry left incomplete ends with its element: none of its values
+        // may complete the next one.
+        [&](const QString&, bool holdsElements) {
+            if (holdsElements)
+                reset();
+        });
     return reply;
 }
 
@@ -95,31 +106,42 @@ Reply<QList<QStringList>> users(const QByteArray& xml, const QString& registered
     int group = -9999;
     QString card;
     bool cardSeen = false;
-    reply.reader.read(xml, [&](const QString& element, const QString& text) {
-        if (element == QLatin1String("id_code"))
-            id = integer(text).value_or(-1);
-        else if (element == QLatin1String("name"))
-            name = text;
-        else if (element == QLatin1String("group_code"))
-            group = integer(text).value_or(-9999);
-        else if (element == QLatin1String("idm")) {
-            card = text.trimmed();
-            cardSeen = true;
-        }
-        if (!name.isEmpty() && id >= 0 && group >= -1 && cardSeen) {
-            if (card.isEmpty() || card == QLatin1String("0")) {
-                DBG_LOG << "IDm未登録ユーザ: " << id << name;
-                card = QStringLiteral("CLEAR");
+    const auto reset = [&] {
+        id = -1;
+        name.clear();
+        group = -9999;
+        card.clear();
+        cardSeen = false;
+    };
+    reply.reader.read(
+        xml,
+        [&](const QString& element, const QString& text) {
+            if (element == QLatin1String("id_code"))
+                id = integer(text).value_or(-1);
+            else if (element == QLatin1String("name"))
+                name = text;
+            else if (element == QLatin1String("group_code"))
+                group = integer(text).value_or(-9999);
+            else if (element == QLatin1String("idm")) {
+                card = text.trimmed();
+                cardSeen = true;
             }
-            reply.records.append(
-                {QString::number(id), name, QString::number(group), card, registered});
-            id = -1;
-            name.clear();
-            group = -9999;
-            card.clear();
-            cardSeen = false;
-        }
-    });
+            if (!name.isEmpty() && id >= 0 && group >= -1 && cardSeen) {
+                if (card.isEmpty() || card == QLatin1String("0")) {
+                    DBG_LOG << "IDm未登録ユーザ: " << id << name;
+                    card = QStringLiteral("CLEAR");
+                }
+                reply.records.append(
+                    {QString::number(id), name, QString::number(group), card, registered});
+                reset();
+            }
+        },
+        // An employee left incomplete (no group, say) must not lend its card
+        // to the next one.
+        [&](const QString&, bool holdsElements) {
+            if (holdsElements)
+                reset();
+        });
     return reply;
 }
 
@@ -128,17 +150,26 @@ Reply<QList<DBMaster::Group>> groups(const QByteArray& xml)
     Reply<QList<DBMaster::Group>> reply;
     int code = -1;
     QString name;
-    reply.reader.read(xml, [&](const QString& element, const QString& text) {
-        if (element == QLatin1String("group_code"))
-            code = integer(text).value_or(-1);
-        else if (element == QLatin1String("name"))
-            name = text;
-        if (code >= 0 && !name.isEmpty()) {
-            reply.records.append({code, name});
-            code = -1;
-            name.clear();
-        }
-    });
+    const auto reset = [&] {
+        code = -1;
+        name.clear();
+    };
+    reply.reader.read(
+        xml,
+        [&](const QString& element, const QString& text) {
+            if (element == QLatin1String("group_code"))
+                code = integer(text).value_or(-1);
+            else if (element == QLatin1String("name"))
+                name = text;
+            if (code >= 0 && !name.isEmpty()) {
+                reply.records.append({code, name});
+                reset();
+            }
+        },
+        [&](const QString&, bool holdsElements) {
+            if (holdsElements)
+                reset();
+        });
     return reply;
 }
 
@@ -149,31 +180,40 @@ Reply<QList<DBPanel::PanelButton>> panels(const QByteArray& xml)
     button.kubun = -1;
     int need = -1;
     bool captionSeen = false;
-    reply.reader.read(xml, [&](const QString& element, const QString& text) {
-        if (element == QLatin1String("button_code"))
-            button.code = text;
-        else if (element == QLatin1String("kubun"))
-            button.kubun = integer(text).value_or(-1);
-        else if (element == QLatin1String("name"))
-            button.name = text;
-        else if (element == QLatin1String("need_mastercard"))
-            need = text == QLatin1String("true") ? 1 : 0;
-        else if (element == QLatin1String("touch_caption")) {
-            button.touchCaption = text;
-            captionSeen = true;
-        }
-        if (button.kubun >= 0 && !button.code.isEmpty() && !button.name.isEmpty() && need != -1
-            && captionSeen) {
-            DBG_LOG << "panel" << button.code << button.kubun << button.name << need
-                    << button.touchCaption;
-            button.needMastercard = need;
-            reply.records.append(button);
-            button = DBPanel::PanelButton();
-            button.kubun = -1;
-            need = -1;
-            captionSeen = false;
-        }
-    });
+    const auto reset = [&] {
+        button = DBPanel::PanelButton();
+        button.kubun = -1;
+        need = -1;
+        captionSeen = false;
+    };
+    reply.reader.read(
+        xml,
+        [&](const QString& element, const QString& text) {
+            if (element == QLatin1String("button_code"))
+                button.code = text;
+            else if (element == QLatin1String("kubun"))
+                button.kubun = integer(text).value_or(-1);
+            else if (element == QLatin1String("name"))
+                button.name = text;
+            else if (element == QLatin1String("need_mastercard"))
+                need = text == QLatin1String("true") ? 1 : 0;
+            else if (element == QLatin1String("touch_caption")) {
+                button.touchCaption = text;
+                captionSeen = true;
+            }
+            if (button.kubun >= 0 && !button.code.isEmpty() && !button.name.isEmpty() && need != -1
+                && captionSeen) {
+                DBG_LOG << "panel" << button.code << button.kubun << button.name << need
+                        << button.touchCaption;
+                button.needMastercard = need;
+                reply.records.append(button);
+                reset();
+            }
+        },
+        [&](const QString&, bool holdsElements) {
+            if (holdsElements)
+                reset();
+        });
     return reply;
 }
 
@@ -190,7 +230,7 @@ Reply<QList<DBSetting::Downloaded>> chimes(const QByteArray& xml)
             else if (element == QLatin1String("value"))
                 value = text.isEmpty() ? -1 : integer(text).value_or(0);
         },
-        [&](const QString& element) {
+        [&](const QString& element, bool) {
             if (element != QLatin1String("HalvernChime"))
                 return;
             using D = DBSetting::Downloaded;
@@ -230,7 +270,7 @@ Reply<QList<DBShift::ShiftRow>> shifts(QIODevice* device)
             else if (element == QLatin1String("date"))
                 date = parseShiftDate(text);
         },
-        [&](const QString& element) {
+        [&](const QString& element, bool) {
             if (element == QLatin1String("Shift")) {
                 if (date >= 0 && date <= std::numeric_limits<int>::max())
                     reply.records.append({employee, int(date), code});
@@ -263,7 +303,7 @@ Reply<QList<DBKinmuKubun::Kinku>> kinkus(const QByteArray& xml)
             else if (element == QLatin1String("holiday"))
                 kinku.holiday = text == QLatin1String("true") ? 1 : 0;
         },
-        [&](const QString& element) {
+        [&](const QString& element, bool) {
             if (element == QLatin1String("KinkuMaster")) {
                 reply.records.append(kinku);
                 kinku = DBKinmuKubun::Kinku();
@@ -288,7 +328,7 @@ Reply<Shoukai> shoukai(const QByteArray& xml)
             else if (element == QLatin1String("message"))
                 message = text;
         },
-        [&](const QString& element) {
+        [&](const QString& element, bool) {
             if (element == QLatin1String("title")) {
                 reply.records.titles.append(texts);
                 texts.clear();
@@ -322,27 +362,38 @@ Reply<QList<DBSetting::Downloaded>> settings(const QByteArray& xml)
     Reply<QList<DBSetting::Downloaded>> reply;
     QString key;
     int value = -99;
-    reply.reader.read(xml, [&](const QString& element, const QString& text) {
-        if (element == QLatin1String("name"))
-            key = text;
-        else if (element == QLatin1String("value"))
-            value = integer(text).value_or(-99);
-        if (key.isEmpty() || value == -99)
-            return;
-        if (key == QLatin1String("multi_select_enable"))
-            value = 0;
-        else if (key == QLatin1String("multi_select_seconds"))
-            value = 5;
-        // Settings the terminal alone decides (order windows, printing,
-        // modem, time synchronisation, port, communication cycle) are never
-        // taken from this download.
-        if (DBSetting::localItems().contains(key))
-            DBG_LOG << "terminal setting not taken" << key;
-        else
-            reply.records.append({DBSetting::Downloaded::ItemKey, key, value, 0});
+    const auto reset = [&] {
         key.clear();
         value = -99;
-    });
+    };
+    reply.reader.read(
+        xml,
+        [&](const QString& element, const QString& text) {
+            if (element == QLatin1String("name"))
+                key = text;
+            else if (element == QLatin1String("value"))
+                value = integer(text).value_or(-99);
+            if (key.isEmpty() || value == -99)
+                return;
+            if (key == QLatin1String("multi_select_enable"))
+                value = 0;
+            else if (key == QLatin1String("multi_select_seconds"))
+                value = 5;
+            // Settings the terminal alone decides (order windows, printing,
+            // modem, time synchronisation, port, communication cycle) are never
+            // taken from this download.
+            if (DBSetting::localItems().contains(key))
+                DBG_LOG << "terminal setting not taken" << key;
+            else
+                reply.records.append({DBSetting::Downloaded::ItemKey, key, value, 0});
+            reset();
+        },
+        // A setting without a key or a value ends with its element; its
+        // value never goes to the next setting's key.
+        [&](const QString&, bool holdsElements) {
+            if (holdsElements)
+                reset();
+        });
     return reply;
 }
 
@@ -382,7 +433,7 @@ Reply<QList<DBAlert::Received>> alerts(const QByteArray& xml)
             else if (element == QLatin1String("message"))
                 message = text;
         },
-        [&](const QString& element) {
+        [&](const QString& element, bool) {
             if (element == QLatin1String("Alert")) {
                 reply.records.append({number(employee), number(code), number(key), number(level),
                     number(type), message});

@@ -25,8 +25,7 @@ class QIODevice;
 namespace CloudReplies
 {
 
-template <class T>
-struct Reply {
+template <class T> struct Reply {
     SoapReader reader;
     T records;
 };

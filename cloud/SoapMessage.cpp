@@ -62,7 +62,8 @@ QString flagCode(const QString& flag)
 
 QString stampRaw(const QStringList& row)
 {
-    const QString kubun = QStringLiteral("%1").arg(DB::toInt(row.value(3)), 3, 10, QLatin1Char('0'));
+    const QString kubun
+        = QStringLiteral("%1").arg(DB::toInt(row.value(3)), 3, 10, QLatin1Char('0'));
     return QStringLiteral("<StampRaw>") + element(QStringLiteral("id_code"), row.value(0))
         + element(QStringLiteral("kubun"), kubun)
         + element(QStringLiteral("stamptime"),

@@ -67,7 +67,7 @@ void SoapReader::run(Reader& xml, const ValueHandler& onValue, const EndHandler&
                     onValue(name, frame.text);
             }
             if (onEnd)
-                onEnd(name);
+                onEnd(name, frame.hasChild);
             break;
         }
         default:

@@ -20,8 +20,9 @@ class SoapReader
 public:
     // Called at the end of every element that holds no element, with its text.
     using ValueHandler = std::function<void(const QString& name, const QString& text)>;
-    // Called at the end of every element, after its value.
-    using EndHandler = std::function<void(const QString& name)>;
+    // Called at the end of every element, after its value; `holdsElements`
+    // tells a record (or list) from a field.
+    using EndHandler = std::function<void(const QString& name, bool holdsElements)>;
 
     // Reads the whole document; the handlers may be empty.
     void read(const QByteArray& bytes, const ValueHandler& onValue, const EndHandler& onEnd = {});

@@ -97,11 +97,13 @@ inline QList<Row> stampRows()
 {
     QList<QStringList> rows;
     DB::getInstance()->selectQueryBase(Dakoku,
-        QStringLiteral("SELECT rowid, user_id, flag, send FROM dakoku ORDER BY insert_datetime, rowid"),
+        QStringLiteral(
+            "SELECT rowid, user_id, flag, send FROM dakoku ORDER BY insert_datetime, rowid"),
         {}, &rows);
     QList<Row> out;
     for (const QStringList& r : rows)
-        out.append({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2), r.value(3).toLongLong()});
+        out.append(
+            {r.value(0).toLongLong(), r.value(1).toInt(), r.value(2), r.value(3).toLongLong()});
     return out;
 }
 
@@ -110,7 +112,8 @@ inline QList<int> sentUsers(const QList<QJsonObject>& putStampRequests)
 {
     QList<int> users;
     for (const QJsonObject& e : putStampRequests) {
-        const QJsonValue stamps = e.value(QStringLiteral("fields")).toObject().value(QStringLiteral("stamps"));
+        const QJsonValue stamps
+            = e.value(QStringLiteral("fields")).toObject().value(QStringLiteral("stamps"));
         const QJsonArray list = stamps.isArray() ? stamps.toArray() : QJsonArray{stamps};
         for (const QJsonValue& s : list)
             users << s.toObject().value(QStringLiteral("id_code")).toString().toInt();

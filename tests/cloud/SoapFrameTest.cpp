@@ -135,8 +135,12 @@ TEST_F(SoapFrame, StampBatchBodyIsTokenKeyAndStampsInTheirUploadForm)
                          "</stamps></PutStampRaw>")
         + Tail;
     EXPECT_EQ(body(QStringLiteral("PutStampRaw")), expected);
-    EXPECT_EQ(fake->requests(QStringLiteral("PutStampRaw")).value(0).value("headers").toObject()
-                  .value("SOAPAction").toString(),
+    EXPECT_EQ(fake->requests(QStringLiteral("PutStampRaw"))
+                  .value(0)
+                  .value("headers")
+                  .toObject()
+                  .value("SOAPAction")
+                  .toString(),
         "\"" + url() + "/PutStampRaw\"");
 }
 

@@ -73,8 +73,8 @@ TEST_F(SoapReport, ACardRegistrationReportsTheServicesAnswer)
     for (const Registration& r : Registrations) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(fake->clear());
-        ASSERT_TRUE(fake->script(QString::fromLatin1(r.operation),
-            QJsonDocument::fromJson(r.reply).object()));
+        ASSERT_TRUE(fake->script(
+            QString::fromLatin1(r.operation), QJsonDocument::fromJson(r.reply).object()));
         EXPECT_EQ(registerCard(), r.code);
         EXPECT_EQ(infoTexts().last(), QString::fromUtf8(r.lastText));
     }
@@ -162,7 +162,9 @@ TEST_F(SoapReport, ACardRegisteredDuringADataRequestWaitsForItsEnd)
     QStringList order;
     api();
     QObject::connect(client.get(), &CloudAPI::allUpdateFinish, client.get(),
-        [&](int mode, const QString& option) { order << QStringLiteral("all %1 %2").arg(mode).arg(option); });
+        [&](int mode, const QString& option) {
+            order << QStringLiteral("all %1 %2").arg(mode).arg(option);
+        });
     QObject::connect(client.get(), &CloudAPI::finishedPutUserIDm, client.get(),
         [&](const QString& code) { order << QStringLiteral("idm %1").arg(code); });
     client->startDataRequest(3);
@@ -184,7 +186,9 @@ TEST_F(SoapReport, ADataRequestAskedForDuringARegistrationRunsAfterIt)
     QStringList order;
     api();
     QObject::connect(client.get(), &CloudAPI::allUpdateFinish, client.get(),
-        [&](int mode, const QString& option) { order << QStringLiteral("all %1 %2").arg(mode).arg(option); });
+        [&](int mode, const QString& option) {
+            order << QStringLiteral("all %1 %2").arg(mode).arg(option);
+        });
     QObject::connect(client.get(), &CloudAPI::finishedPutUserIDm, client.get(),
         [&](const QString& code) { order << QStringLiteral("idm %1").arg(code); });
     client->putUserIDm(7, QStringLiteral("0123456789ABCDEF"), QStringLiteral("20240401083000"));

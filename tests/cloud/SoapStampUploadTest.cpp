@@ -74,8 +74,8 @@ TEST_P(SoapUploadFault, OnlyAcceptedBatchesAreMarkedAndTheNextUploadSendsTheRest
     HttpClient::setDefaultNoProgressMs(1500);
     insertStamps(unsentStamps(450, day()));
     const QJsonObject fault = QJsonDocument::fromJson(f.reply).object();
-    ASSERT_TRUE(fake->script(QStringLiteral("PutStampRaw"),
-        QJsonArray{QJsonObject{{"action", "accept"}}, fault}));
+    ASSERT_TRUE(fake->script(
+        QStringLiteral("PutStampRaw"), QJsonArray{QJsonObject{{"action", "accept"}}, fault}));
 
     ASSERT_TRUE(runDataRequest(3));
     EXPECT_EQ(lastAllUpdate(), f.accepted ? "3 success" : "3 failed");
@@ -119,9 +119,8 @@ TEST_F(SoapUpload, FourHundredFiftyStampsGoInBatchesOf200_200_50)
         sizes << sentUsers({e}).size();
     EXPECT_EQ(sizes, (QList<int>{200, 200, 50}));
     const QStringList texts = infoTexts();
-    for (const char* text :
-        {"打刻データ 送信中 0件", "打刻データ 送信中 200件", "打刻データ 送信中 400件",
-            "打刻データ 送信中 450件", "打刻データ 送信完了"})
+    for (const char* text : {"打刻データ 送信中 0件", "打刻データ 送信中 200件",
+             "打刻データ 送信中 400件", "打刻データ 送信中 450件", "打刻データ 送信完了"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
 }
 
@@ -129,7 +128,8 @@ TEST_F(SoapUpload, NoUnsentStampSendsNoBatchAndGoesOnToTheUpdateCheck)
 {
     ASSERT_TRUE(runDataRequest(3));
     EXPECT_EQ(operations(),
-        (QStringList{"GetTokenSeed", "GetHalvernDataUpdateTime", "GetTokenSeed", "PutHalvernInfo"}));
+        (QStringList{
+            "GetTokenSeed", "GetHalvernDataUpdateTime", "GetTokenSeed", "PutHalvernInfo"}));
     EXPECT_EQ(lastAllUpdate(), "3 success");
 }
 
@@ -230,8 +230,8 @@ TEST_F(SoapUpload, AManualBatchWhoseTokenFailsEndsAtOnceWithTheTokenResult)
 TEST_F(SoapUpload, ATokenReplyWithoutSeedFailsTheRequestNeverSucceeds)
 {
     insertStamps(unsentStamps(5, day()));
-    ASSERT_TRUE(fake->script(
-        QStringLiteral("GetTokenSeed"), QJsonObject{{"action", "accept"}, {"omit", QJsonArray{"seed"}}}));
+    ASSERT_TRUE(fake->script(QStringLiteral("GetTokenSeed"),
+        QJsonObject{{"action", "accept"}, {"omit", QJsonArray{"seed"}}}));
     ASSERT_TRUE(runDataRequest(3));
     EXPECT_EQ(lastAllUpdate(), "3 failed");
     EXPECT_TRUE(infoTexts().contains(QStringLiteral("トークン 取得失敗")));
@@ -277,11 +277,10 @@ TEST_P(SoapModes, RunsItsChainAndEndsWithItsOneSignal)
     ASSERT_TRUE(runDataRequest(c.mode));
     EXPECT_EQ(operations(), c.operations);
     ASSERT_EQ(ends(), 1);
-    const QString end = spies->all.isEmpty()
-        ? QStringLiteral("dakoku %1 %2")
-              .arg(spies->dakoku.first().at(0).toString())
-              .arg(spies->dakoku.first().at(1).toInt())
-        : QStringLiteral("all ") + lastAllUpdate();
+    const QString end = spies->all.isEmpty() ? QStringLiteral("dakoku %1 %2")
+                                                   .arg(spies->dakoku.first().at(0).toString())
+                                                   .arg(spies->dakoku.first().at(1).toInt())
+                                             : QStringLiteral("all ") + lastAllUpdate();
     EXPECT_EQ(end, c.end);
     for (const Row& r : stampRows())
         EXPECT_EQ(r.send, c.marked ? UploadTime.toSecsSinceEpoch() : 0) << r.user;
