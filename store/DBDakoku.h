@@ -95,6 +95,14 @@ public:
     // is no longer in state 1 and a later success leaves it unsent. Rows are
     // appended as user_id, date, stamptime, kubun, flag, rowid.
     static bool takeDakokuUnsend(QList<QStringList>* rows, int limit, UnsendBatch batch);
+    // The step between two batches of an upload, in one transaction (one
+    // commit per batch): the listed rows of the batch the service accepted
+    // get the upload time where they are still being sent (as
+    // setDakokuCloudSendSuccess(rowids)), then the next batch is read and
+    // marked (as takeDakokuUnsend). True when it committed; `rows` is left
+    // as it was when no unsent row is left.
+    static bool markSentAndTakeUnsend(
+        const QList<int>& sent, QList<QStringList>* rows, int limit, UnsendBatch batch);
     // Send state 1 for the listed rows (an empty list changes nothing).
     static bool setDakokuCloudSending(QList<int> rowids);
     static bool setDakokuCloudSending(QString user, int stamp, QString kind);
