@@ -468,7 +468,13 @@ void Form1Clock::loadSettings(bool first)
         }
     }
 
-    if (NetworkManager::nowSettingNic() && !ntpStarted) {
+    menuSlotValues.clear();
+    for (int slot = 0; slot < 7; ++slot)
+        menuSlotValues << settingOr(L("時計画面メニュー%1").arg(slot), -1);
+    demoAlertArea = XSystem::isDemoMode() && settingOr("不法侵入アラートデモ", 0) == 1;
+    wiredNic = NetworkManager::nowSettingNic();
+
+    if (wiredNic && !ntpStarted) {
         NetworkManager::syncNtpServer();
         MyTimer::getInstance()->setSntpSync();
         ntpStarted = true;
@@ -1491,21 +1497,21 @@ void Form1Clock::confirmOnInfoLine(const QString& text)
 bool Form1Clock::saveDakoku(int userID, QString userName, QDateTime now, QString* err)
 {
     QList<int> kinds;
-    for (const DBPanel::PanelItem& s : selectedKubunList)
+    QStringList names;
+    for (const DBPanel::PanelItem& s : selectedKubunList) {
         kinds << s.kubun;
-    if (!DBDakoku::setDakokuAttempt(userID, kinds, now)) {
+        names << s.name;
+    }
+    // The double stamp it replaces, every row of the attempt and its entries
+    // of the recent-stamps list: one transaction, one commit.
+    if (!DBDakoku::setDakokuAttempt(userID, kinds, now, userName, names)) {
         *err = L("打刻データを保存できませんでした");
         ERR_LOG << "打刻保存失敗！！" << userID;
         return false;
     }
-    for (const DBPanel::PanelItem& s : selectedKubunList) {
+    for (const DBPanel::PanelItem& s : selectedKubunList)
         IFO_LOG << "打刻保存 userID:" << userID << "kubunCode:" << s.kubun
                 << "now:" << now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-        // The recent-stamps list is a courtesy of the screen: the stamp
-        // itself is stored whatever becomes of its row there.
-        if (!DBDakoku::setDakokuLogLatest(userName, now, s.name))
-            ERR_LOG << "履歴保存失敗！！";
-    }
     return true;
 }
 
@@ -2042,7 +2048,7 @@ void Form1Clock::setBackPicture()
         item.h = h;
         myLabel->setItem(&item);
     };
-    if (XSystem::isDemoMode() && settingOr("不法侵入アラートデモ", 0) == 1)
+    if (demoAlertArea)
         area("_BG_DEMO_ALART", 760, 440, 40, 40);
     area("_BG_MENU_SC_1", 0, 0, 60, 60);
     area("_BG_MENU_SC_2", 740, 0, 60, 60);
@@ -2186,8 +2192,7 @@ void Form1Clock::setMenuParts()
     if (formActive == 0)
         return;
     const auto column = ClockRules::menuColumn(
-        [](int s) { return settingOr(L("時計画面メニュー%1").arg(s), -1); },
-        XSystem::mode() == XSystem::Velto);
+        [this](int s) { return menuSlotValues.value(s, -1); }, XSystem::mode() == XSystem::Velto);
     for (const ClockRules::MenuSlot& s : column) {
         if (s.picture.isEmpty()) {
             DBG_LOG << "メニューアイテムなし" << s.value;
@@ -2301,7 +2306,7 @@ void Form1Clock::dispClockParts()
         if (second % 2 == 1)
             addPicture(f.colon.x + shift, f.colon.y, folder + L("コロン.png"));
     }
-    if (!NetworkManager::nowSettingNic()) {
+    if (!wiredNic) {
         const int level = NetworkManager::getApSignalLevel();
         const Point& a = twelve ? f.antenna12 : f.antenna24;
         addPicture(a.x, a.y, folder + QStringLiteral("アンテナ%1.png").arg(level));

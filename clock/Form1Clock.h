@@ -269,6 +269,13 @@ private:
     int activeBentoWindow = 0;
     bool activeBentoWindowClosed = false;
 
+    // Settings of the still part of the screen, read at each full settings
+    // load (every change reaches the screen through one) rather than at
+    // every redraw: the menu slots, the demo alarm area, the wired network.
+    QList<int> menuSlotValues;
+    bool demoAlertArea = false;
+    bool wiredNic = true;
+
     // Lunch-box closes that failed, retried at every scheduler tick until
     // they succeed: (window, window start).
     QList<QPair<int, QDateTime>> pendingBentoCloses;

@@ -3,6 +3,7 @@
 #include "CardMessage.h"
 #include "HxClock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
@@ -60,6 +61,9 @@ void HalvernXProgram::kill()
 
 QString HalvernXProgram::log()
 {
+    // What the pipe holds now, without waiting for more.
+    if (m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(0);
     m_log += QString::fromUtf8(m_process.readAll());
     return m_log;
 }
