@@ -223,6 +223,12 @@ bool DBDakoku::deleteDakokuLast(int user, bool reason)
 
 bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp)
 {
+    return setDakokuAttempt(user, kinds, stamp, QString(), QStringList());
+}
+
+bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp,
+    const QString& name, const QStringList& kindNames)
+{
     if (kinds.isEmpty())
         return false;
     // Settings and business dates first: they need the lock themselves.
@@ -252,6 +258,17 @@ bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime sta
             if (!DBTransaction::exec(q, QLatin1String(InsertRow),
                     {user, now, r.date, stampSecs, r.kind, QStringLiteral(" ")}))
                 return false;
+        for (const QString& kindName : kindNames)
+            if (!DBTransaction::exec(q,
+                    QStringLiteral("INSERT INTO latest (stamptime, name, kubun) VALUES (?, ?, ?)"),
+                    {stampSecs, name, kindName}))
+                return false;
+        if (!kindNames.isEmpty()
+            && !DBTransaction::exec(q,
+                QStringLiteral("DELETE FROM latest WHERE stamptime <= (SELECT stamptime FROM "
+                               "latest ORDER BY rowid DESC LIMIT 1 OFFSET 8)"),
+                {}))
+            return false;
         return true;
     });
 }

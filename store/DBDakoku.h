@@ -77,6 +77,11 @@ public:
     // statement never leaves the previous stamp cancelled without the new one,
     // nor half a pair.
     static bool setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp);
+    // The same with the clock screen's recent-stamps entries (the name and
+    // each kind's category name, as setDakokuLogLatest writes them) in the
+    // same transaction: one commit for the whole stamp.
+    static bool setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp,
+        const QString& name, const QStringList& kindNames);
 
     // Business date of a stamp (time_t of local midnight).
     static uint toDakokuDate(QDateTime stamp, int kind);
