@@ -50,6 +50,8 @@ int main(int argc, char** argv)
 
     MyTimer::getInstance();
     MyLabel::getInstance();
+    // The screen folders add their pages to the switchboard (PageRegistry)
+    // here, before the controller that opens them exists.
     new Form1Clock(nullptr);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.

@@ -9,14 +9,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -67,28 +67,6 @@ bool syncPath(const QByteArray& path, int flags)
     if (fd >= 0)
         ::close(fd);
     return ok;
-}
-
-// While an employee download fills its copy, every write to master.db is
-// also kept here, and made again on the copy just before the copy replaces
-// master.db: a card registered or a finger enrolled during the download is
-// not lost with the old file. The journal's mutex is taken before the
-// database mutex, by the writes and by the copy's creation and replacement
-// alike, so no write can fall between the replay and the replacement.
-struct CopyJournal {
-    QMutex mutex;
-    bool open = false;
-    // The copy the journal belongs to (the platform root may change, in tests).
-    QString copyPath;
-    QList<DBStatement> statements;
-
-    bool keeps() const { return open && copyPath == hxPath(TempFile); }
-};
-
-CopyJournal& journal()
-{
-    static CopyJournal j;
-    return j;
 }
 
 void removeTempFiles()
@@ -166,6 +144,108 @@ bool tempIsUsable(QSqlDatabase& db)
     return ok;
 }
 
+// Card changes made on the terminal while an employee download fills the copy
+// (from createMasterTemp to the copy's replacement or removal): the employees
+// whose card rows changed, or all of them. Read and written only under the
+// database mutex.
+struct ReloadWatch {
+    bool active = false;
+    bool allCards = false;
+    QSet<qint64> users;
+};
+
+ReloadWatch& reloadWatch()
+{
+    static ReloadWatch watch;
+    return watch;
+}
+
+void startReloadWatch()
+{
+    reloadWatch() = ReloadWatch();
+    reloadWatch().active = true;
+}
+
+void stopReloadWatch()
+{
+    reloadWatch() = ReloadWatch();
+}
+
+// One card statement on master.db that, while a download fills the copy, also
+// notes whose cards it changed; statement and note share the database mutex,
+// so no change can fall between the copy, the note and the replacement.
+bool cardWrite(const QString& sql, const QVariantList& values, std::optional<qint64> user)
+{
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (!DBTransaction::exec(q, sql, values))
+            return false;
+        ReloadWatch& watch = reloadWatch();
+        if (watch.active) {
+            if (user)
+                watch.users.insert(*user);
+            else
+                watch.allCards = true;
+        }
+        return true;
+    });
+}
+
+// Brings into the copy what the terminal changed in master.db since the copy
+// was taken: the tables the download does not fill (card authorities, groups,
+// finger templates, request alerts) as they stand now, and the card rows of
+// every employee whose card was registered or deleted meanwhile. Runs under
+// the database mutex, in one transaction on the copy.
+bool reapplyTerminalChanges(QSqlDatabase& db)
+{
+    if (!DB::openFile(db, TempFile)) {
+        ERR_LOG << "master.temp.db open NG";
+        return false;
+    }
+    const QString live = QStringLiteral("live");
+    bool ok = DBTransaction::attach(db, File, live, DBTransaction::ReadOnly);
+    if (ok) {
+        ok = DBTransaction::begin(db);
+        if (ok) {
+            {
+                QSqlQuery q(db);
+                for (const char* table : {"card_auth", "user_group", "finger", "wee_setting"}) {
+                    ok = ok
+                        && DBTransaction::exec(
+                            q, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table)))
+                        && DBTransaction::exec(q,
+                            QStringLiteral("INSERT INTO main.%1 SELECT * FROM live.%1")
+                                .arg(QLatin1String(table)));
+                }
+                const ReloadWatch& watch = reloadWatch();
+                if (watch.allCards) {
+                    ok = ok && DBTransaction::exec(q, QStringLiteral("DELETE FROM main.card"))
+                        && DBTransaction::exec(
+                            q, QStringLiteral("INSERT INTO main.card SELECT * FROM live.card"));
+                } else {
+                    for (qint64 user : watch.users) {
+                        ok = ok
+                            && DBTransaction::exec(
+                                q, QStringLiteral("DELETE FROM main.card WHERE user_id = ?"), {user})
+                            && DBTransaction::exec(q,
+                                QStringLiteral("INSERT INTO main.card SELECT * FROM live.card "
+                                               "WHERE user_id = ? ORDER BY rowid"),
+                                {user});
+                    }
+                    if (ok && !watch.users.isEmpty())
+                        IFO_LOG << "ダウンロード中のカード登録を反映" << int(watch.users.size());
+                }
+                q.finish();
+            }
+            ok = DBTransaction::end(db, ok);
+        }
+        DBTransaction::detach(db, live);
+    }
+    db.close();
+    if (!ok)
+        ERR_LOG << "master.temp.db reapply NG";
+    return ok;
+}
+
 } // namespace
 
 DBMaster::DBMaster(QObject* parent)
@@ -189,18 +269,6 @@ bool DBMaster::execQuery(QString sql, const QVariantList& values, int* a, int* b
 bool DBMaster::selectQuery(QString sql, const QVariantList& values, QList<QStringList>* rows)
 {
     return DB::getInstance()->selectQueryBase(File, sql, values, rows);
-}
-
-bool DBMaster::writeQuery(const QString& sql, const QVariantList& values)
-{
-    CopyJournal& j = journal();
-    QMutexLocker keep(&j.mutex);
-    int unused = 0;
-    if (!DB::getInstance()->execQuery(File, sql, values, &unused))
-        return false;
-    if (j.keeps())
-        j.statements.append({sql, values});
-    return true;
 }
 
 // ---- Employee lookups ------------------------------------------------------
@@ -304,41 +372,45 @@ bool DBMaster::getUserCount(int* count)
 
 bool DBMaster::setUser(int userID, QString name, int groupCode)
 {
-    return writeQuery(
+    int unused = 0;
+    return execQuery(
         QStringLiteral("INSERT INTO master VALUES (?, ?, NULL, ?, '0', NULL, NULL, NULL)"),
-        {userID, name, groupCode});
+        {userID, name, groupCode}, &unused);
 }
 
 bool DBMaster::deleteAllUser()
 {
-    return writeQuery(QStringLiteral("DELETE FROM master"), {});
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM master"), {}, &unused);
 }
 
 // ---- Cards -----------------------------------------------------------------
 
 bool DBMaster::setCard(QString cardID, QString type, int len, int userID)
 {
-    return writeQuery(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
-        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), userID});
+    return cardWrite(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
+        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), userID},
+        userID);
 }
 
 bool DBMaster::deleteCardByUserID(int userID)
 {
-    return writeQuery(
-        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID});
+    return cardWrite(
+        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID}, userID);
 }
 
 bool DBMaster::deleteAllCard()
 {
-    return writeQuery(QStringLiteral("DELETE FROM card"), {});
+    return cardWrite(QStringLiteral("DELETE FROM card"), {}, std::nullopt);
 }
 
 // ---- Card authorities ------------------------------------------------------
 
 bool DBMaster::setCardAuth(QString cardID, QString type, int len, int auth)
 {
-    return writeQuery(QStringLiteral("INSERT INTO card_auth VALUES (?, ?, ?, ?, ?)"),
-        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), auth});
+    int unused = 0;
+    return execQuery(QStringLiteral("INSERT INTO card_auth VALUES (?, ?, ?, ?, ?)"),
+        {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), auth}, &unused);
 }
 
 bool DBMaster::getCardAuthByCardID(QString cardID, int* auth)
@@ -367,33 +439,38 @@ bool DBMaster::deleteCardAuthByCardID(QString cardID)
 {
     if (cardID.isEmpty())
         return false;
-    return writeQuery(QStringLiteral("DELETE FROM card_auth WHERE card_id = ? COLLATE NOCASE"),
-        {cardID});
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE card_id = ? COLLATE NOCASE"),
+        {cardID}, &unused);
 }
 
 bool DBMaster::deleteCardAuthLast(int auth)
 {
-    return writeQuery(QStringLiteral("DELETE FROM card_auth WHERE reg_datetime = "
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE reg_datetime = "
                                     "(SELECT max(reg_datetime) FROM card_auth WHERE auth = ?)"),
-        {auth});
+        {auth}, &unused);
 }
 
 bool DBMaster::deleteCardAuthAll(int auth)
 {
-    return writeQuery(QStringLiteral("DELETE FROM card_auth WHERE auth = ?"), {auth});
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE auth = ?"), {auth}, &unused);
 }
 
 // ---- Groups ----------------------------------------------------------------
 
 bool DBMaster::setGroup(int groupCode, QString name)
 {
-    return writeQuery(
-        QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {groupCode, name});
+    int unused = 0;
+    return execQuery(
+        QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {groupCode, name}, &unused);
 }
 
 bool DBMaster::deleteAllGroup()
 {
-    return writeQuery(QStringLiteral("DELETE FROM user_group"), {});
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM user_group"), {}, &unused);
 }
 
 bool DBMaster::replaceAllGroup(const QList<Group>& groups)
@@ -402,13 +479,7 @@ bool DBMaster::replaceAllGroup(const QList<Group>& groups)
     for (const Group& g : groups)
         statements.append(
             {QStringLiteral("INSERT INTO user_group VALUES (?, ?)"), {g.groupCode, g.name}});
-    CopyJournal& j = journal();
-    QMutexLocker keep(&j.mutex);
-    if (!DBTransaction::run(File, statements))
-        return false;
-    if (j.keeps())
-        j.statements.append(statements);
-    return true;
+    return DBTransaction::run(File, statements);
 }
 
 bool DBMaster::getGroupByGroupCode(int groupCode, QString* name)
@@ -453,13 +524,15 @@ int DBMaster::getGroupCount()
 
 bool DBMaster::setFinger(QString fvID, int userID, QString data1, QString data2)
 {
-    return writeQuery(QStringLiteral("INSERT INTO finger VALUES (?, ?, ?, 3, ?, ?)"),
-        {fvID.toUpper(), userID, HxClock::currentSecs(), data1, data2});
+    int unused = 0;
+    return execQuery(QStringLiteral("INSERT INTO finger VALUES (?, ?, ?, 3, ?, ?)"),
+        {fvID.toUpper(), userID, HxClock::currentSecs(), data1, data2}, &unused);
 }
 
 bool DBMaster::deleteFingerByUserID(int userID)
 {
-    return writeQuery(QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID});
+    int unused = 0;
+    return execQuery(QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID}, &unused);
 }
 
 bool DBMaster::getFingerIDByUserID(int userID, QString* fvID)
@@ -515,14 +588,14 @@ bool DBMaster::getShinseiAlert(int userID, int* alert)
 
 bool DBMaster::createMasterTemp()
 {
-    CopyJournal& j = journal();
-    QMutexLocker keep(&j.mutex);
     QMutexLocker lock(DB::getInstance()->getMutex());
     removeTempFiles();
-    j.statements.clear();
-    j.copyPath = hxPath(TempFile);
-    j.open = copyMasterToTemp();
-    return j.open;
+    if (!copyMasterToTemp()) {
+        stopReloadWatch();
+        return false;
+    }
+    startReloadWatch();
+    return true;
 }
 
 bool DBMaster::deleteAllUser2()
@@ -579,23 +652,18 @@ bool DBMaster::setCard2(QList<QStringList>* rows)
 
 bool DBMaster::replaceMasterByTemp()
 {
-    CopyJournal& j = journal();
-    QMutexLocker keep(&j.mutex);
-    if (!QFileInfo::exists(hxPath(TempFile))) {
-        ERR_LOG << "master.temp.db none";
-        return false;
-    }
-    // The writes made to master.db since the copy was taken, after the
-    // download's own rows: what was registered on the terminal meanwhile wins.
-    if (j.keeps() && !j.statements.isEmpty() && !DBTransaction::run(TempFile, j.statements)) {
-        ERR_LOG << "master.temp.db 追記 NG" << j.statements.size();
-        return false;
-    }
-    // They are in the copy now; a second attempt must not make them twice.
-    j.statements.clear();
     QMutexLocker lock(DB::getInstance()->getMutex());
     QSqlDatabase db = DB::getInstance()->getDBBase();
-    if (!tempIsUsable(db))
+    if (!QFileInfo::exists(hxPath(TempFile))) {
+        ERR_LOG << "master.temp.db none";
+        stopReloadWatch();
+        return false;
+    }
+    // Under the same mutex as the rename: nothing written to master.db after
+    // this can be lost, as it lands in the file that is then master.db.
+    const bool reapplied = reapplyTerminalChanges(db);
+    stopReloadWatch();
+    if (!reapplied || !tempIsUsable(db))
         return false;
     // The copy reaches the storage before its name does: a power cut leaves
     // the old master.db or the whole new one.
@@ -606,19 +674,13 @@ bool DBMaster::replaceMasterByTemp()
         return false;
     }
     syncPath(QFile::encodeName(QFileInfo(hxPath(File)).absolutePath()), O_RDONLY | O_DIRECTORY);
-    j.open = false;
-    j.statements.clear();
     return true;
 }
 
 bool DBMaster::removeMasterTemp()
 {
-    CopyJournal& j = journal();
-    QMutexLocker keep(&j.mutex);
-    // The writes are in master.db already.
-    j.open = false;
-    j.statements.clear();
     QMutexLocker lock(DB::getInstance()->getMutex());
+    stopReloadWatch();
     removeTempFiles();
     return !QFileInfo::exists(hxPath(TempFile));
 }

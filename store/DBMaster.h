@@ -22,10 +22,13 @@ class QSqlQuery;
 //   createMasterTemp(); deleteAllUser2(); deleteAllCard2();
 //   per batch of 100: setUser2(rows); setCard2(rows);
 //   all went well ? replaceMasterByTemp() : removeMasterTemp();
-// Until the replacement every lookup reads the unchanged master.db. Writes
-// made to master.db meanwhile (cards registered, fingers enrolled, master
-// cards, groups) are made again on the copy just before it replaces
-// master.db, so none is lost with the old file.
+// Until the replacement every lookup reads the unchanged master.db. What the
+// terminal writes to master.db meanwhile is not lost: the replacement first
+// brings the copy's card authorities, groups, finger templates and request
+// alerts up to master.db's current rows, and the cards of every employee
+// whose card was registered or deleted since createMasterTemp (setCard,
+// deleteCardByUserID; deleteAllCard: all cards), under the database mutex.
+// Both service clients use the same sequence.
 class DBMaster : public QObject
 {
     Q_OBJECT
@@ -120,10 +123,9 @@ public:
     // commit fails.
     static bool setUser2(QList<QStringList>* rows);
     static bool setCard2(QList<QStringList>* rows);
-    // Makes on the copy every write master.db received since the copy was
-    // taken, then puts the copy in place of master.db in one rename, only
-    // when it opens, passes SQLite's check and holds every master table;
-    // otherwise master.db stays as it was and the answer is false.
+    // Puts the copy in place of master.db in one rename, only when it opens,
+    // passes SQLite's check and holds every master table; otherwise master.db
+    // stays as it was and the answer is false.
     static bool replaceMasterByTemp();
     // Removes the copy (a download that failed); master.db stays as it was.
     static bool removeMasterTemp();
@@ -134,9 +136,6 @@ private:
     static bool execQuery(
         QString sql, const QVariantList& values, int* a, int* b = nullptr, int* c = nullptr);
     static bool selectQuery(QString sql, const QVariantList& values, QList<QStringList>* rows);
-    // Every write to master.db goes here, so that one made while a download
-    // copy exists is also made on the copy.
-    static bool writeQuery(const QString& sql, const QVariantList& values);
     static bool execQuery2(QSqlQuery* query, QString sql, const QVariantList& values);
     static bool userRowByCardOrFinger(const QString& sql, const QString& key, int* userID,
         QString* name, int* auth, QString* password);

@@ -114,6 +114,19 @@ void MyLabel::setNew()
 {
     request += kNewAction;
     counter = (counter + 1) % 10;
+    liveAreas.clear();
+}
+
+void MyLabel::setNewKeepingAreas(const QString& exceptPrefix)
+{
+    const QList<LabelItemList> kept = liveAreas;
+    setNew();
+    for (const LabelItemList& area : kept) {
+        if (!exceptPrefix.isEmpty() && area.id.startsWith(exceptPrefix))
+            continue;
+        LabelItemList copy = area;
+        setItem(&copy);
+    }
 }
 
 void MyLabel::setClear()
@@ -144,6 +157,20 @@ void MyLabel::setItem(LabelItemList* item)
     if (!item->id.isEmpty())
         s += stampedId(item->id);
     const bool sized = item->h > 0 && item->w > 0;
+    // The server keeps the first area of a name until the next New; so does
+    // this record.
+    bool known = false;
+    for (const LabelItemList& a : liveAreas)
+        known = known || a.id == item->id;
+    if (sized && !item->id.isEmpty() && !known) {
+        LabelItemList area;
+        area.id = item->id;
+        area.x = item->x;
+        area.y = item->y;
+        area.w = item->w;
+        area.h = item->h;
+        liveAreas.append(area);
+    }
     if (!item->filename.isEmpty() || sized) {
         s += QStringLiteral("<backbround><pos>") + tagged("x", QString::number(item->x))
             + tagged("y", QString::number(item->y)) + QStringLiteral("</pos>");

@@ -2,6 +2,7 @@
 
 #include "LabelItemList.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,12 @@ public:
     void initItems(int n, LabelItemList* items);
 
     void setNew();
+    // A new screen (New, the counter advanced) that keeps the touch areas of
+    // the one it replaces, except those whose ids begin with exceptPrefix:
+    // their areas are sent again at once with the new digit. For a part of a
+    // screen that redraws its own areas alone (a keypad's pick-list pages),
+    // without taking the screen's other keys with them.
+    void setNewKeepingAreas(const QString& exceptPrefix);
     void setClear();
     void setCopy();
     void setPast();
@@ -93,4 +100,6 @@ private:
     QString replyTail; // an unfinished reply waiting for its end
     QStringList held; // requests made while not connected, oldest first
     QTimer* reconnectTimer = nullptr;
+    // The touch areas sent since the last New, in order (id, place, size only).
+    QList<LabelItemList> liveAreas;
 };

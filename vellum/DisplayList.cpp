@@ -69,8 +69,16 @@ void DisplayList::executeItem(const GuiRecords::LabelItemList& item)
         drawText(item.label);
     if (!item.sublabel.text.isEmpty())
         drawText(item.sublabel);
-    if (item.back.size.width() != 0 && item.back.size.height() != 0)
-        addAtariTable(item);
+    if (item.back.size.width() != 0 && item.back.size.height() != 0 && !addAtariTable(item))
+        ++m_refused;
+}
+
+void DisplayList::requestEnded()
+{
+    // A request of thousands of areas would otherwise write a line for each.
+    if (m_refused > 0)
+        SRV_ERR_LOG << "touch table full:" << m_refused << "areas left out";
+    m_refused = 0;
 }
 
 void DisplayList::drawText(const GuiRecords::FontStyle& style)
@@ -87,12 +95,12 @@ void DisplayList::sendReady()
         m_send(QStringLiteral("<gui><status>ready</status></gui>"));
 }
 
-void DisplayList::addAtariTable(const GuiRecords::LabelItemList& item)
+bool DisplayList::addAtariTable(const GuiRecords::LabelItemList& item)
 {
     const GuiRecords::BackStyle& b = item.back;
     if (item.id.isEmpty() || b.pos.x() < 0 || b.pos.y() < 0 || b.size.height() < 0
         || b.size.width() < 0)
-        return;
+        return true;
 
     char name[16];
     storedName(item.id, name);
@@ -101,12 +109,10 @@ void DisplayList::addAtariTable(const GuiRecords::LabelItemList& item)
     int& count = s.gui_prop_sheet1_num[kGuiPropPending];
     for (int i = kGuiPropMax - count; i < kGuiPropMax; ++i) {
         if (std::memcmp(pending[i].name, name, sizeof name) == 0)
-            return;
+            return true;
     }
-    if (count >= kGuiPropMax) {
-        SRV_ERR_LOG << "touch table full";
-        return;
-    }
+    if (count >= kGuiPropMax)
+        return false;
     ++count;
     gui_prop_s& area = pending[kGuiPropMax - count];
     std::memcpy(area.name, name, sizeof name);
@@ -117,6 +123,7 @@ void DisplayList::addAtariTable(const GuiRecords::LabelItemList& item)
     area.longPressMs = kLongPressMs;
     area.reserved = 0;
     area.callback = gui_prop_func;
+    return true;
 }
 
 void DisplayList::clearAtariTable()

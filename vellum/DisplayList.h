@@ -27,6 +27,8 @@ public:
 
     void executeAction(const QString& name) override;
     void executeItem(const GuiRecords::LabelItemList& item) override;
+    // Reports the areas a full table turned away in the request, in one line.
+    void requestEnded() override;
 
     // "<gui><status>ready</status></gui>".
     void sendReady();
@@ -34,8 +36,8 @@ public:
     // Adds the item's rectangle to the pending table, unless its id is empty,
     // a coordinate or size is negative, the id (as stored, at most 15 bytes)
     // is there already (the first rectangle of an id wins) or the table is
-    // full.
-    static void addAtariTable(const GuiRecords::LabelItemList& item);
+    // full. False only in the last case.
+    static bool addAtariTable(const GuiRecords::LabelItemList& item);
     // Empties the pending table and adds the full-screen background area.
     static void clearAtariTable();
 
@@ -48,4 +50,6 @@ private:
     Send m_send;
     float* m_offsetx;
     float* m_offsety;
+    // Areas of the current request that found the table full.
+    int m_refused = 0;
 };

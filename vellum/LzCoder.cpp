@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // Word-wise comparisons and searches below read the first differing byte from
@@ -141,6 +142,54 @@ uint32_t hashBucket(uint32_t key, unsigned int bits)
     return (key * 2654435761u) >> (32 - bits);
 }
 
+// Items grouped by a 16-bit key, each group in the order the items were added.
+// Sorted (two stable counting passes, one per key byte) rather than counted
+// into 65536 buckets, so that building costs what the input holds: most
+// images are small, and a per-call pass over every possible key would cost
+// them more than their whole search.
+template <typename T> class KeyGroups
+{
+public:
+    template <typename KeyOf> void build(const std::vector<T>& items, KeyOf keyOf)
+    {
+        const size_t n = items.size();
+        std::vector<uint16_t> keys(n);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = keyOf(items[i]);
+        std::vector<uint32_t> order(n);
+        std::vector<uint32_t> sorted(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = uint32_t(i);
+        for (const unsigned shift : {0u, 8u}) {
+            uint32_t start[257] = {};
+            for (const uint32_t i : order)
+                ++start[((keys[i] >> shift) & 0xFF) + 1];
+            for (unsigned b = 1; b <= 256; ++b)
+                start[b] += start[b - 1];
+            for (const uint32_t i : order)
+                sorted[start[(keys[i] >> shift) & 0xFF]++] = i;
+            order.swap(sorted);
+        }
+        m_keys.resize(n);
+        m_items.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            m_keys[k] = keys[order[k]];
+            m_items[k] = items[order[k]];
+        }
+    }
+    // The group of `key`: [first, second).
+    std::pair<const T*, const T*> group(uint16_t key) const
+    {
+        const auto range = std::equal_range(m_keys.begin(), m_keys.end(), key);
+        return {m_items.data() + (range.first - m_keys.begin()),
+            m_items.data() + (range.second - m_keys.begin())};
+    }
+
+private:
+    std::vector<uint16_t> m_keys;
+    std::vector<T> m_items;
+};
+
 // The match search of the run-time encoder. It finds what the reference search
 // finds: the greatest length min(agreement, offset, bytes left) over the
 // offsets 4 to the window (3 gives at most 3 bytes), then the smallest offset
@@ -187,8 +236,7 @@ public:
             x = end - 3;
         }
 
-        m_byPattern.build(
-            stretches, 65536, [this](const Stretch& st) { return pattern(st.first); });
+        m_byPattern.build(stretches, [this](const Stretch& st) { return pattern(st.first); });
 
         std::vector<Stretch> followed;
         followed.reserve(stretches.size());
@@ -237,10 +285,9 @@ private:
     }
     unsigned int stretchEnd(unsigned int x) const
     {
-        unsigned int e = x + 4;
-        while (e < m_n && m_in[e] == m_in[e - 2])
-            ++e;
-        return e;
+        // Compared a word at a time: a screen's runs are long.
+        const unsigned int e = x + 4;
+        return e + commonLength(m_in + e, m_in + e - 2, m_n - e);
     }
 
     // The run at a periodic position p (p only grows from call to call: each
@@ -284,8 +331,9 @@ private:
                   return *t >= bottom && *t <= top && aligned(s, *t);
               };
 
-        const Stretch* const begin = m_byPattern.begin(key);
-        const Stretch* const end = m_byPattern.end(key);
+        const auto group = m_byPattern.group(key);
+        const Stretch* const begin = group.first;
+        const Stretch* const end = group.second;
         const Stretch* const from = std::lower_bound(begin, end, lo, notBefore);
 
         // Every kind of candidate, oldest stretch first, until a match as long
@@ -423,7 +471,7 @@ private:
 
     const unsigned char* m_in;
     unsigned int m_n;
-    Buckets<Stretch> m_byPattern;
+    KeyGroups<Stretch> m_byPattern;
     Buckets<Stretch> m_byFollower;
     unsigned int m_followedBits = 4;
     Buckets<uint32_t> m_others;

@@ -1,5 +1,8 @@
 #include "MainTask.h"
 
+#include "GuiModule.h"
+#include "GuiText.h"
+#include "VellumState.h"
 #include "gui_event.h"
 #include "jobs.h"
 #include "ovg.h"
@@ -19,6 +22,14 @@ MainTask::MainTask(QObject* parent)
     m_timer->setInterval(TickMs);
     connect(m_timer, &QTimer::timeout, this, &MainTask::run);
     m_timer->start();
+}
+
+MainTask::~MainTask()
+{
+    m_timer->stop();
+    delete vellumState().guiModule;
+    fin_ts_drv();
+    font_fin();
 }
 
 void MainTask::run()

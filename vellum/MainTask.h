@@ -15,6 +15,9 @@ public:
     static constexpr int TickMs = 80;
 
     explicit MainTask(QObject* parent);
+    // Takes the request server down, which removes its socket file, and stops
+    // the touch reader, so that the process can leave through main.
+    ~MainTask() override;
 
 public Q_SLOTS:
     // One tick: queued touch samples become touch events and replies, then

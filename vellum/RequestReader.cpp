@@ -1,7 +1,10 @@
 #include "RequestReader.h"
 
 #include <QByteArray>
+#include <QStringView>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace
 {
@@ -80,14 +83,21 @@ void RequestReader::messageReceived(const QString& text)
     const int close = text.indexOf(kClose);
     // A read may bring the end of the held request and the next one together.
     const bool continues = !allMessage.isEmpty() && close >= 0 && (open < 0 || close < open);
-    if (open >= 0 && !continues)
+    // What was held has no end tag left in it, so an end tag can only end in
+    // the new text: looking there alone keeps a request that arrives in many
+    // small reads from being searched again with every one.
+    qsizetype from = 0;
+    if (open >= 0 && !continues) {
         allMessage = text;
-    else
+    } else {
+        from = std::max<qsizetype>(0, allMessage.size() - (kClose.size() - 1));
         allMessage += text;
+    }
 
-    const int last = allMessage.lastIndexOf(kClose);
-    if (last < 0)
+    const qsizetype found = QStringView(allMessage).mid(from).lastIndexOf(QStringView(kClose));
+    if (found < 0)
         return;
+    const int last = int(from + found);
     const int end = last + kClose.size();
     const QString requests = allMessage.left(end);
     allMessage.remove(0, end);
@@ -132,8 +142,12 @@ void RequestReader::execute(const QString& requests)
         } else if (xml.isEndElement() && xml.name() == QLatin1String("item")) {
             m_target.executeItem(item);
             clearItem(&item);
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("items")) {
+            m_target.requestEnded();
         }
     }
+    // A request broken off by an error ends here.
+    m_target.requestEnded();
 }
 
 int RequestReader::parsePoint(QXmlStreamReader& xml, QPoint* point)

@@ -21,6 +21,10 @@ public:
         virtual void executeAction(const QString& name) = 0;
         // An item at its end tag.
         virtual void executeItem(const GuiRecords::LabelItemList& item) = 0;
+        // The end of a request: its end tag, or the XML error it was read up
+        // to. Also called, with nothing begun, after the last request of a
+        // text.
+        virtual void requestEnded() = 0;
     };
 
     explicit RequestReader(Target& target);

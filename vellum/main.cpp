@@ -3,6 +3,7 @@
 
 #include "HxRoot.h"
 #include "MainTask.h"
+#include "Termination.h"
 #include "VellumOptions.h"
 
 #include <QCoreApplication>
@@ -46,9 +47,15 @@ int main(int argc, char* argv[])
     rootTouchConfiguration();
 
     QCoreApplication app(argc, argv);
+    // SIGTERM (the platform, the run command) and SIGINT end the event loop,
+    // so the server's socket file is removed on the way out.
+    Termination::quitEventLoopOnSignals();
     QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::setCodecForLocale(utf8);
 
-    new MainTask(&app);
-    return app.exec();
+    auto* task = new MainTask(&app);
+    const int status = app.exec();
+    std::printf("stop requested, signal %d\n", Termination::receivedSignal());
+    delete task;
+    return status;
 }

@@ -53,6 +53,21 @@ void* ts_thread(void* arg)
     }
 }
 
+// tslib opens the device through this hook. A pseudo-terminal opened without
+// O_NOCTTY would become the controlling terminal of a session leader (the run
+// command starts Vellum as one), and the panel going away would then end
+// Vellum with SIGHUP. Nothing the reader thread does needs the descriptor in
+// a program started later either.
+int openTouchDevice(const char* path, int flags, void*)
+{
+    return open(path, flags | O_NOCTTY | O_CLOEXEC);
+}
+
+void closeTouchDevice(int fd, void*)
+{
+    close(fd);
+}
+
 void closeStopPipe(VellumState& s)
 {
     for (int& fd : s.stopPipe) {
@@ -88,6 +103,8 @@ int init_ts_drv()
     // Opened without blocking: the reader waits in poll(), where it can be told
     // to stop, and reads only what has arrived.
     const QByteArray device = touchDevice();
+    ts_open_restricted = openTouchDevice;
+    ts_close_restricted = closeTouchDevice;
     s.ts = ts_open(device.constData(), 1);
     if (!s.ts) {
         std::perror(device.constData());
@@ -99,6 +116,13 @@ int init_ts_drv()
         s.ts = nullptr;
         return -2;
     }
+    // The touchkit module sets the serial line up at its first read and
+    // flushes the input pending then. Read once now, while nothing can be
+    // pending but what came before the start, so that the panel's first
+    // packets are not the ones flushed. Whatever this read yields belongs to
+    // that time too.
+    ts_sample discarded{};
+    ts_read(s.ts, &discarded, 1);
     ts_q_s* q = build_ts_q(kTsQueueSize);
     if (!q) {
         std::fputs("ts_q: fail\n", stderr);

@@ -26,7 +26,9 @@ constexpr int kTsQueueSize = 256;
 // application folder's, else the platform's /dev/input/event0), loads tslib's
 // configuration, builds a fresh queue and starts the reader thread. 0, or -1
 // (device), -2 (configuration), -3 (thread), -4 (queue). A reader that is
-// still running is stopped first.
+// still running is stopped first. The device never becomes the process's
+// controlling terminal, and what it held before the call is dropped: every
+// packet written after the call returns is read.
 int init_ts_drv();
 // Tells the reader thread to stop and waits for it to end, then closes the
 // device.

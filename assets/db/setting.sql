@@ -319,6 +319,12 @@ INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
 ('', 'HXVTEST001',                                       0, 'ヴェルトテストキー',         NULL, NULL),
 ('', 'HXVLT',                                            0, 'ヴェルトキー接頭辞',         NULL, NULL);
 
+-- Settings detail screens: the host that the name-server check resolves
+-- through the typed server. A name every public resolver answers; a text,
+-- so no range; never uploaded.
+INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
+('', 'www.example.com',                                  0, '名前解決確認ホスト',         NULL, NULL);
+
 -- ---------------------------------------------------------------------------
 -- Key types of the settings screens: one row per setting they edit, named
 -- like the setting (a band or an address by its stem). `report` says what

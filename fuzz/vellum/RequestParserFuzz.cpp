@@ -9,10 +9,14 @@
 #include "gui_event.h"
 
 #include <QByteArray>
+#include <QStringView>
 #include <QtGlobal>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -40,9 +44,15 @@ public:
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 
+// Puts back what a request can change: the two touch tables and the event
+// record. The rest of Vellum's state (768 KB of it the image buffer) is never
+// reached from here, and clearing it twice per input cost more than the
+// parsing.
 void reset()
 {
-    resetVellumState();
+    VellumState& s = vellumState();
+    std::memset(s.gui_prop_sheet1, 0, sizeof s.gui_prop_sheet1);
+    std::memset(s.gui_prop_sheet1_num, 0, sizeof s.gui_prop_sheet1_num);
     guiInitEventSys();
 }
 
@@ -53,20 +63,59 @@ void checkTable(int table)
     if (n < 0 || n > kGuiPropMax)
         std::abort();
     const gui_prop_s* areas = s.gui_prop_sheet1[table];
+    // A name as two words: comparing them calls no memcmp, which libFuzzer
+    // would trace on every call.
+    std::array<std::pair<uint64_t, uint64_t>, kGuiPropMax> names;
     for (int i = kGuiPropMax - n; i < kGuiPropMax; ++i) {
         const gui_prop_s& a = areas[i];
         if (a.name[sizeof a.name - 1] != '\0' || a.name[0] == '\0')
             std::abort();
         if (a.x < 0 || a.y < 0 || a.w < 0 || a.h < 0 || a.callback != gui_prop_func)
             std::abort();
-        if (table == kGuiPropPending) {
-            for (int j = i + 1; j < kGuiPropMax; ++j) {
-                if (std::memcmp(a.name, areas[j].name, sizeof a.name) == 0)
-                    std::abort();
-            }
-        }
+        static_assert(sizeof a.name == 16, "a name is two words");
+        auto& name = names[size_t(i - (kGuiPropMax - n))];
+        std::memcpy(&name.first, a.name, 8);
+        std::memcpy(&name.second, a.name + 8, 8);
+    }
+    // Sorted, equal names stand side by side.
+    if (table == kGuiPropPending) {
+        std::sort(names.begin(), names.begin() + n);
+        if (std::adjacent_find(names.begin(), names.begin() + n) != names.begin() + n)
+            std::abort();
     }
 }
+
+// The display list as the reader's target, counting what reaches it: only
+// through it do the touch tables change.
+class CountingTarget : public RequestReader::Target
+{
+public:
+    explicit CountingTarget(RequestReader::Target& inner)
+        : m_inner(inner)
+    {
+    }
+    void executeAction(const QString& name) override
+    {
+        ++calls;
+        m_inner.executeAction(name);
+    }
+    void executeItem(const GuiRecords::LabelItemList& item) override
+    {
+        ++calls;
+        m_inner.executeItem(item);
+    }
+    void requestEnded() override
+    {
+        ++calls;
+        m_inner.requestEnded();
+    }
+    long calls = 0;
+
+private:
+    RequestReader::Target& m_inner;
+};
+
+const QLatin1String kEndTag("</items>");
 
 void run(const uint8_t* data, size_t size, bool pieces)
 {
@@ -76,20 +125,43 @@ void run(const uint8_t* data, size_t size, bool pieces)
     float oy = 0;
     DisplayList list(
         backend, [](const QString&) { return -1; }, &ox, &oy);
-    RequestReader reader(list);
+    CountingTarget target(list);
+    RequestReader reader(target);
+    long checkedCalls = 0;
     size_t at = 0;
     while (at < size) {
         // Piece lengths come from the bytes themselves, so that every input
         // splits the same way each time it is replayed.
         const size_t n = pieces ? std::min(size - at, size_t(1 + data[at] % 23)) : size;
-        reader.messageReceived(
-            localSocketText(QByteArray(reinterpret_cast<const char*>(data + at), int(n))));
+        const QString text
+            = localSocketText(QByteArray(reinterpret_cast<const char*>(data + at), int(n)));
+        const int heldBefore = reader.held().size();
+        reader.messageReceived(text);
         at += n;
-        if (reader.held().contains(QLatin1String("</items>")))
+        // The held text is what was held and this read, less what was
+        // executed: it never grows by more than the read, and an end tag in it
+        // would end in the read's part. The whole text is looked through at the
+        // end of the input, so a long request that arrives in small reads is not
+        // searched again after every one.
+        const QString& held = reader.held();
+        if (held.size() > heldBefore + text.size())
             std::abort();
-        checkTable(kGuiPropActive);
-        checkTable(kGuiPropPending);
+        const int tail = std::min(held.size(), text.size() + kEndTag.size() - 1);
+        if (QStringView(held).right(tail).contains(kEndTag))
+            std::abort();
+#ifdef HX_FUZZ_REPLAY
+        // The checked-in inputs are few: the replay looks through all of it.
+        if (held.contains(kEndTag))
+            std::abort();
+#endif
+        if (target.calls != checkedCalls) {
+            checkTable(kGuiPropActive);
+            checkTable(kGuiPropPending);
+            checkedCalls = target.calls;
+        }
     }
+    if (reader.held().contains(kEndTag))
+        std::abort();
 }
 
 } // namespace

@@ -167,7 +167,9 @@ std::string SimReader::handle(const std::string& line, int client,
         const std::string error = parseEntry(w, 1, &entry);
         if (!error.empty())
             return error;
-        if (m_field.empty() || m_field.back().polls == 0)
+        // An empty queue means the one before has already left (its polls ran
+        // out before this request came): the entry enters at once.
+        if (!m_field.empty() && m_field.back().polls == 0)
             return "error what is in the field stays until replaced; give it a number of polls";
         m_field.push_back(entry);
         return "ok";

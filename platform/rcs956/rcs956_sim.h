@@ -12,6 +12,7 @@
  *                            (2 to 32 hex digits)
  *   remove [n]               the field is empty
  *   then <one of the three>  comes into the field once the one before leaves
+ *                            (at once when it has already left)
  *   fail timeout|other <k>   the next k commands fail (a time-out, or another
  *                            error), after those already queued
  *   pass <k>                 the next k commands, after those queued, succeed

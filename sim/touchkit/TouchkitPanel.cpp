@@ -15,7 +15,7 @@ TouchkitPanel::TouchkitPanel()
         return;
     char name[128];
     if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
-        close(fd);
+        ::close(fd);
         return;
     }
     // Raw from the start: packets written before tslib sets the line up must
@@ -31,8 +31,14 @@ TouchkitPanel::TouchkitPanel()
 
 TouchkitPanel::~TouchkitPanel()
 {
+    close();
+}
+
+void TouchkitPanel::close()
+{
     if (m_master >= 0)
-        close(m_master);
+        ::close(m_master);
+    m_master = -1;
 }
 
 QByteArray TouchkitPanel::packet(int x, int y, bool touched)

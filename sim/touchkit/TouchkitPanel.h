@@ -33,6 +33,10 @@ public:
 
     bool write(const QByteArray& bytes);
 
+    // Closes the panel's end, as a panel window that is closed does: the
+    // reader's end hangs up. Writes fail from then on.
+    void close();
+
 private:
     int m_master = -1;
     QString m_slave;

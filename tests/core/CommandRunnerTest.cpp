@@ -18,12 +18,12 @@ TEST(CommandRunner, UnderARootProgramsAreFoundOnlyAmongTheRootsPrograms)
               root.path("/HVX/bin/hvx_force_power_off"));
     // Tools the platform would take from the system are not the machine's own.
     EXPECT_TRUE(CommandRunner::resolveProgram("/sbin/reboot").isEmpty());
-    EXPECT_TRUE(CommandRunner::resolveProgram("date").isEmpty());
+    EXPECT_TRUE(CommandRunner::resolveProgram("poweroff").isEmpty());
     EXPECT_TRUE(CommandRunner::resolveProgram("/HVX/bin/missing").isEmpty());
 
-    const CommandResult r = CommandRunner::run("hwclock", {"-w"});
+    const CommandResult r = CommandRunner::run("reboot", {"-f"});
     EXPECT_FALSE(r.started);
-    const CommandResult s = CommandRunner::runShell("hwclock -w");
+    const CommandResult s = CommandRunner::runShell("reboot -f");
     EXPECT_EQ(s.exitCode, 127);  // the shell finds no such program
 }
 

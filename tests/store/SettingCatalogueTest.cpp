@@ -83,7 +83,7 @@ TEST(SettingCatalogue, EveryValueIsUnsetOrWithinItsRange)
     }
 }
 
-TEST(SettingCatalogue, TextValuedRowsAreOnlyTheCloudClientsBuiltIns)
+TEST(SettingCatalogue, TextValuedRowsAreOnlyTheBuiltInTexts)
 {
     TestRoot root;
     const auto rows = rowsOf(File,
@@ -91,7 +91,9 @@ TEST(SettingCatalogue, TextValuedRowsAreOnlyTheCloudClientsBuiltIns)
         "FROM setting WHERE typeof(value) <> 'integer' ORDER BY jname");
     const QStringList expected
         = {"ヴェルトキー接頭辞", "ヴェルトテストキー", "ヴェルト既定URL", "クラウドキー接頭辞",
-            "クラウドテストキー", "クラウドトークンパラメータ", "クラウド既定URL"};
+            "クラウドテストキー", "クラウドトークンパラメータ", "クラウド既定URL",
+            // The host of the settings screens' name-server check.
+            "名前解決確認ホスト"};
     QStringList names;
     for (const QStringList& r : rows) {
         names << r[0];

@@ -10,12 +10,16 @@
 #include <stdexcept>
 
 namespace {
-// Read-only data that no test changes: linked file by file instead of copied,
-// so a fresh root costs little. The folders stay real, so files a test or the
-// image cache writes beside them land in the test's own root.
-bool isSharedData(const QString& relative)
+// Read-only data that no test changes, and the programs (some 40 MB):
+// linked file by file instead of copied, so a fresh root costs little. The
+// folders stay real, so files a test or the image cache writes beside them
+// land in the test's own root.
+bool isSharedData(const QString& relative, const QFileInfo& file)
 {
-    return relative.startsWith(QLatin1String("/HVX/app/Parts/"))
+    const bool program = file.isExecutable()
+        && (relative.startsWith(QLatin1String("/HVX/app/App/"))
+            || relative.startsWith(QLatin1String("/HVX/app/Service/")));
+    return program || relative.startsWith(QLatin1String("/HVX/app/Parts/"))
         || relative.startsWith(QLatin1String("/HVX/app/Sound/"))
         || relative.startsWith(QLatin1String("/HVX/app/App/Font/"));
 }
@@ -34,7 +38,7 @@ void copyTree(const QString& from, const QString& to)
             QFile::link(fi.symLinkTarget(), dst);
         } else if (fi.isDir()) {
             QDir().mkpath(dst);
-        } else if (isSharedData(src.mid(from.size()))) {
+        } else if (isSharedData(src.mid(from.size()), fi)) {
             QFile::link(src, dst);
         } else {
             QFile::copy(src, dst);

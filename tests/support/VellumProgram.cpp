@@ -3,6 +3,13 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <cstring>
+#include <unistd.h>
+
+void SessionProcess::setupChildProcess()
+{
+    if (newSession)
+        ::setsid();
+}
 
 VellumProgram::VellumProgram(const QByteArray& startXml)
 {
@@ -31,6 +38,12 @@ void VellumProgram::start()
 {
     m_process.start(m_root.path(QStringLiteral("/HVX/app/App/Vellum")), QStringList());
     m_process.waitForStarted(5000);
+}
+
+void VellumProgram::startInOwnSession()
+{
+    m_process.newSession = true;
+    start();
 }
 
 bool VellumProgram::running()

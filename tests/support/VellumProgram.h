@@ -65,6 +65,17 @@ private:
     QString m_received;
 };
 
+// A process that can be started as the leader of a session of its own, as the
+// run command starts its programs (setsid).
+class SessionProcess : public QProcess
+{
+public:
+    bool newSession = false;
+
+protected:
+    void setupChildProcess() override;
+};
+
 // Vellum as the platform starts it: the staged program in a fresh root, its
 // working folder the application folder, reading a touch panel of its own.
 // The root is also the test's (HX_ROOT and working folder), so clients in the
@@ -79,6 +90,8 @@ public:
     VellumProgram& operator=(const VellumProgram&) = delete;
 
     void start();
+    // Started as the leader of a new session without a controlling terminal.
+    void startInOwnSession();
     bool running();
 
     TestRoot& root() { return m_root; }
@@ -112,7 +125,7 @@ public:
 private:
     TestRoot m_root;
     TouchkitPanel m_panel;
-    QProcess m_process;
+    SessionProcess m_process;
 };
 
 // One pixel of a frame, (x, y) from the top left.

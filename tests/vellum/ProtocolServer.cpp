@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <unistd.h>
+#include <QLocalServer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 namespace
 {
@@ -26,6 +29,20 @@ QStringList areasOf(int table)
     return out;
 }
 
+// Bytes the kernel holds for the socket that its owner has not read yet.
+int unreadInKernel(const QLocalSocket& socket)
+{
+    int n = 0;
+    if (socket.socketDescriptor() < 0 || ioctl(int(socket.socketDescriptor()), FIONREAD, &n) != 0)
+        return 0;
+    return n;
+}
+
+bool connected(const QLocalSocket& socket)
+{
+    return socket.state() == QLocalSocket::ConnectedState;
+}
+
 } // namespace
 
 ProtocolServer::ProtocolServer()
@@ -43,15 +60,41 @@ ProtocolServer::~ProtocolServer()
         c->abort();
     m_clients.clear();
     m_module.reset();
-    settle();
+    // The connections the server let go of.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool ProtocolServer::settled() const
+{
+    // The server reads a connection, executes what it completes and writes
+    // the replies in one go, so a connection whose bytes are all read on both
+    // sides has nothing left under way.
+    int clients = 0;
+    for (const auto& c : m_clients) {
+        if (!connected(*c))
+            continue;
+        ++clients;
+        if (c->bytesToWrite() > 0 || unreadInKernel(*c) > 0 || c->bytesAvailable() > 0)
+            return false;
+    }
+    const vellum::LocalSocketIpcServer* server = vellumState().serverSocket;
+    if (!server)
+        return true;
+    int accepted = 0;
+    for (const QLocalSocket* s : server->findChildren<QLocalSocket*>()) {
+        if (!connected(*s))
+            continue;
+        ++accepted;
+        if (unreadInKernel(*s) > 0)
+            return false;
+    }
+    return accepted == clients;
 }
 
 void ProtocolServer::settle()
 {
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        usleep(1000);
-    }
+    if (!QTest::qWaitFor([this] { return settled(); }, 5000))
+        ADD_FAILURE() << "the request server did not settle";
 }
 
 void ProtocolServer::connectClient()

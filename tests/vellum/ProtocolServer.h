@@ -36,10 +36,13 @@ public:
     static QStringList activeAreas();
     static QStringList pendingAreas();
 
-    // Lets the event loop deliver what is under way in both directions.
-    static void settle();
-
 private:
+    // Lets the event loop deliver what is under way in both directions: until
+    // the server has taken every connection and hang-up, and no byte is left
+    // in flight or unread on either side of any connection.
+    void settle();
+    bool settled() const;
+
     TestRoot m_root;
     TouchFixture m_touch;
     RecordingBackend m_backend;

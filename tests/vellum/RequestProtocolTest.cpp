@@ -3,6 +3,7 @@
 // replies.
 
 #include "HxRoot.h"
+#include "LogCapture.h"
 #include "ProtocolServer.h"
 
 #include <QFile>
@@ -124,6 +125,11 @@ std::vector<ProtocolCase> protocolCases()
             write("ash</action></items>")},
         {"clear", "flash"}, {kReady}, {"S 1,2 4x3", kBackground}});
 
+    cases.push_back({"an end tag split across reads completes the request",
+        {write("<items><action>New</action><action>Clear</action><action>Flash</action></it"),
+            write("e"), write("ms"), write(">")},
+        {"clear", "flash"}, {kReady}, {kBackground}});
+
     cases.push_back({"a read that completes no request executes nothing again",
         {write(request(act("New") + act("Clear") + act("Flash"))), write("<num>1</num>"),
             write("\n"), write("<action>Flash</action>")},
@@ -242,6 +248,55 @@ TEST(ItemListProtocol, RequestsDrawTouchAreasAndReplies)
         EXPECT_EQ(server.backend().calls, c.drawn);
         EXPECT_EQ(server.replies(), c.replies);
         EXPECT_EQ(ProtocolServer::activeAreas(), c.active);
+    }
+}
+
+// `count` areas named with `prefix`, on a grid.
+QByteArray areas(const char* prefix, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = prefix + QByteArray::number(i);
+        out += area(id.constData(), (i % 40) * 20, (i / 40) % 24 * 20, 10, 10);
+    }
+    return out;
+}
+
+TEST(ItemListProtocol, AFullTouchTableIsReportedOncePerRequest)
+{
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> writes;
+        int reports;
+    };
+    const std::vector<Case> cases = {
+        {"a request that fits", {request(act("New") + areas("A", 159) + act("Flash"))}, 0},
+        {"a request with many more areas than fit",
+            {request(act("New") + areas("A", 2000) + act("Flash"))}, 1},
+        {"two such requests in one write",
+            {request(act("New") + areas("A", 300) + act("Flash"))
+                + request(act("New") + areas("B", 300) + act("Flash"))},
+            2},
+        {"a request adding to a full table without New",
+            {request(act("New") + areas("A", 200) + act("Flash")),
+                request(areas("B", 20) + act("Flash"))},
+            2},
+        {"one request split over writes",
+            {"<items>" + act("New") + areas("A", 100), areas("B", 100),
+                areas("C", 100) + act("Flash") + "</items>"},
+            1},
+        {"a request broken off by an XML error",
+            {request(act("New") + areas("A", 300) + "<item><id>bad</id <action>Flash</action>")},
+            1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolServer server;
+        server.connectClient();
+        LogCapture log;
+        for (const QByteArray& w : c.writes)
+            server.write(w);
+        EXPECT_EQ(log.stderrLines().filter(QStringLiteral("touch table full")).size(), c.reports);
     }
 }
 

@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace
 {
@@ -41,38 +41,10 @@ private:
     TestRoot m_root;
 };
 
-// The next sample the reader queues, waiting up to two seconds.
+// The next sample the reader queues, waited for up to two seconds.
 bool nextSample(ts_sample* s)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 2000) {
-        if (get_data_ts_drv(s) == 0)
-            return true;
-        usleep(2000);
-    }
-    return false;
-}
-
-// tslib's touchkit module flushes the line when it first reads it, so packets
-// written before then are lost: tap until the reader answers, and drain.
-bool readerListening(TouchkitPanel& panel)
-{
-    QElapsedTimer t;
-    t.start();
-    ts_sample s{};
-    while (t.elapsed() < 2000) {
-        panel.press(1, 1);
-        usleep(20000);
-        if (get_data_ts_drv(&s) == 0) {
-            panel.release(1, 1);
-            if (!nextSample(&s))
-                return false;
-            while (get_data_ts_drv(&s) == 0) { }
-            return s.pressure == 0;
-        }
-    }
-    return false;
+    return QTest::qWaitFor([s] { return get_data_ts_drv(s) == 0; }, 2000);
 }
 
 TEST(TouchReader, TouchkitPacketsArriveAsSamplesInScreenPixels)
@@ -87,7 +59,6 @@ TEST(TouchReader, TouchkitPacketsArriveAsSamplesInScreenPixels)
     ASSERT_TRUE(panel.ok());
     TouchReader reader(panel);
     ASSERT_EQ(init_ts_drv(), 0);
-    ASSERT_TRUE(readerListening(panel));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << (c.down ? " down" : " up"));
         // Every change of the pen is kept.
@@ -107,7 +78,6 @@ TEST(TouchReader, AHeldFingerIsQueuedOnceInTwentyTwoReadings)
     ASSERT_TRUE(panel.ok());
     TouchReader reader(panel);
     ASSERT_EQ(init_ts_drv(), 0);
-    ASSERT_TRUE(readerListening(panel));
     ASSERT_TRUE(panel.press(10, 10));
     for (int i = 0; i < 44; ++i)
         ASSERT_TRUE(panel.press(10 + i, 10));
@@ -129,7 +99,6 @@ TEST(TouchReader, ReopeningTheDeviceKeepsReadingIntoAFreshQueue)
     ASSERT_TRUE(panel.ok());
     TouchReader reader(panel);
     ASSERT_EQ(init_ts_drv(), 0);
-    ASSERT_TRUE(readerListening(panel));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(panel.press(100 + round, 50));
@@ -142,7 +111,6 @@ TEST(TouchReader, ReopeningTheDeviceKeepsReadingIntoAFreshQueue)
         const ts_q_s* before = vellumState().ts_q;
         EXPECT_EQ(fin_ts_drv(), 0);
         ASSERT_EQ(init_ts_drv(), 0);
-        ASSERT_TRUE(readerListening(panel));
         EXPECT_NE(vellumState().ts_q, before);
     }
 }
@@ -177,7 +145,10 @@ TEST(TouchReader, ARelativeDeviceNameIsFoundInTheApplicationFolderNotTheWorkingD
         EXPECT_EQ(rc, c.result);
         if (rc == 0) {
             // The panel's own device was opened.
-            EXPECT_TRUE(readerListening(panel));
+            ASSERT_TRUE(panel.press(7, 9));
+            ts_sample sample{};
+            ASSERT_TRUE(nextSample(&sample));
+            EXPECT_EQ(sample.x, 7);
         }
     }
 }

@@ -6,11 +6,11 @@
 #include "VellumProgram.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QThread>
+#include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
@@ -174,12 +174,13 @@ TEST(VellumProgram, TheStartUpFileIsShownBeforeAnyClientConnects)
     vellum.start();
     // Drawn on the first tick, with no client anywhere.
     std::vector<uint16_t> frame;
-    QElapsedTimer t;
-    t.start();
-    do {
-        QThread::msleep(20);
-        frame = vellum.frame();
-    } while (t.elapsed() < 5000 && frameAt(frame, 20, 20) != kBlue);
+    (void)QTest::qWaitFor(
+        [&] {
+            frame = vellum.frame();
+            return frame.size() == size_t(800 * 480) && frameAt(frame, 20, 20) == kBlue;
+        },
+        5000);
+    ASSERT_EQ(frame.size(), size_t(800 * 480));
     EXPECT_EQ(frameAt(frame, 20, 20), kBlue);
     EXPECT_EQ(frameAt(frame, 50, 50), kGreen);
     EXPECT_NE(
@@ -222,6 +223,72 @@ TEST(VellumProgram, TouchedIdsStayOffStandardOutput)
         out += vellum.process().readAllStandardOutput();
     EXPECT_TRUE(out.contains("gui_prop_func")) << out.constData();
     EXPECT_FALSE(out.contains("Sel7")) << out.constData();
+}
+
+// A blank screen whose background answers every touch.
+const QByteArray kBlankScreen
+    = "<items><action>New</action><action>Clear</action><action>Flash</action></items>";
+
+// tslib's touchkit module flushes the line at its first read: a click that
+// wakes the reader must not be what is flushed.
+TEST(VellumProgram, TheFirstTapAfterStartIsAnswered)
+{
+    VellumProgram vellum;
+    vellum.start();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    client.send(kBlankScreen);
+    ASSERT_TRUE(client.expect(kVellumReady));
+
+    // A short click: one press packet and the release, as the panel window
+    // writes them.
+    ASSERT_TRUE(vellum.panel().press(400, 240));
+    ASSERT_TRUE(vellum.panel().release(400, 240));
+    EXPECT_TRUE(client.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
+}
+
+// Started as a session leader (the run command uses setsid), Vellum must not
+// take the panel's pseudo-terminal as its controlling terminal: a closed panel
+// window would then end it with SIGHUP.
+TEST(VellumProgram, KeepsServingWhenThePanelHangsUp)
+{
+    VellumProgram vellum;
+    vellum.startInOwnSession();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    client.send(kBlankScreen);
+    ASSERT_TRUE(client.expect(kVellumReady));
+
+    vellum.panel().close();
+    client.send(kBlankScreen);
+    EXPECT_TRUE(client.expect(kVellumReady));
+    EXPECT_TRUE(vellum.running());
+    EXPECT_EQ(vellum.process().exitStatus(), QProcess::NormalExit);
+}
+
+TEST(VellumProgram, AStopRequestEndsItCleanly)
+{
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const std::vector<Case> cases = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VellumProgram vellum;
+        vellum.start();
+        Client client;
+        ASSERT_TRUE(vellum.connect(client));
+        client.send(kBlankScreen);
+        ASSERT_TRUE(client.expect(kVellumReady));
+
+        ASSERT_EQ(::kill(pid_t(vellum.process().processId()), c.signal), 0);
+        ASSERT_TRUE(vellum.process().waitForFinished(5000));
+        EXPECT_EQ(vellum.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(vellum.process().exitCode(), 0);
+        // The socket file goes with the server.
+        EXPECT_FALSE(QFileInfo::exists(vellum.socketPath()));
+    }
 }
 
 } // namespace
