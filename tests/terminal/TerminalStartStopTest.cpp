@@ -35,7 +35,8 @@ std::vector<key_t> fingerQueueKeys(const QString& root)
         int project;
     } queues[] = {{"/tmp/mq-key-a2s", 's'}, {"/tmp/mq-key-s2a", 'a'}};
     for (const auto& q : queues)
-        keys.push_back(ftok(QFile::encodeName(root + QLatin1String(q.file)).constData(), q.project));
+        keys.push_back(
+            ftok(QFile::encodeName(root + QLatin1String(q.file)).constData(), q.project));
     return keys;
 }
 
@@ -58,8 +59,7 @@ TEST(TerminalScript, AClosedPanelEndsTheRunCleanlyAndRemovesItsRoot)
             if (!out.contains("socket_connected") || !out.contains("Form1Clock"))
                 return false;
             QFile fb(run.root() + QStringLiteral("/dev/fb0"));
-            return fb.open(QIODevice::ReadOnly)
-                && fb.readAll().count('\0') < int(fb.size());
+            return fb.open(QIODevice::ReadOnly) && fb.readAll().count('\0') < int(fb.size());
         },
         kStartMs);
     ASSERT_TRUE(up) << run.console().constData();
@@ -91,10 +91,11 @@ TEST(TerminalScript, ServicesAreReadyBeforeHalvernXStarts)
     const QString root = run.root();
     const std::vector<pid_t> halvernx = processesOfRun(root, "HalvernX");
     ASSERT_EQ(halvernx.size(), 1u);
-    const qint64 started = processStartMs(halvernx.front());
+    const qint64 started = processStartTicks(halvernx.front());
     ASSERT_GT(started, 0);
-    // The start time is known to the kernel's tick.
-    constexpr qint64 kTickMs = 10;
+    // In wall-clock time, to a tick (the start time is truncated to one, and
+    // the clocks are read a moment apart).
+    const qint64 startedAtMs = bootedAtMs() + started * tickMs();
 
     // What HalvernX relies on at its start is there before it: Vellum's
     // socket, Dactyld's queue key files and its marker, the service's
@@ -107,20 +108,20 @@ TEST(TerminalScript, ServicesAreReadyBeforeHalvernXStarts)
         SCOPED_TRACE(file);
         const qint64 made = madeAtMs(root + QLatin1String(file));
         ASSERT_GT(made, 0) << run.console().constData();
-        EXPECT_LE(made, started + kTickMs);
+        EXPECT_LE(made, startedAtMs + 2 * tickMs());
     }
     // HalvernX is the last program started; the sensor comes before Dactyld.
     for (const QString& name : programsOfRun(true)) {
         SCOPED_TRACE(name.toStdString());
         const std::vector<pid_t> pids = processesOfRun(root, name.toLocal8Bit());
         ASSERT_FALSE(pids.empty());
-        EXPECT_LE(processStartMs(pids.front()), started);
+        EXPECT_LE(processStartTicks(pids.front()), started);
     }
     const std::vector<pid_t> sensor = processesOfRun(root, "hx_fvsensor");
     const std::vector<pid_t> dactyld = processesOfRun(root, "Dactyld");
     ASSERT_EQ(sensor.size(), 1u);
     ASSERT_EQ(dactyld.size(), 1u);
-    EXPECT_LE(processStartMs(sensor.front()), processStartMs(dactyld.front()));
+    EXPECT_LE(processStartTicks(sensor.front()), processStartTicks(dactyld.front()));
     // The parameter file points HalvernX at the fake service, over https.
     QFile param(root + QStringLiteral("/HVX/var/cloud.param"));
     ASSERT_TRUE(param.open(QIODevice::ReadOnly));
@@ -131,6 +132,7 @@ TEST(TerminalScript, OneSignalStopsEveryProgramAndLeavesNothingBehind)
 {
     TerminalRun run({QStringLiteral("-Cloud")});
     ASSERT_TRUE(run.waitForPrograms(true)) << run.console().constData();
+    ASSERT_TRUE(run.waitForHalvernX()) << run.console().constData();
     const QString root = run.root();
     const std::vector<key_t> queues = fingerQueueKeys(root);
     for (key_t key : queues)
