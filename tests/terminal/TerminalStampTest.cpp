@@ -9,9 +9,6 @@
 //
 // The first confirmation is kept as a picture a person can look at:
 // build/tests/terminal/artefacts/clock-after-stamp-<mode>.png.
-//
-// Disabled until HalvernX's controller (the clock screen and the stamp flow)
-// and the Cloud and Velto clients land: enabled when the controller lands.
 
 #include "ScreenCheck.h"
 #include "TerminalRun.h"
@@ -121,7 +118,7 @@ class TerminalStamps : public ::testing::TestWithParam<Mode>
 {
 };
 
-TEST_P(TerminalStamps, DISABLED_ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
+TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
 {
     const Mode& mode = GetParam();
     TerminalRun run({QString::fromLatin1(mode.argument)});
