@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QTextCodec>
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
+#include <unistd.h>
 
 static pthread_t SelfWatcher;
 
@@ -57,5 +59,10 @@ int main(int argc, char** argv)
     // Only a stop request ends the loop: the terminal itself never leaves it.
     IFO_LOG << "stop requested, signal" << Termination::receivedSignal();
     LocalSocketIpcServer::closeAll();
-    return status;
+    // The watchdog, the finger vein receiver and the cloud workers are still
+    // running and use the singletons: leave without the static destructors
+    // that would pull them from under those threads. Every stamp is already
+    // committed; a worker's open transaction rolls back as after a power cut.
+    std::fflush(nullptr);
+    _exit(status);
 }

@@ -53,10 +53,14 @@ function(hx_stage_program target folder)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
 endfunction()
 
-# hx_test(<target> DEPENDS <libs>...): one test executable for a subsystem, made of
-# every test source in the calling folder plus the shared support library.
+# hx_test(<target> DEPENDS <libs>... [TIMEOUT <seconds>]): one test executable for
+# a subsystem, made of every test source in the calling folder plus the shared
+# support library. TIMEOUT bounds each test (120 s unless given).
 function(hx_test target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_srcs})
   _hx_autogen_follows_sources(${target} "${_srcs}")
@@ -65,7 +69,7 @@ function(hx_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;HX_STAGE=${HX_STAGE};QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+               TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # hx_service_test_library(<target>): the service's code that tests/services
