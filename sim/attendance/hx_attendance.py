@@ -446,7 +446,7 @@ class State:
                 {"code": x["code"], "key": x["key"], "level": x["level"], "type": x["type"],
                  "message": x["message"]} for x in a["alerts"]]} for a in d["alerts"]])
         if op == "getHalvernCommCycle":
-            c = d["comm_cycle"]
+            c = d.get("velto_comm_cycle", d["comm_cycle"])
             return dict(ok, comm_mmss=c["start_sec"], comm_cycle=c["cycle_sec"])
         if op == "getServiceName":
             return dict(ok, service_name=d["service_name"])
