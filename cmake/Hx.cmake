@@ -53,13 +53,18 @@ function(hx_stage_program target folder)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
 endfunction()
 
-# hx_test(<target> DEPENDS <libs>... [TIMEOUT <seconds>]): one test executable for
-# a subsystem, made of every test source in the calling folder plus the shared
-# support library. TIMEOUT bounds each test (120 s unless given).
+# hx_test(<target> DEPENDS <libs>... [TIMEOUT <seconds>] [COST <n>]): one test
+# executable for a subsystem, made of every test source in the calling folder
+# plus the shared support library. TIMEOUT bounds each test (120 s unless
+# given). COST makes a parallel ctest start these tests before cheaper ones, so
+# that tests of minutes do not begin last and lengthen the whole run.
 function(hx_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "DEPENDS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
   endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_srcs})
@@ -69,7 +74,8 @@ function(hx_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;HX_STAGE=${HX_STAGE};QT_QPA_PLATFORM=offscreen"
-               TIMEOUT ${ARG_TIMEOUT})
+               TIMEOUT ${ARG_TIMEOUT}
+               COST ${ARG_COST})
 endfunction()
 
 # hx_service_test_library(<target>): the service's code that tests/services
