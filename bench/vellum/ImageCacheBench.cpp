@@ -5,7 +5,7 @@
 //   the plain reference search;
 // - decoding runs at least a third as fast as a memcpy of the same size.
 //
-// Run by hand: build/bench/hx_vellum_bench
+// Run by hand: build/bench/hx_imagecache_bench
 // A PNG given as the first argument replaces the drawn screen (any size that
 // fits the decoding buffer).
 
