@@ -33,6 +33,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,17 +69,43 @@ bool writeDeviceFile(const char* file, const QString& device)
     return out.commit();
 }
 
-// The whole frame buffer, or false while it is missing or short.
-bool readFrame(const QByteArray& path, std::vector<uint8_t>& pixels)
+// The frame buffer file, mapped for reading once it is there and long enough:
+// looking for a change is then a compare in memory, with no copy of the whole
+// screen through a file read at every refresh.
+class FrameSource
 {
-    FILE* f = std::fopen(path.constData(), "rb");
-    if (!f)
-        return false;
-    pixels.resize(kFrameBytes);
-    const size_t n = std::fread(pixels.data(), 1, pixels.size(), f);
-    std::fclose(f);
-    return n == pixels.size();
-}
+public:
+    explicit FrameSource(QByteArray path) : m_path(std::move(path)) { }
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+    ~FrameSource()
+    {
+        if (m_frame)
+            munmap(const_cast<uint8_t*>(m_frame), kFrameBytes);
+    }
+
+    // The current screen, or null while the file is missing or short.
+    const uint8_t* frame()
+    {
+        if (!m_frame) {
+            const int fd = open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return nullptr;
+            struct stat st;
+            if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kFrameBytes)) {
+                void* m = mmap(nullptr, kFrameBytes, PROT_READ, MAP_SHARED, fd, 0);
+                if (m != MAP_FAILED)
+                    m_frame = static_cast<const uint8_t*>(m);
+            }
+            close(fd);
+        }
+        return m_frame;
+    }
+
+private:
+    QByteArray m_path;
+    const uint8_t* m_frame = nullptr;
+};
 
 int runHeadless(const QByteArray& fb, const char* snapshot)
 {
@@ -271,9 +300,9 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
 
     // The frame shown, and the one just read: the window is drawn again only
     // when the screen changed or the window needs it (exposed, resized), so an
-    // idle terminal costs a file read and a compare per refresh.
+    // idle terminal costs a compare with the mapped frame buffer per refresh.
     std::vector<uint8_t> shown(kFrameBytes, 0);
-    std::vector<uint8_t> pixels(kFrameBytes, 0);
+    FrameSource source(fb);
     bool redraw = true;
     Finger finger;
     DemoKeys keys;
@@ -295,8 +324,9 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
             panel.press(finger.x, finger.y);
             finger.lastReport = now;
         }
-        if (readFrame(fb, pixels) && pixels != shown) {
-            shown.swap(pixels);
+        const uint8_t* frame = source.frame();
+        if (frame && std::memcmp(frame, shown.data(), kFrameBytes) != 0) {
+            std::memcpy(shown.data(), frame, kFrameBytes);
             SDL_UpdateTexture(texture, nullptr, shown.data(), kWidth * 2);
             redraw = true;
         }
