@@ -50,7 +50,9 @@ int main(int argc, char** argv)
 
     MyTimer::getInstance();
     MyLabel::getInstance();
-    new Form1Clock(nullptr);
+    // Owned by the application object, so that it stays reachable (and
+    // counts as kept, not lost) for as long as the process runs.
+    new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.
     IFO_LOG << "stop requested, signal" << Termination::receivedSignal();
