@@ -67,13 +67,23 @@ bool hasEstablishedLocalPort(const QByteArray& netstat, const QString& port)
     return false;
 }
 
-QString statusLine(const QByteArray& file, const QString& nic, int line)
+StatusLines statusLines(const QByteArray& file)
 {
     QTextStream in(file);
     in.setCodec("UTF-8");
-    QString l[10];
+    StatusLines l;
     for (QString& s : l)
         s = in.atEnd() ? QString() : in.readLine();
+    return l;
+}
+
+QString statusLine(const QByteArray& file, const QString& nic, int line)
+{
+    return statusLine(statusLines(file), nic, line);
+}
+
+QString statusLine(const StatusLines& l, const QString& nic, int line)
+{
     if (line < 1 || line > 10)
         return QString();
     // Lines 4 and 7 tell whether an interface is up; the others wait until

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 // The texts the network code reads from outside the program, turned into
@@ -33,9 +34,15 @@ QStringList scanSsids(const QByteArray& out);
 // is exactly `port`.
 bool hasEstablishedLocalPort(const QByteArray& netstat, const QString& port);
 
+// The first ten lines of the network status file (empty where it has fewer),
+// read once for any number of lookups.
+using StatusLines = std::array<QString, 10>;
+StatusLines statusLines(const QByteArray& file);
+
 // Line `line` (1 to 10) of the network status file for `nic`; the
 // initialising text while that interface's lines are still being filled,
 // an empty text for a line outside 1 to 10.
+QString statusLine(const StatusLines& lines, const QString& nic, int line);
 QString statusLine(const QByteArray& file, const QString& nic, int line);
 
 // The address of the first nameserver line of resolv.conf naming `nic`;

@@ -39,9 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(bytes.contains("ESTABLISHED"));
     }
 
+    // The status file is read once for every lookup, as a caller asking for
+    // many lines would; the lookup straight from the bytes is the same read
+    // and must give the same line.
+    const NetworkParse::StatusLines status = NetworkParse::statusLines(bytes);
+    const int someLine = size > 0 ? int(data[0] % 13) - 1 : 0;
+    check(NetworkParse::statusLine(bytes, kNics[size % 3], someLine)
+          == NetworkParse::statusLine(status, kNics[size % 3], someLine));
     for (const QString& nic : kNics) {
         for (int line = -1; line <= 11; ++line) {
-            const QString value = NetworkParse::statusLine(bytes, nic, line);
+            const QString value = NetworkParse::statusLine(status, nic, line);
             if (line < 1 || line > 10)
                 check(value.isEmpty());
             check(!value.contains(QLatin1Char('\n')));
