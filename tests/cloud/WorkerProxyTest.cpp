@@ -9,12 +9,11 @@
 #include "VeltoWarker.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace
@@ -26,17 +25,19 @@ struct Call {
     QThread* thread;
 };
 
+// Written by the worker thread, read by the test's: a standard mutex, whose
+// locking the thread sanitizer sees (QMutex locks inside Qt, out of its sight).
 class CallLog
 {
 public:
     void add(const QString& text)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.append({text, QThread::currentThread()});
     }
     QList<Call> calls() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
     bool waitFor(int n) const
@@ -45,7 +46,7 @@ public:
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<Call> m_calls;
 };
 
