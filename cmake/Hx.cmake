@@ -79,7 +79,7 @@ endfunction()
 
 # hx_fuzz_harness(<target> SOURCES <files>... CORPUS <name>
 #                 [INCLUDES <folders>...] [LIBS <libs>...] [COVERAGE_IGNORELIST <file>]
-#                 [DICT <file>])
+#                 [SANITIZER_IGNORELIST <file>] [DICT <file>])
 # A fuzz harness: the sources hold LLVMFuzzerTestOneInput and the code under
 # test (built here, so that the sanitizers and libFuzzer see every line). In
 # the normal build it is a small program that replays fuzz/corpus/<name> as
@@ -87,11 +87,13 @@ endfunction()
 # links libFuzzer for long runs by hand. The harness brings address and
 # undefined behaviour checks of its own unless HX_SANITIZE already builds
 # everything under a sanitizer, whose flags it then keeps (address and thread
-# cannot be mixed). The coverage ignore list names code that libFuzzer's
-# guidance should not follow. The dictionary's path reaches the harness as
-# HX_FUZZ_DICT, for its default flags (fuzz/FuzzDefaults.h).
+# cannot be mixed). Under libFuzzer, the coverage ignore list names code that
+# libFuzzer's guidance should not follow, the sanitizer ignore list code that
+# only judges the code under test and is checked by the unit tests. The
+# dictionary's path reaches the harness as HX_FUZZ_DICT, for its default flags
+# (fuzz/FuzzDefaults.h).
 function(hx_fuzz_harness target)
-  cmake_parse_arguments(ARG "" "CORPUS;COVERAGE_IGNORELIST;DICT" "SOURCES;INCLUDES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;COVERAGE_IGNORELIST;SANITIZER_IGNORELIST;DICT" "SOURCES;INCLUDES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES OR NOT ARG_CORPUS)
     message(FATAL_ERROR "hx_fuzz_harness(${target}) needs SOURCES and CORPUS")
   endif()
@@ -112,6 +114,9 @@ function(hx_fuzz_harness target)
     if(ARG_COVERAGE_IGNORELIST)
       target_compile_options(${target} PRIVATE
         -fsanitize-coverage-ignorelist=${ARG_COVERAGE_IGNORELIST})
+    endif()
+    if(ARG_SANITIZER_IGNORELIST)
+      target_compile_options(${target} PRIVATE -fsanitize-ignorelist=${ARG_SANITIZER_IGNORELIST})
     endif()
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)

@@ -25,6 +25,19 @@ constexpr size_t kReferenceLimit = 256;
 
 } // namespace
 
+#ifndef HX_FUZZ_REPLAY
+#include "FuzzDefaults.h"
+
+// Inputs no longer than the reference's reach by default: every branch of the
+// encoder shows on them, each is judged whole, and the encoder's instrumented
+// work grows with the length. -max_len on the command line asks for more.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    hxFuzzDefaults(argc, argv, {"-max_len=256"});
+    return 0;
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Exactly sized heap buffers, so that a stray byte is seen at once.

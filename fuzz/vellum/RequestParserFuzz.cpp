@@ -133,8 +133,8 @@ void run(const uint8_t* data, size_t size, bool pieces)
         // Piece lengths come from the bytes themselves, so that every input
         // splits the same way each time it is replayed.
         const size_t n = pieces ? std::min(size - at, size_t(1 + data[at] % 23)) : size;
-        const QString text
-            = localSocketText(QByteArray(reinterpret_cast<const char*>(data + at), int(n)));
+        const QString text = localSocketText(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data + at), int(n)));
         const int heldBefore = reader.held().size();
         reader.messageReceived(text);
         at += n;
@@ -165,6 +165,22 @@ void run(const uint8_t* data, size_t size, bool pieces)
 }
 
 } // namespace
+
+#ifndef HX_FUZZ_REPLAY
+#include "FuzzDefaults.h"
+
+// Inputs of up to 512 bytes by default, with the requests' words as a
+// dictionary: every element and action the reader knows, nested, repeated and
+// split across reads, fits in that many bytes, and the parsing grows with the
+// length. Only the full touch table (160 areas, some 10 KB of request) needs
+// more: the checked-in request of 170 areas brings it to the corpus replay, and
+// -max_len on the command line to a long run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    hxFuzzDefaults(argc, argv, {"-max_len=512", "-dict=" HX_FUZZ_DICT});
+    return 0;
+}
+#endif
 
 // Touches are not fed here; the areas only need a callback to point at.
 void gui_prop_func(const gui_prop_s*, GUI_EV_t) { }
