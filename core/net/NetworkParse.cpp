@@ -50,10 +50,10 @@ QStringList scanSsids(const QByteArray& bytes)
     return ssids;
 }
 
-bool hasEstablishedLocalPort(const QByteArray& netstat, const QString& port)
+QStringList establishedLocalPorts(const QByteArray& netstat)
 {
-    // The terminal's side of a connection is the local address; its port
-    // must match exactly (80 is not 8080).
+    // The terminal's side of a connection is the local address.
+    QStringList ports;
     const QStringList lines = QString::fromUtf8(netstat).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QStringList cols = line.simplified().split(QLatin1Char(' '));
@@ -61,10 +61,16 @@ bool hasEstablishedLocalPort(const QByteArray& netstat, const QString& port)
             continue;
         const QString& local = cols.at(3);
         const int colon = local.lastIndexOf(QLatin1Char(':'));
-        if (colon >= 0 && local.mid(colon + 1) == port)
-            return true;
+        if (colon >= 0)
+            ports.append(local.mid(colon + 1));
     }
-    return false;
+    return ports;
+}
+
+bool hasEstablishedLocalPort(const QByteArray& netstat, const QString& port)
+{
+    // The port must match exactly (80 is not 8080).
+    return establishedLocalPorts(netstat).contains(port);
 }
 
 StatusLines statusLines(const QByteArray& file)
@@ -99,13 +105,28 @@ QString statusLine(const StatusLines& l, const QString& nic, int line)
     return l[line - 1];
 }
 
-std::optional<QString> resolvNameServer(const QByteArray& file, const QString& nic)
+QStringList nameServerLines(const QByteArray& file)
 {
     QTextStream in(file);
     in.setCodec("UTF-8");
+    QStringList lines;
     while (!in.atEnd()) {
         const QString line = in.readLine();
-        if (!line.contains(QLatin1String("nameserver")) || !line.contains(nic))
+        if (line.contains(QLatin1String("nameserver")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+std::optional<QString> resolvNameServer(const QByteArray& file, const QString& nic)
+{
+    return resolvNameServer(nameServerLines(file), nic);
+}
+
+std::optional<QString> resolvNameServer(const QStringList& nameServerLines, const QString& nic)
+{
+    for (const QString& line : nameServerLines) {
+        if (!line.contains(nic))
             continue;
         QString addr = line.mid(11);
         const int comment = addr.indexOf(QLatin1String(" #"));
