@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QTextCodec>
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
+#include <unistd.h>
 
 static pthread_t SelfWatcher;
 
@@ -50,12 +52,19 @@ int main(int argc, char** argv)
 
     MyTimer::getInstance();
     MyLabel::getInstance();
-    // Owned by the application object, so that it stays reachable (and
-    // counts as kept, not lost) for as long as the process runs.
+    // The screen folders add their pages to the switchboard (PageRegistry)
+    // here, before the controller that opens them exists. The application
+    // object owns the controller, so that it stays reachable for as long as
+    // the process runs.
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.
     IFO_LOG << "stop requested, signal" << Termination::receivedSignal();
     LocalSocketIpcServer::closeAll();
-    return status;
+    // The watchdog, the finger vein receiver and the cloud workers are still
+    // running and use the singletons: leave without the static destructors
+    // that would pull them from under those threads. Every stamp is already
+    // committed; a worker's open transaction rolls back as after a power cut.
+    std::fflush(nullptr);
+    _exit(status);
 }

@@ -53,17 +53,21 @@ function(hx_stage_program target folder)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
 endfunction()
 
-# hx_test(<target> DEPENDS <libs>...): one test executable for a subsystem, made of
-# every test source in the calling folder plus the shared support library.
+# hx_test(<target> DEPENDS <libs>... [TIMEOUT <seconds>]): one test executable for
+# a subsystem, made of every test source in the calling folder plus the shared
+# support library. TIMEOUT bounds each test (120 s unless given).
 function(hx_test target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_srcs})
   _hx_autogen_follows_sources(${target} "${_srcs}")
   target_link_libraries(${target} PRIVATE hx_testsupport ${ARG_DEPENDS} GTest::gmock)
   add_dependencies(${target} hx_stage)
   # A sanitizer slows every program down, the ones a test starts too.
-  math(EXPR _timeout "120 * ${HX_SANITIZE_SLOWDOWN}")
+  math(EXPR _timeout "${ARG_TIMEOUT} * ${HX_SANITIZE_SLOWDOWN}")
   math(EXPR _discovery "60 * ${HX_SANITIZE_SLOWDOWN}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT ${_discovery}

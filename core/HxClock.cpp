@@ -1,7 +1,11 @@
 #include "HxClock.h"
 
+#include "HxRoot.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 std::mutex g_mutex;
@@ -19,6 +23,53 @@ qint64 realMonotonic()
     }();
     return timer.elapsed();
 }
+
+// The clock file of an end-to-end test (see the header), read again when it
+// changes. Called with g_mutex held.
+struct FileClock {
+    QByteArray path;  // empty: no clock file
+    qint64 checkedAt = -1000;
+    qint64 mtimeNs = -1;
+    qint64 valueMs = -1;  // -1: the file gave no time
+};
+
+FileClock* fileClock()
+{
+    static FileClock* clock = [] {
+        auto* c = new FileClock;
+        const QByteArray name = qgetenv(HxClock::TestClockVariable);
+        const QString root = HxRoot::root();
+        if (!name.isEmpty() && !root.isEmpty())
+            c->path = QFile::encodeName(hxPath(QFile::decodeName(name)));
+        return c;
+    }();
+    return clock->path.isEmpty() ? nullptr : clock;
+}
+
+qint64 fileClockMs(FileClock* c)
+{
+    const qint64 mono = realMonotonic();
+    if (mono - c->checkedAt >= 20) {
+        c->checkedAt = mono;
+        struct stat st {};
+        if (::stat(c->path.constData(), &st) != 0) {
+            c->mtimeNs = -1;
+            c->valueMs = -1;
+        } else {
+            const qint64 m = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            if (m != c->mtimeNs) {
+                c->mtimeNs = m;
+                QFile f(QFile::decodeName(c->path));
+                QDateTime t;
+                if (f.open(QIODevice::ReadOnly))
+                    t = QDateTime::fromString(
+                        QString::fromLatin1(f.read(64)).trimmed(), Qt::ISODateWithMs);
+                c->valueMs = t.isValid() ? t.toMSecsSinceEpoch() : -1;
+            }
+        }
+    }
+    return c->valueMs;
+}
 }  // namespace
 
 QDateTime HxClock::now()
@@ -29,7 +80,14 @@ QDateTime HxClock::now()
 qint64 HxClock::currentMSecs()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_frozen ? g_wallMs : QDateTime::currentMSecsSinceEpoch();
+    if (g_frozen)
+        return g_wallMs;
+    if (FileClock* c = fileClock()) {
+        const qint64 ms = fileClockMs(c);
+        if (ms >= 0)
+            return ms;
+    }
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 qint64 HxClock::currentSecs()

@@ -1,20 +1,31 @@
 #!/bin/bash
-# Runs the simulated terminal from a build folder that holds the staged tree
-# and the panel (targets hx_stage and hx_panel; scripts/run.sh builds them and
-# then runs this): a fresh copy of the installed tree in a temporary platform
-# root, the touch panel and the screen (a window when there is a display, PNG
-# snapshots otherwise), the GUI server Vellum, and HalvernX, with their logs on
-# the console. Installs and builds nothing.
+# Runs the simulated terminal from a build folder (scripts/run.sh builds what
+# it needs and then runs this; it installs and builds nothing itself). In a
+# fresh temporary platform root, a copy of the installed tree with the demo
+# data (sim/demo/demo.json) written into its databases, it starts what the
+# terminal's platform starts, in the platform's order:
+#
+#   the touch panel and the screen (a window when there is a display, PNG
+#   snapshots otherwise), the GUI server Vellum, the receipt printer
+#   stand-in, the magnetic card reader (a FIFO) and hxcrd, Nfcwatch with its
+#   simulated NFC reader, the finger vein sensor simulator and Dactyld, in
+#   Cloud and Velto mode the fake attendance services (serving the demo data,
+#   with cloud.param and velto.param pointing at them over https), and last
+#   HalvernX, once Vellum listens and Dactyld has announced the sensor.
 #
 #   terminal.sh [--build DIR] [--keep-root] [-Basic | -Cloud | -Velto]
 #
 # --build names the build folder (default: the project's build/). Other
-# arguments are passed to HalvernX. Ctrl-C, SIGTERM or closing the window
-# stops everything it started; the platform root is removed then, unless
-# --keep-root is given.
+# arguments are passed to HalvernX; its first one chooses the mode. The logs
+# of every program go to the console. Ctrl-C, SIGTERM or closing the window
+# stops everything the run started (HalvernX first) and removes the platform
+# root, unless --keep-root is given. A program that does not end as asked is
+# named; so is any other process of the run found afterwards, and stopped.
+# sim/present finds the running root in build/sim/terminal-root.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build="$here/../build"
+source_dir=$(cd "$here/.." && pwd)
+build="$source_dir/build"
 keep_root=0
 args=()
 while [ $# -gt 0 ]; do
@@ -35,38 +46,152 @@ if ! build_dir=$(cd "$build" 2>/dev/null && pwd); then
     exit 2
 fi
 build=$build_dir
+# HalvernX takes its mode from its first argument; the attendance services
+# of Cloud and Velto mode run beside it.
+service=""
+case "${args[0]:-}" in
+-Cloud) service=cloud ;;
+-Velto) service=velto ;;
+esac
+
 panel_program="$build/sim/panel/hx_panel"
-if [ ! -x "$build/root/HVX/app/App/Vellum" ] || [ ! -x "$build/root/HVX/app/App/HalvernX" ] \
-    || [ ! -x "$panel_program" ]; then
-    echo "Nothing to run in $build: build the targets hx_stage and hx_panel first" \
-        "(scripts/run.sh does)." >&2
+sensor_program="$build/sim/fvsensor/hx_fvsensor"
+printer_program="$build/sim/printer/hx_printer"
+demo_tool="$build/sim/demo/hx_demodata"
+demo_data="$source_dir/sim/demo/demo.json"
+attendance="$source_dir/sim/attendance/hx_attendance.py"
+pki="$build/sim/attendance-pki"
+missing=()
+for p in root/HVX/app/App/Vellum root/HVX/app/App/HalvernX root/HVX/app/Service/Nfcwatch \
+    root/HVX/app/Service/hxcrd root/HVX/app/Service/Dactyld root/sim/present; do
+    [ -x "$build/$p" ] || missing+=("$build/$p")
+done
+for p in "$panel_program" "$sensor_program" "$printer_program" "$demo_tool"; do
+    [ -x "$p" ] || missing+=("$p")
+done
+if [ -n "$service" ] && [ ! -f "$pki/server.pem" ]; then
+    missing+=("$pki/server.pem")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Nothing to run in $build: build the targets hx_stage, hx_panel, hx_fvsensor," \
+        "hx_printer and hx_demodata first (scripts/run.sh does). Missing: ${missing[*]}" >&2
     exit 2
 fi
 
 root=$(mktemp -d /tmp/hxroot-XXXXXX)
 cp -a "$build/root/." "$root/"
-mkdir -p "$root/tmp" "$root/var/tmp" "$root/var/log" "$root/sim" "$root/HVX/var"
+mkdir -p "$root/tmp" "$root/var/tmp" "$root/var/log" "$root/sim" "$root/HVX/var" "$root/dev"
 echo "Platform root: $root"
 export HX_ROOT="$root"
 export TZ="${TZ:-Asia/Tokyo}"
 # tslib reads the root's configuration only, never the machine's.
 for v in $(env | sed -n 's/^\(TSLIB_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$v"; done
+app_dir="$root/HVX/app/App"
+service_dir="$root/HVX/app/Service"
+marker="$build/sim/terminal-root"
 
-# Every program runs in a process group of its own (setsid), so stopping its
-# group also ends whatever that program started. `names` holds the programs
-# still running, by process id.
+# Every program runs in a session of its own (setsid), so stopping its
+# process group also ends whatever that program started. `names` holds the
+# programs still running, by process id.
 declare -A names=()
-stop_all() {
-    trap - INT TERM EXIT
-    local pid status
-    for pid in "${!names[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-    # Each program leaves with status 0 when asked to stop: any other end is
-    # worth a line.
-    for pid in "${!names[@]}"; do
+halvernx=""
+
+# True while the process runs (a child that ended is a zombie until reaped).
+running() {
+    local state
+    { read -r _ _ state _ < "/proc/$1/stat"; } 2>/dev/null || return 1
+    [ "$state" != Z ]
+}
+
+# start NAME FOLDER PROGRAM [ARGS...]: the program in FOLDER, in its own session.
+start() {
+    local name=$1 dir=$2
+    shift 2
+    (cd "$dir" && exec setsid "$@") &
+    names[$!]=$name
+}
+
+# wait_until TENTHS PID TEST...: up to TENTHS tenths of a second for TEST to
+# hold, while the program PID runs.
+wait_until() {
+    local tenths=$1 pid=$2 i
+    shift 2
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        running "$pid" || return 1
+        sleep 0.1
+    done
+    "$@"
+}
+
+# Stops the programs given (their process groups), each within 10 s; one
+# that does not end by then is killed. A service that has no orderly stop
+# ends by the signal itself (status 143), as it does when the terminal goes
+# down; any other end is worth a line.
+stop_programs() {
+    local pid status i
+    for pid in "$@"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+    for pid in "$@"; do
+        for ((i = 0; i < 100; i++)); do running "$pid" || break; sleep 0.1; done
+        if running "$pid"; then
+            echo "${names[$pid]} did not stop within 10 s: killed." >&2
+            kill -KILL -- "-$pid" 2>/dev/null || true
+        fi
         status=0
         wait "$pid" 2>/dev/null || status=$?
-        [ "$status" = 0 ] || echo "${names[$pid]} ended (exit status $status)." >&2
+        case "${names[$pid]}:$status" in
+        *:0 | Nfcwatch:143 | hxcrd:143 | Dactyld:143) ;;
+        *) echo "${names[$pid]} ended (exit status $status)." >&2 ;;
+        esac
+        unset "names[$pid]"
     done
+}
+
+# Processes of this run that are still there: whatever was started in the
+# root (detached players, for one) and left its program's group.
+leftovers() {
+    grep -lsxzF "HX_ROOT=$root" /proc/[0-9]*/environ 2>/dev/null \
+        | sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p'
+}
+
+# The finger vein service's two message queues outlive it: they are keyed
+# by its key files (ftok), which go with the root.
+remove_queues() {
+    command -v ipcrm > /dev/null || return 0
+    local file proj dev ino
+    for file in mq-key-a2s:s mq-key-s2a:a; do
+        proj=${file#*:}
+        file="$root/tmp/${file%:*}"
+        [ -e "$file" ] || continue
+        read -r dev ino < <(stat -c '%d %i' "$file")
+        proj=$(printf '%d' "'$proj")
+        ipcrm -Q "$(printf '0x%08x' $(((proj << 24) | ((dev & 0xff) << 16) | (ino & 0xffff))))" \
+            2> /dev/null || true
+    done
+}
+
+stop_all() {
+    trap - INT TERM EXIT
+    local pid left=()
+    # HalvernX first: it is the client of all the others and must not see
+    # them go before it.
+    if [ -n "$halvernx" ] && [ -n "${names[$halvernx]:-}" ]; then
+        stop_programs "$halvernx"
+    fi
+    [ ${#names[@]} -eq 0 ] || stop_programs "${!names[@]}"
+    # From here on, nothing this script runs may count as the run's.
+    export -n HX_ROOT
+    for pid in $(leftovers); do left+=("$pid"); done
+    if [ ${#left[@]} -gt 0 ]; then
+        echo "Processes of the run still there, stopped: ${left[*]}" >&2
+        for pid in "${left[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+        for _ in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
+        for pid in $(leftovers); do kill -KILL "$pid" 2>/dev/null || true; done
+    fi
+    remove_queues
+    if [ -f "$marker" ] && [ "$(cat "$marker" 2>/dev/null)" = "$root" ]; then
+        rm -f "$marker"
+    fi
     if [ "$keep_root" = 1 ]; then
         echo "Platform root kept: $root"
     else
@@ -76,31 +201,64 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
+# The demo employees, their cards and fingers, the stamp panel and the demo
+# settings, before any program reads the databases.
+cp "$demo_data" "$root/sim/demo.json"
+"$demo_tool" "$root/sim/demo.json"
+
 # The touch panel's pseudo-terminal comes first: Vellum opens it at start-up.
 device_file="$root/sim/touch-device"
 snapshot="$root/sim/screen.png"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    setsid "$panel_program" "$device_file" "$snapshot" &
+    start panel "$root" "$panel_program" "$device_file" "$snapshot"
 else
-    setsid "$panel_program" "$device_file" "$snapshot" --headless &
+    start panel "$root" "$panel_program" "$device_file" "$snapshot" --headless
 fi
 panel=$!
-names[$panel]=panel
-for _ in $(seq 50); do [ -s "$device_file" ] && break; sleep 0.1; done
-if [ ! -s "$device_file" ]; then
+if ! wait_until 50 "$panel" test -s "$device_file"; then
     echo "The touch panel did not start." >&2
     exit 1
 fi
 
-cd "$root/HVX/app/App"
-# It takes tslib's configuration from the root itself; the device is the panel's.
-TSLIB_TSDEVICE=$(cat "$device_file") setsid ./Vellum &
-names[$!]=Vellum
-# HalvernX's first screen goes to Vellum's socket.
-for _ in $(seq 50); do [ -S "$root/tmp/vellum.uds" ] && break; sleep 0.1; done
+# Vellum takes tslib's configuration from the root itself; the device is the panel's.
+start Vellum "$app_dir" env TSLIB_TSDEVICE="$(cat "$device_file")" ./Vellum
+wait_until 50 $! test -S "$root/tmp/vellum.uds" || echo "Vellum is not listening." >&2
 
-setsid ./HalvernX ${args[@]+"${args[@]}"} &
-names[$!]=HalvernX
+# The receipt printer: dev/usb/lp0 and the receipts in sim/printer.
+start printer "$root" "$printer_program"
+wait_until 50 $! test -L "$root/dev/usb/lp0" || echo "The printer stand-in did not start." >&2
+
+# The magnetic card reader's device is a FIFO that swipes are written into.
+mkfifo -m 600 "$root/dev/hx_cr"
+start hxcrd "$service_dir" ./hxcrd
+# Nfcwatch opens its (simulated) reader and polls once HalvernX has started.
+start Nfcwatch "$service_dir" ./Nfcwatch
+
+# The sensor must be there before Dactyld brings it up; HalvernX looks for
+# Dactyld's queues and /tmp/FINGER_OK when it starts.
+start sensor "$root" "$sensor_program"
+if wait_until 50 $! test -S "$root/sim/fvsensor.sock"; then
+    start Dactyld "$service_dir" ./Dactyld
+    wait_until 300 $! test -e "$root/tmp/FINGER_OK" \
+        || echo "Dactyld did not announce the sensor: HalvernX starts without finger vein identification." >&2
+else
+    echo "The finger vein sensor simulator did not start." >&2
+fi
+
+if [ -n "$service" ]; then
+    # Accepts everything and serves the demo data; writes cloud.param and
+    # velto.param, pointing at itself over https with the root's test authority.
+    start attendance "$root" python3 "$attendance" --state-dir "$root/sim/attendance" \
+        --cert "$pki/server.pem" --key "$pki/server.key" --script "$root/sim/demo.json" \
+        --write-params "$root"
+    wait_until 100 $! test -s "$root/sim/attendance/ports.json" \
+        || echo "The fake attendance services did not start." >&2
+fi
+
+start HalvernX "$app_dir" ./HalvernX ${args[@]+"${args[@]}"}
+halvernx=$!
+echo "$root" > "$marker" 2>/dev/null || true
+echo "Present cards and fingers with sim/present (sim/present list names the demo employees)."
 
 # Until Ctrl-C or the window is closed. A program that ends on its own is
 # reported and the screen stays, to be looked at.

@@ -223,6 +223,12 @@ bool DBDakoku::deleteDakokuLast(int user, bool reason)
 
 bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp)
 {
+    return setDakokuAttempt(user, kinds, stamp, QString(), QStringList());
+}
+
+bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp,
+    const QString& name, const QStringList& kindNames)
+{
     if (kinds.isEmpty())
         return false;
     // Settings and business dates first: they need the lock themselves.
@@ -252,11 +258,62 @@ bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime sta
             if (!DBTransaction::exec(q, QLatin1String(InsertRow),
                     {user, now, r.date, stampSecs, r.kind, QStringLiteral(" ")}))
                 return false;
+        for (const QString& kindName : kindNames)
+            if (!DBTransaction::exec(q,
+                    QStringLiteral("INSERT INTO latest (stamptime, name, kubun) VALUES (?, ?, ?)"),
+                    {stampSecs, name, kindName}))
+                return false;
+        if (!kindNames.isEmpty()
+            && !DBTransaction::exec(q,
+                QStringLiteral("DELETE FROM latest WHERE stamptime <= (SELECT stamptime FROM "
+                               "latest ORDER BY rowid DESC LIMIT 1 OFFSET 8)"),
+                {}))
+            return false;
         return true;
     });
 }
 
 // --- Upload ----------------------------------------------------------------------
+
+namespace
+{
+
+// Within a transaction: reads up to `limit` unsent rows in upload order and
+// marks them being sent. Rows and their ids are appended to the outputs.
+bool takeUnsentRows(QSqlQuery& q, int limit, bool holdBack, qint64 before,
+    QList<QStringList>* taken)
+{
+    QVariantList values;
+    if (holdBack)
+        values << before;
+    values << limit;
+    if (!DBTransaction::exec(q,
+            QStringLiteral("SELECT %1 FROM dakoku WHERE send = 0 %2 "
+                           "ORDER BY insert_datetime, rowid LIMIT ?")
+                .arg(QLatin1String(BatchColumns),
+                    holdBack ? QStringLiteral("AND insert_datetime < ?") : QString()),
+            values))
+        return false;
+    QList<int> ids;
+    while (q.next()) {
+        QStringList r;
+        for (int i = 0; i < 6; ++i)
+            r << q.value(i).toString();
+        ids << q.value(5).toInt();
+        taken->append(r);
+    }
+    q.finish();
+    if (ids.isEmpty())
+        return true;
+    // "+send": the rows are found by rowid; through the send index each
+    // update would walk every unsent row.
+    return DBTransaction::exec(q,
+        QStringLiteral("UPDATE dakoku SET send = 1 WHERE +send = 0 AND rowid IN (%1)")
+            .arg(placeholders(ids.size())),
+        variants(ids));
+}
+
+} // namespace
 
 bool DBDakoku::takeDakokuUnsend(QList<QStringList>* rows, int limit, UnsendBatch batch)
 {
@@ -264,32 +321,30 @@ bool DBDakoku::takeDakokuUnsend(QList<QStringList>* rows, int limit, UnsendBatch
     const qint64 before = holdBack ? oldEnoughBefore() : 0;
     QList<QStringList> taken;
     const bool ok = DBTransaction::run(File, [&](QSqlQuery& q) {
-        QVariantList values;
-        if (holdBack)
-            values << before;
-        values << limit;
-        if (!DBTransaction::exec(q,
-                QStringLiteral("SELECT %1 FROM dakoku WHERE send = 0 %2 "
-                               "ORDER BY insert_datetime, rowid LIMIT ?")
-                    .arg(QLatin1String(BatchColumns),
-                        holdBack ? QStringLiteral("AND insert_datetime < ?") : QString()),
-                values))
+        return takeUnsentRows(q, limit, holdBack, before, &taken) && !taken.isEmpty();
+    });
+    if (!ok)
+        return false;
+    if (rows)
+        rows->append(taken);
+    return true;
+}
+
+bool DBDakoku::markSentAndTakeUnsend(
+    const QList<int>& sent, QList<QStringList>* rows, int limit, UnsendBatch batch)
+{
+    const bool holdBack = batch == UnsendOldEnough;
+    const qint64 before = holdBack ? oldEnoughBefore() : 0;
+    QList<QStringList> taken;
+    const bool ok = DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (!sent.isEmpty()
+            && !DBTransaction::exec(q,
+                QStringLiteral("UPDATE dakoku SET send = ? WHERE +send = 1 AND rowid IN (%1)")
+                    .arg(placeholders(sent.size())),
+                QVariantList{nowSecs()} + variants(sent)))
             return false;
-        QList<int> ids;
-        while (q.next()) {
-            QStringList r;
-            for (int i = 0; i < 6; ++i)
-                r << q.value(i).toString();
-            ids << q.value(5).toInt();
-            taken << r;
-        }
         q.finish();
-        if (ids.isEmpty())
-            return false;
-        return DBTransaction::exec(q,
-            QStringLiteral("UPDATE dakoku SET send = 1 WHERE send = 0 AND rowid IN (%1)")
-                .arg(placeholders(ids.size())),
-            variants(ids));
+        return takeUnsentRows(q, limit, holdBack, before, &taken);
     });
     if (!ok)
         return false;
@@ -330,8 +385,9 @@ bool DBDakoku::setDakokuCloudSendSuccess(QList<int> rowids)
     if (rowids.isEmpty())
         return true;
     QList<QVariant> unused;
+    // Found by rowid, not through the send index (see takeDakokuUnsend).
     return DB::getInstance()->execQueryBase(File,
-        QStringLiteral("UPDATE dakoku SET send = ? WHERE send = 1 AND rowid IN (%1)")
+        QStringLiteral("UPDATE dakoku SET send = ? WHERE +send = 1 AND rowid IN (%1)")
             .arg(placeholders(rowids.size())),
         QVariantList{nowSecs()} + variants(rowids), &unused);
 }

@@ -77,6 +77,11 @@ public:
     // statement never leaves the previous stamp cancelled without the new one,
     // nor half a pair.
     static bool setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp);
+    // The same with the clock screen's recent-stamps entries (the name and
+    // each kind's category name, as setDakokuLogLatest writes them) in the
+    // same transaction: one commit for the whole stamp.
+    static bool setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp,
+        const QString& name, const QStringList& kindNames);
 
     // Business date of a stamp (time_t of local midnight).
     static uint toDakokuDate(QDateTime stamp, int kind);
@@ -95,6 +100,14 @@ public:
     // is no longer in state 1 and a later success leaves it unsent. Rows are
     // appended as user_id, date, stamptime, kubun, flag, rowid.
     static bool takeDakokuUnsend(QList<QStringList>* rows, int limit, UnsendBatch batch);
+    // The step between two batches of an upload, in one transaction (one
+    // commit per batch): the listed rows of the batch the service accepted
+    // get the upload time where they are still being sent (as
+    // setDakokuCloudSendSuccess(rowids)), then the next batch is read and
+    // marked (as takeDakokuUnsend). True when it committed; `rows` is left
+    // as it was when no unsent row is left.
+    static bool markSentAndTakeUnsend(
+        const QList<int>& sent, QList<QStringList>* rows, int limit, UnsendBatch batch);
     // Send state 1 for the listed rows (an empty list changes nothing).
     static bool setDakokuCloudSending(QList<int> rowids);
     static bool setDakokuCloudSending(QString user, int stamp, QString kind);

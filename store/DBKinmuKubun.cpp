@@ -1,6 +1,7 @@
 #include "DBKinmuKubun.h"
 
 #include "DB.h"
+#include "DBTransaction.h"
 
 namespace
 {
@@ -42,6 +43,16 @@ bool DBKinmuKubun::setKinku(int code, QString name, QString nameS, int holiday)
     return DB::getInstance()->execQueryBase(File,
         QStringLiteral("INSERT INTO kinku (kinku_code, name, name_s, holiday) VALUES (?, ?, ?, ?)"),
         {code, name, nameS, holiday}, &unused);
+}
+
+bool DBKinmuKubun::replaceAllKinku(const QList<Kinku>& kinkus)
+{
+    QList<DBStatement> statements{{QStringLiteral("DELETE FROM kinku"), {}}};
+    for (const Kinku& k : kinkus)
+        statements.append({QStringLiteral("INSERT INTO kinku (kinku_code, name, name_s, holiday) "
+                                          "VALUES (?, ?, ?, ?)"),
+            {k.code, k.name, k.nameS, k.holiday}});
+    return DBTransaction::run(File, statements);
 }
 
 int DBKinmuKubun::getKinkuCount()

@@ -20,9 +20,20 @@ public:
         QString name_s;
     };
 
+    // One category of a download, as setKinku takes it.
+    struct Kinku {
+        int code = 0;
+        QString name;
+        QString nameS;
+        int holiday = 0; // 1 for a day off, else 0
+    };
+
     static bool deleteAllKinku();
     // holiday: 1 for a day off, else 0.
     static bool setKinku(int code, QString name, QString nameS, int holiday);
+    // Replaces every category in one transaction: the shift screen reads the
+    // old categories or the new ones, and on any failure the old ones stay.
+    static bool replaceAllKinku(const QList<Kinku>& kinkus);
     static int getKinkuCount();
     // Appends every category in stored order.
     static bool getKinkus(QList<KinkuItem>* items);

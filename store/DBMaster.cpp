@@ -9,12 +9,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -139,6 +141,108 @@ bool tempIsUsable(QSqlDatabase& db)
         }
     }
     db.close();
+    return ok;
+}
+
+// Card changes made on the terminal while an employee download fills the copy
+// (from createMasterTemp to the copy's replacement or removal): the employees
+// whose card rows changed, or all of them. Read and written only under the
+// database mutex.
+struct ReloadWatch {
+    bool active = false;
+    bool allCards = false;
+    QSet<qint64> users;
+};
+
+ReloadWatch& reloadWatch()
+{
+    static ReloadWatch watch;
+    return watch;
+}
+
+void startReloadWatch()
+{
+    reloadWatch() = ReloadWatch();
+    reloadWatch().active = true;
+}
+
+void stopReloadWatch()
+{
+    reloadWatch() = ReloadWatch();
+}
+
+// One card statement on master.db that, while a download fills the copy, also
+// notes whose cards it changed; statement and note share the database mutex,
+// so no change can fall between the copy, the note and the replacement.
+bool cardWrite(const QString& sql, const QVariantList& values, std::optional<qint64> user)
+{
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (!DBTransaction::exec(q, sql, values))
+            return false;
+        ReloadWatch& watch = reloadWatch();
+        if (watch.active) {
+            if (user)
+                watch.users.insert(*user);
+            else
+                watch.allCards = true;
+        }
+        return true;
+    });
+}
+
+// Brings into the copy what the terminal changed in master.db since the copy
+// was taken: the tables the download does not fill (card authorities, groups,
+// finger templates, request alerts) as they stand now, and the card rows of
+// every employee whose card was registered or deleted meanwhile. Runs under
+// the database mutex, in one transaction on the copy.
+bool reapplyTerminalChanges(QSqlDatabase& db)
+{
+    if (!DB::openFile(db, TempFile)) {
+        ERR_LOG << "master.temp.db open NG";
+        return false;
+    }
+    const QString live = QStringLiteral("live");
+    bool ok = DBTransaction::attach(db, File, live, DBTransaction::ReadOnly);
+    if (ok) {
+        ok = DBTransaction::begin(db);
+        if (ok) {
+            {
+                QSqlQuery q(db);
+                for (const char* table : {"card_auth", "user_group", "finger", "wee_setting"}) {
+                    ok = ok
+                        && DBTransaction::exec(
+                            q, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table)))
+                        && DBTransaction::exec(q,
+                            QStringLiteral("INSERT INTO main.%1 SELECT * FROM live.%1")
+                                .arg(QLatin1String(table)));
+                }
+                const ReloadWatch& watch = reloadWatch();
+                if (watch.allCards) {
+                    ok = ok && DBTransaction::exec(q, QStringLiteral("DELETE FROM main.card"))
+                        && DBTransaction::exec(
+                            q, QStringLiteral("INSERT INTO main.card SELECT * FROM live.card"));
+                } else {
+                    for (qint64 user : watch.users) {
+                        ok = ok
+                            && DBTransaction::exec(
+                                q, QStringLiteral("DELETE FROM main.card WHERE user_id = ?"), {user})
+                            && DBTransaction::exec(q,
+                                QStringLiteral("INSERT INTO main.card SELECT * FROM live.card "
+                                               "WHERE user_id = ? ORDER BY rowid"),
+                                {user});
+                    }
+                    if (ok && !watch.users.isEmpty())
+                        IFO_LOG << "ダウンロード中のカード登録を反映" << int(watch.users.size());
+                }
+                q.finish();
+            }
+            ok = DBTransaction::end(db, ok);
+        }
+        DBTransaction::detach(db, live);
+    }
+    db.close();
+    if (!ok)
+        ERR_LOG << "master.temp.db reapply NG";
     return ok;
 }
 
@@ -284,23 +388,20 @@ bool DBMaster::deleteAllUser()
 
 bool DBMaster::setCard(QString cardID, QString type, int len, int userID)
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
+    return cardWrite(QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
         {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(), userID},
-        &unused);
+        userID);
 }
 
 bool DBMaster::deleteCardByUserID(int userID)
 {
-    int unused = 0;
-    return execQuery(
-        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID}, &unused);
+    return cardWrite(
+        QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID}, userID);
 }
 
 bool DBMaster::deleteAllCard()
 {
-    int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM card"), {}, &unused);
+    return cardWrite(QStringLiteral("DELETE FROM card"), {}, std::nullopt);
 }
 
 // ---- Card authorities ------------------------------------------------------
@@ -489,7 +590,12 @@ bool DBMaster::createMasterTemp()
 {
     QMutexLocker lock(DB::getInstance()->getMutex());
     removeTempFiles();
-    return copyMasterToTemp();
+    if (!copyMasterToTemp()) {
+        stopReloadWatch();
+        return false;
+    }
+    startReloadWatch();
+    return true;
 }
 
 bool DBMaster::deleteAllUser2()
@@ -550,9 +656,14 @@ bool DBMaster::replaceMasterByTemp()
     QSqlDatabase db = DB::getInstance()->getDBBase();
     if (!QFileInfo::exists(hxPath(TempFile))) {
         ERR_LOG << "master.temp.db none";
+        stopReloadWatch();
         return false;
     }
-    if (!tempIsUsable(db))
+    // Under the same mutex as the rename: nothing written to master.db after
+    // this can be lost, as it lands in the file that is then master.db.
+    const bool reapplied = reapplyTerminalChanges(db);
+    stopReloadWatch();
+    if (!reapplied || !tempIsUsable(db))
         return false;
     // The copy reaches the storage before its name does: a power cut leaves
     // the old master.db or the whole new one.
@@ -569,6 +680,7 @@ bool DBMaster::replaceMasterByTemp()
 bool DBMaster::removeMasterTemp()
 {
     QMutexLocker lock(DB::getInstance()->getMutex());
+    stopReloadWatch();
     removeTempFiles();
     return !QFileInfo::exists(hxPath(TempFile));
 }

@@ -22,7 +22,13 @@ class QSqlQuery;
 //   createMasterTemp(); deleteAllUser2(); deleteAllCard2();
 //   per batch of 100: setUser2(rows); setCard2(rows);
 //   all went well ? replaceMasterByTemp() : removeMasterTemp();
-// Until the replacement every lookup reads the unchanged master.db.
+// Until the replacement every lookup reads the unchanged master.db. What the
+// terminal writes to master.db meanwhile is not lost: the replacement first
+// brings the copy's card authorities, groups, finger templates and request
+// alerts up to master.db's current rows, and the cards of every employee
+// whose card was registered or deleted since createMasterTemp (setCard,
+// deleteCardByUserID; deleteAllCard: all cards), under the database mutex.
+// Both service clients use the same sequence.
 class DBMaster : public QObject
 {
     Q_OBJECT

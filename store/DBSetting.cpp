@@ -172,6 +172,44 @@ bool DBSetting::setParam(QString item, int* value, int* updateTime)
     return writeValue(QStringLiteral("item"), item, *value, updateTime ? *updateTime : nowSecs());
 }
 
+bool DBSetting::setDownloaded(const QList<Downloaded>& values)
+{
+    const bool velto = veltoMode();
+    const int now = nowSecs();
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (const Downloaded& d : values) {
+            const int time = d.updateTime > 0 ? d.updateTime : now;
+            QString table = QStringLiteral("setting");
+            QString where;
+            QVariant key = d.key;
+            switch (d.target) {
+            case Downloaded::ItemKey:
+                // Rows the services do not know share the empty key.
+                if (d.key.isEmpty())
+                    continue;
+                where = QStringLiteral("item = ?");
+                break;
+            case Downloaded::JapaneseName:
+                where = QStringLiteral("jname = ?");
+                break;
+            case Downloaded::Chime:
+                table = QStringLiteral("chime");
+                where = QStringLiteral("rowid = ?");
+                key = gerChimeRowidToParam(d.key);
+                break;
+            }
+            const QString sql = velto
+                ? QStringLiteral("UPDATE %1 SET value = ?, update_time = ? WHERE %2").arg(table, where)
+                : QStringLiteral("UPDATE %1 SET value = ? WHERE %2").arg(table, where);
+            const QVariantList bound
+                = velto ? QVariantList{d.value, time, key} : QVariantList{d.value, key};
+            if (!DBTransaction::exec(q, sql, bound))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool DBSetting::updatable(const QString& column, const QString& key, int serverTime)
 {
     int stored = 0;

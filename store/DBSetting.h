@@ -55,6 +55,25 @@ public:
 
     // By item key (the cloud clients).
     static bool setParam(QString item, int* value, int* updateTime);
+
+    // One value of a settings or chime download.
+    struct Downloaded {
+        enum Target {
+            ItemKey, // a setting row by item key (an empty key changes nothing)
+            JapaneseName, // a setting row by Japanese name
+            Chime, // a chime row by the services' parameter name
+        };
+        Target target = ItemKey;
+        QString key;
+        QVariant value;
+        // Velto mode only: the row's update time; below 1 means now.
+        int updateTime = 0;
+    };
+    // Writes every value of one download in one transaction, as setParam,
+    // setParamJ and setChimeValue would one by one: all are stored, or on
+    // any failure none, so a download that fails half way leaves the rows
+    // as they were.
+    static bool setDownloaded(const QList<Downloaded>& values);
     static bool updatableParam(QString item, int serverTime);
     static bool updatableParamJ(QString jname, int serverTime);
 

@@ -15,7 +15,9 @@ CREATE TABLE dakoku (
 );
 CREATE INDEX dakoku_user_date ON dakoku(user_id, date);
 CREATE INDEX dakoku_insert ON dakoku(insert_datetime);
-CREATE INDEX dakoku_send ON dakoku(send);
+-- Send state, then insert time: an upload batch (the oldest unsent rows) is
+-- read straight off the index instead of sorting every unsent row each time.
+CREATE INDEX dakoku_send ON dakoku(send, insert_datetime);
 
 -- The recent stamps of the clock screen (kubun holds the category's name).
 CREATE TABLE latest (

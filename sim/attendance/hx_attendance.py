@@ -38,14 +38,21 @@ one-shot replies are used up. A reply is a JSON object:
   {"action": "silence"}                      reads the request, never answers
   {"action": "drop", "after_bytes": 20}      announces the whole normal reply,
                                              sends that many bytes, closes
+  {"action": "truncated", "after_bytes": 300}
+                                             status 200 with the normal reply
+                                             cut after that many bytes (half
+                                             when not given), announced with
+                                             the cut length: a whole HTTP reply
+                                             whose document breaks off
   {"action": "trickle", "chunk": 8, "interval_ms": 100, "stall_after": 64}
                                              the normal reply (or "body") in
                                              slow pieces, going silent after
                                              stall_after bytes when given
 Any reply may carry "delay_ms" (wait before answering) and "body".
 
-Tokens. GetTokenSeed hands out a fresh seed; a later operation's token is
-checked against MD5(token parameter + that seed) (the seed is then used up);
+Tokens. GetTokenSeed hands out a fresh seed (or the one a script sets with
+"set": {"seed": ...}); a later operation's token is checked against
+MD5(token parameter + that seed) (the seed is then used up);
 getToken hands out a token that stays valid until releaseToken. Every request
 log entry says whether its token was good ("token_ok": true, false, or null
 when there was nothing to check). With check_token on, a bad token is
@@ -505,6 +512,14 @@ def apply_overrides(content, reply):
     return result
 
 
+def adopt_scripted_seed(state, items):
+    """A seed set by a script is the one the next token is checked against."""
+    for name, value in items:
+        if name == "seed":
+            with state.lock:
+                state.last_seed = str(value)
+
+
 def soap_document(op, namespace, items):
     return ('<?xml version="1.0" encoding="utf-8"?>'
             '<soap:Envelope xmlns:soap="%s" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
@@ -538,6 +553,7 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         state = self.server.state
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
+        self.acknowledge_at_once()
         entry = state.describe(self.server.scheme, self.command, self.path, self.headers, body)
         if self.server.scheme == "https":
             entry["tls_version"] = self.connection.version()
@@ -551,6 +567,7 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         if reply.get("delay_ms"):
             time.sleep(reply["delay_ms"] / 1000.0)
         self.answer(entry, reply)
+        self.acknowledge_at_once()
 
     def normal_body(self, entry, reply, action):
         state = self.server.state
@@ -570,6 +587,8 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
                 if items is None:
                     return 500, "text/xml; charset=utf-8", b"unknown operation"
                 items = apply_overrides(items, reply)
+                if op == "GetTokenSeed":
+                    adopt_scripted_seed(state, items)
             doc = soap_document(op, entry.get("namespace", ""), items)
             return 200, "text/xml; charset=utf-8", doc.encode("utf-8")
         if service == "velto":
@@ -617,6 +636,9 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             body = reply["body"].encode("utf-8")
         else:
             status, ctype, body = self.normal_body(entry, reply, action)
+        if action == "truncated":
+            self.send_truncated(status, ctype, body, reply)
+            return
         if action == "drop":
             self.send_head(status, ctype, len(body))
             after = int(reply.get("after_bytes", len(body) // 2))
@@ -649,6 +671,32 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
                 self.close_connection = True
             return
         self.send_body(status, ctype, body)
+
+    # -- additions for the Cloud client's tests -----------------------------
+
+    def setup(self):
+        super().setup()
+        self.acknowledge_at_once()
+
+    def acknowledge_at_once(self):
+        """Acknowledges the next request's head at once. A client that writes
+        head and body separately (Qt does) would otherwise wait for the
+        delayed acknowledgement (40 ms) before its body may go: a delay of
+        this machine's loopback, not of the client or the service. Linux
+        leaves the mode on its own (after a reply, for one), so it is set
+        again after every read and every reply."""
+        quickack = getattr(socket, "TCP_QUICKACK", None)
+        if quickack is None:
+            return
+        try:
+            self.connection.setsockopt(socket.IPPROTO_TCP, quickack, 1)
+        except (OSError, AttributeError, ValueError):
+            pass
+
+    def send_truncated(self, status, ctype, body, reply):
+        """A complete HTTP reply whose document stops half way."""
+        after = int(reply.get("after_bytes", len(body) // 2))
+        self.send_body(status, ctype, body[:max(0, min(after, len(body)))])
 
     def send_head(self, status, ctype, length):
         self.send_response(status)

@@ -7,8 +7,18 @@
 // finger resting on the panel. Headless, or when no window can be opened, the
 // screen is saved as SNAPSHOT.png every two seconds instead.
 // Runs until closed, or ended by SIGINT or SIGTERM.
+//
+// In the window, keys present the demo employees' identifications (the demo
+// data of the root, sim/demo.json) to the simulated devices:
+//   1 to 9         the IC card of employee 1 to 9, touched to the reader
+//   Shift+1 to 9   the magnetic card of employee 1 to 9, swiped
+//   F1 to F9       the finger of employee 1 to 9, two seconds on the sensor
+//   M              the IC master card, touched
+//   0              the card leaves the reader and the finger the sensor
 
+#include "DemoData.h"
 #include "HxRoot.h"
+#include "Presenter.h"
 #include "TouchkitPanel.h"
 #include "hx_fb.h"
 
@@ -37,6 +47,8 @@ constexpr int kFrameBytes = kWidth * kHeight * 2;
 constexpr Uint32 kRefreshMs = 30;
 constexpr Uint32 kRestingReportMs = 10;
 constexpr unsigned kSnapshotSeconds = 2;
+// A finger from a function key rests this long, as `present finger` leaves it.
+constexpr Uint32 kFingerRestMs = 2000;
 
 std::atomic<bool> g_stop{false};
 
@@ -135,6 +147,115 @@ void handleMouse(const SDL_Event& e, TouchkitPanel& panel, Finger& finger)
     }
 }
 
+// The demo employees' identifications on the keys. Each key reaches its
+// simulated device at once; what happened is printed on the console.
+class DemoKeys
+{
+public:
+    void keyDown(const SDL_KeyboardEvent& key)
+    {
+        if (key.repeat)
+            return;
+        const SDL_Scancode code = key.keysym.scancode;
+        if (code == SDL_SCANCODE_0) {
+            removeAll();
+        } else if (code == SDL_SCANCODE_M) {
+            masterCard();
+        } else if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+            const int n = int(code - SDL_SCANCODE_1) + 1;
+            if (key.keysym.mod & KMOD_SHIFT)
+                swipe(n);
+            else
+                card(n);
+        } else if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F9) {
+            finger(int(code - SDL_SCANCODE_F1) + 1);
+        }
+    }
+
+    // Lifts a resting finger once its time is up.
+    void tick(Uint32 now)
+    {
+        if (m_fingerDown && int(now - m_fingerSince) >= int(kFingerRestMs)) {
+            m_fingerDown = false;
+            report(m_presenter.liftFinger(), QStringLiteral("finger lifted"));
+        }
+    }
+    bool fingerDown() const { return m_fingerDown; }
+
+private:
+    const DemoEmployee* employee(int n)
+    {
+        QString why;
+        if (!m_demo.load(DemoData::pathIn(HxRoot::root()), &why)) {
+            std::fprintf(stderr, "hx_panel: no demo data: %s\n", qPrintable(why));
+            return nullptr;
+        }
+        const DemoEmployee* e = m_demo.find(QString::number(n));
+        if (!e)
+            std::fprintf(stderr, "hx_panel: the demo data has no employee %d\n", n);
+        return e;
+    }
+    static QString who(const DemoEmployee& e)
+    {
+        return QStringLiteral("%1 (%2)").arg(e.name).arg(e.id);
+    }
+
+    void report(bool ok, const QString& done)
+    {
+        if (ok)
+            std::printf("hx_panel: %s\n", qPrintable(done));
+        else
+            std::fprintf(stderr, "hx_panel: %s\n", qPrintable(m_presenter.error()));
+    }
+
+    void card(int n)
+    {
+        if (const DemoEmployee* e = employee(n))
+            report(m_presenter.touchCard(e->idm, m_demo.pmm(), false),
+                QStringLiteral("IC card of %1 touched").arg(who(*e)));
+    }
+    void masterCard()
+    {
+        QString why;
+        if (!m_demo.load(DemoData::pathIn(HxRoot::root()), &why)) {
+            std::fprintf(stderr, "hx_panel: no demo data: %s\n", qPrintable(why));
+            return;
+        }
+        report(m_presenter.touchCard(m_demo.masterCardIdm(), m_demo.pmm(), false),
+            QStringLiteral("IC master card touched"));
+    }
+    void swipe(int n)
+    {
+        if (const DemoEmployee* e = employee(n))
+            report(m_presenter.swipe(e->track, false),
+                QStringLiteral("magnetic card of %1 swiped").arg(who(*e)));
+    }
+    void finger(int n)
+    {
+        if (m_fingerDown) {
+            std::fprintf(stderr, "hx_panel: a finger is still on the sensor\n");
+            return;
+        }
+        const DemoEmployee* e = employee(n);
+        if (!e)
+            return;
+        m_fingerDown = m_presenter.placeFinger(e->fingerSeed);
+        m_fingerSince = SDL_GetTicks();
+        report(m_fingerDown, QStringLiteral("finger of %1 on the sensor").arg(who(*e)));
+    }
+    void removeAll()
+    {
+        m_fingerDown = false;
+        report(m_presenter.removeCard(), QStringLiteral("card removed"));
+        report(m_presenter.liftFinger(), QStringLiteral("finger lifted"));
+    }
+
+    DemoData m_demo;
+    Presenter m_presenter{HxRoot::root()};
+    bool m_fingerDown = false;
+    Uint32 m_fingerSince = 0;
+};
+
 int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
 {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
@@ -155,6 +276,7 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
     std::vector<uint8_t> pixels(kFrameBytes, 0);
     bool redraw = true;
     Finger finger;
+    DemoKeys keys;
     while (!g_stop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -162,10 +284,13 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
                 g_stop = true;
             else if (e.type == SDL_WINDOWEVENT)
                 redraw = true;
+            else if (e.type == SDL_KEYDOWN)
+                keys.keyDown(e.key);
             else
                 handleMouse(e, panel, finger);
         }
         const Uint32 now = SDL_GetTicks();
+        keys.tick(now);
         if (finger.down && now - finger.lastReport >= kRestingReportMs) {
             panel.press(finger.x, finger.y);
             finger.lastReport = now;
@@ -242,8 +367,10 @@ int main(int argc, char** argv)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Window* window = nullptr;
     if (openDisplay())
-        window = SDL_CreateWindow("HalvernX terminal", SDL_WINDOWPOS_UNDEFINED,
-            SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_RESIZABLE);
+        window = SDL_CreateWindow("HalvernX terminal - keys 1-9 card, Shift+1-9 swipe, F1-F9 "
+                                  "finger, M master card, 0 remove",
+            SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+            SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::fprintf(stderr, "hx_panel: no window (%s)\n", SDL_GetError());
         SDL_Quit();

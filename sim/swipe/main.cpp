@@ -8,13 +8,11 @@
 //
 // TRACK is the card's track data (digits, usually); "" is a card with an
 // empty track. DEVICE is a path of this machine, e.g. $HX_ROOT/dev/hx_cr.
-#include <cerrno>
+#include "SwipeFrame.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -27,19 +25,6 @@ int usage()
         "       hx_swipe DEVICE --bad-check TRACK\n"
         "       hx_swipe DEVICE --bytes HH...\n");
     return 2;
-}
-
-std::vector<unsigned char> frame(const std::string& track, bool badCheck)
-{
-    std::vector<unsigned char> out{0x7F};
-    unsigned char check = 0x7F; // the end sentinel counts, the start does not
-    for (unsigned char c : track) {
-        out.push_back(c);
-        check ^= c;
-    }
-    out.push_back(0x7F);
-    out.push_back(badCheck ? static_cast<unsigned char>(check ^ 0x01) : check);
-    return out;
 }
 
 } // namespace
@@ -62,31 +47,20 @@ int main(int argc, char** argv)
     } else if (mode == "--bad-check") {
         if (argc != 4)
             return usage();
-        bytes = frame(argv[3], true);
+        bytes = swipeFrame(argv[3], true);
     } else {
         if (argc != 3)
             return usage();
-        for (unsigned char c : mode) {
-            if (c >= 0x7F) {
-                std::fprintf(stderr, "hx_swipe: a track holds characters below 0x7F only\n");
-                return 2;
-            }
+        if (!swipeTrackValid(mode)) {
+            std::fprintf(stderr, "hx_swipe: a track holds characters below 0x7F only\n");
+            return 2;
         }
-        bytes = frame(mode, false);
+        bytes = swipeFrame(mode, false);
     }
 
-    // Not waiting for a reader: a FIFO nobody reads is an error here.
-    const int fd = open(device.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "hx_swipe: %s: %s\n", device.c_str(),
-            errno == ENXIO ? "nobody reads it (is hxcrd running?)" : std::strerror(errno));
-        return 1;
-    }
-    // One write: a FIFO delivers up to its buffer size in one piece.
-    const ssize_t n = bytes.empty() ? 0 : write(fd, bytes.data(), bytes.size());
-    close(fd);
-    if (n != ssize_t(bytes.size())) {
-        std::fprintf(stderr, "hx_swipe: %s: %s\n", device.c_str(), std::strerror(errno));
+    std::string why;
+    if (!writeSwipe(device, bytes, &why)) {
+        std::fprintf(stderr, "hx_swipe: %s: %s\n", device.c_str(), why.c_str());
         return 1;
     }
     return 0;

@@ -516,6 +516,62 @@ TEST_F(StampStore, TakingFromNothingUnsentReportsFalseAndChangesNothing)
     EXPECT_EQ(column(allRows(), 6), QStringList{"7"});
 }
 
+TEST_F(StampStore, BetweenBatchesTheAcceptedRowsAreMarkedAndTheNextTakenInOneStep)
+{
+    const qint64 date = day("2024-03-02");
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile; // between the first take and the step
+        QStringList taken; // users of the next batch
+        QStringList sendAfter;
+    } cases[] = {
+        {"nothing changed", [] {}, {"3"}, {num(now()), num(now()), "1"}},
+        {"a row of the accepted batch corrected",
+            [] { runSql("../DB/dakoku.db", "UPDATE dakoku SET flag = 'C', send = 0 WHERE user_id = 2"); },
+            {"2", "3"}, {num(now()), "1", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        insertRow({1, now() - 30, date, 1, 1, " ", 0});
+        insertRow({2, now() - 20, date, 2, 1, " ", 0});
+        insertRow({3, now() - 10, date, 3, 1, " ", 0});
+        QList<QStringList> first;
+        ASSERT_TRUE(DBDakoku::takeDakokuUnsend(&first, 2, DBDakoku::UnsendAll));
+        c.meanwhile();
+        QList<QStringList> next;
+        EXPECT_TRUE(DBDakoku::markSentAndTakeUnsend(
+            {first[0][5].toInt(), first[1][5].toInt()}, &next, 2, DBDakoku::UnsendAll));
+        EXPECT_EQ(column(next, 0), c.taken);
+        EXPECT_EQ(column(allRows(), 6), c.sendAfter);
+    }
+}
+
+TEST_F(StampStore, TheLastStepMarksTheAcceptedRowsEvenWithNothingLeftToTake)
+{
+    insertRow({1, now() - 30, day("2024-03-02"), 1, 1, " ", 0});
+    QList<QStringList> first;
+    ASSERT_TRUE(DBDakoku::takeDakokuUnsend(&first, 200, DBDakoku::UnsendAll));
+    QList<QStringList> next;
+    EXPECT_TRUE(DBDakoku::markSentAndTakeUnsend({first[0][5].toInt()}, &next, 200, DBDakoku::UnsendAll));
+    EXPECT_TRUE(next.isEmpty());
+    EXPECT_EQ(column(allRows(), 6), QStringList{num(now())});
+}
+
+TEST_F(StampStore, AStepThatFailsLeavesTheAcceptedRowsBeingSent)
+{
+    insertRow({1, now() - 30, day("2024-03-02"), 1, 1, " ", 0});
+    insertRow({2, now() - 20, day("2024-03-02"), 2, 1, " ", 0});
+    QList<QStringList> first;
+    ASSERT_TRUE(DBDakoku::takeDakokuUnsend(&first, 1, DBDakoku::UnsendAll));
+    runSql("../DB/dakoku.db", "CREATE TRIGGER f BEFORE UPDATE ON dakoku WHEN NEW.send = 1 "
+                              "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    QList<QStringList> next;
+    EXPECT_FALSE(DBDakoku::markSentAndTakeUnsend({first[0][5].toInt()}, &next, 1, DBDakoku::UnsendAll));
+    EXPECT_TRUE(next.isEmpty());
+    EXPECT_EQ(column(allRows(), 6), (QStringList{"1", "0"}));
+}
+
 // --- Trim ------------------------------------------------------------------------------
 
 TEST_F(StampStore, TrimDeletesOnlyUploadedRowsOlderThanTheNewestKept)

@@ -262,3 +262,86 @@ TEST_F(MasterReload, AReloadThatFailsHalfWayLeavesMasterDataAsItWas)
 }
 
 } // namespace
+
+// ---- What the terminal writes while the copy is filled -------------------------------------
+
+namespace
+{
+
+QList<QStringList> cardsOf(const QString& file)
+{
+    return rowsOf(file, "SELECT user_id, card_id FROM card ORDER BY user_id, rowid");
+}
+
+} // namespace
+
+TEST_F(MasterReload, ACardRegisteredWhileTheCopyIsFilledIsKeptByTheReplacement)
+{
+    // Employee 1 registers a new card and employee 2 gets their first one,
+    // while the download (which knows neither) fills the copy.
+    ASSERT_TRUE(DBMaster::deleteCardByUserID(1));
+    ASSERT_TRUE(DBMaster::setCard("00000000000000AA", "FeliCa", 0, 1));
+    QList<QStringList> rows{employee(1, "0000000000000001"), employee(2), employee(3, "00000000000000C3")};
+    ASSERT_TRUE(DBMaster::setUser2(&rows));
+    ASSERT_TRUE(DBMaster::setCard2(&rows));
+    ASSERT_TRUE(DBMaster::setCard("00000000000000B2", "FeliCa", 0, 2));
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(cardsOf(Master), (QList<QStringList>{{"1", "00000000000000AA"},
+                                   {"2", "00000000000000B2"}, {"3", "00000000000000C3"}}));
+}
+
+TEST_F(MasterReload, ACardDeletedWhileTheCopyIsFilledStaysDeleted)
+{
+    ASSERT_TRUE(DBMaster::deleteCardByUserID(1));
+    ASSERT_TRUE(DBMaster::setCard("CLEAR", "", 0, 1));
+    QList<QStringList> rows{employee(1, "0000000000000001")};
+    ASSERT_TRUE(DBMaster::setUser2(&rows));
+    ASSERT_TRUE(DBMaster::setCard2(&rows));
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(cardsOf(Master), (QList<QStringList>{{"1", "CLEAR"}}));
+}
+
+TEST_F(MasterReload, FingersMasterCardsAndGroupsWrittenMeanwhileAreKept)
+{
+    ASSERT_TRUE(DBMaster::setFinger("4", 1, "ZC==", "ZD=="));
+    ASSERT_TRUE(DBMaster::deleteCardAuthByCardID("A0A0A0A0A0A0A0A0"));
+    ASSERT_TRUE(DBMaster::setCardAuth("B0B0B0B0B0B0B0B0", "FeliCa", 0, 1));
+    ASSERT_TRUE(DBMaster::replaceAllGroup({{5, "新部署"}}));
+    QList<QStringList> rows{employee(1)};
+    ASSERT_TRUE(DBMaster::setUser2(&rows));
+    ASSERT_TRUE(DBMaster::setCard2(&rows));
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(rowsOf(Master, "SELECT fv_id, data1 FROM finger ORDER BY rowid"),
+        (QList<QStringList>{{"3", "ZA=="}, {"4", "ZC=="}}));
+    EXPECT_EQ(rowsOf(Master, "SELECT card_id, auth FROM card_auth"),
+        (QList<QStringList>{{"B0B0B0B0B0B0B0B0", "1"}}));
+    EXPECT_EQ(rowsOf(Master, "SELECT group_code, name FROM user_group"),
+        (QList<QStringList>{{"5", "新部署"}}));
+}
+
+TEST_F(MasterReload, AllCardsDeletedMeanwhileLeaveTheTerminalsCardTable)
+{
+    ASSERT_TRUE(DBMaster::deleteAllCard());
+    QList<QStringList> rows{employee(1, "0000000000000001"), employee(2, "0000000000000002")};
+    ASSERT_TRUE(DBMaster::setUser2(&rows));
+    ASSERT_TRUE(DBMaster::setCard2(&rows));
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_TRUE(cardsOf(Master).isEmpty());
+    EXPECT_EQ(DBMaster::getUserCount(), 2);
+}
+
+TEST_F(MasterReload, CardsWrittenBeforeALaterCopyAreNotTakenOverItsDownload)
+{
+    // A registration during a download that was abandoned counts no more
+    // once the next download copies master.db afresh.
+    ASSERT_TRUE(DBMaster::setCard("00000000000000AA", "FeliCa", 0, 7));
+    ASSERT_TRUE(DBMaster::removeMasterTemp());
+    ASSERT_TRUE(DBMaster::createMasterTemp());
+    ASSERT_TRUE(DBMaster::deleteAllUser2());
+    ASSERT_TRUE(DBMaster::deleteAllCard2());
+    QList<QStringList> rows{employee(7, "00000000000000D7")};
+    ASSERT_TRUE(DBMaster::setUser2(&rows));
+    ASSERT_TRUE(DBMaster::setCard2(&rows));
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(cardsOf(Master), (QList<QStringList>{{"7", "00000000000000D7"}}));
+}

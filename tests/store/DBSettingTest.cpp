@@ -345,3 +345,58 @@ TEST_F(SettingTable, KeyTypesComeFromTheManualTable)
 }
 
 } // namespace
+
+// ---- Downloads written in one transaction --------------------------------------------------
+
+namespace
+{
+
+using Downloaded = DBSetting::Downloaded;
+
+QString chimeValue(int rowid)
+{
+    const auto rows = rowsOf(File, "SELECT value, update_time FROM chime WHERE rowid = ?", {rowid});
+    return rows.isEmpty() ? QString() : rows.first().join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST_F(SettingTable, ADownloadWritesByItemKeyJapaneseNameAndChimeName)
+{
+    ModeGuard mode(XSystem::Cloud);
+    const int chimeRow = DBSetting::gerChimeRowidToParam("chime_wday1_index3_sound");
+    EXPECT_TRUE(DBSetting::setDownloaded({{Downloaded::ItemKey, "volume", 9, 0},
+        {Downloaded::JapaneseName, "工数管理", 0, 0},
+        {Downloaded::Chime, "chime_wday1_index3_sound", QStringLiteral("07"), 0}}));
+    EXPECT_EQ(row("音量"), (QStringList{"9", "300"}));
+    EXPECT_EQ(row("工数管理"), (QStringList{"0", "600"}));
+    EXPECT_EQ(chimeValue(chimeRow), "7 0");
+}
+
+TEST_F(SettingTable, ADownloadedEmptyItemKeyChangesNoRow)
+{
+    ModeGuard mode(XSystem::Cloud);
+    const QList<QStringList> before = table();
+    EXPECT_TRUE(DBSetting::setDownloaded({{Downloaded::ItemKey, "", 42, 0}}));
+    EXPECT_EQ(table(), before);
+}
+
+TEST_F(SettingTable, ADownloadInVeltoModeStampsItsRowsWithTheGivenTimeOrNow)
+{
+    ModeGuard mode(XSystem::Velto);
+    EXPECT_TRUE(DBSetting::setDownloaded(
+        {{Downloaded::ItemKey, "volume", 8, 1234}, {Downloaded::ItemKey, "start_sec", 20, 0}}));
+    EXPECT_EQ(row("音量"), (QStringList{"8", "1234"}));
+    EXPECT_EQ(row("通信開始秒数"), (QStringList{"20", QString::number(Now)}));
+}
+
+TEST_F(SettingTable, ADownloadThatFailsHalfWayLeavesEveryRowAsItWas)
+{
+    ModeGuard mode(XSystem::Cloud);
+    runSql(File,
+        "CREATE TRIGGER f BEFORE UPDATE ON chime BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    const QList<QStringList> before = table();
+    EXPECT_FALSE(DBSetting::setDownloaded({{Downloaded::ItemKey, "volume", 9, 0},
+        {Downloaded::Chime, "chime_everyday_index0_at", QStringLiteral("600"), 0}}));
+    EXPECT_EQ(table(), before);
+}

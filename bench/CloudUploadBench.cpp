@@ -1,0 +1,190 @@
+// The Cloud client's stamp upload, end to end: 50,000 unsent stamps uploaded
+// to the fake SOAP service (sim/attendance) in batches of 200, as the periodic
+// data request does it (token, PutStampRaw per batch; then the update check
+// and the terminal report). The goal is under 10 s on a development machine.
+//
+// The time is split into the store's part and the rest (network, TLS, the
+// fake service, building and reading XML): the store's part is measured by
+// running the same store operations again on the same rows without the
+// network (mark the accepted batch and read the next in one commit, build
+// its stamp elements; then the trim), and the rest is the difference. A
+// bare SQLite commit on a copy of the same file is the floor the store's
+// part is measured against: one commit per batch is what durability costs.
+//
+//   build/bench/hx_cloud_upload_bench [stamps] [--http]
+#include "CloudAPI.h"
+#include "DB.h"
+#include "DBDakoku.h"
+#include "DBTransaction.h"
+#include "FakeAttendance.h"
+#include "HxClock.h"
+#include "ModeGuard.h"
+#include "SoapMessage.h"
+#include "TestRoot.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+
+namespace
+{
+
+const QString Dakoku = QStringLiteral("../DB/dakoku.db");
+
+class BenchCloudAPI : public CloudAPI
+{
+public:
+    BenchCloudAPI()
+        : CloudAPI(nullptr)
+    {
+    }
+};
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+void exec(const QString& file, const QString& sql)
+{
+    QList<QVariant> unused;
+    if (!DB::getInstance()->execQueryBase(file, sql, {}, &unused))
+        fail("a set-up statement failed");
+}
+
+void insertUnsent(int n)
+{
+    const qint64 day = QDateTime(QDate(2024, 4, 1), QTime(0, 0)).toSecsSinceEpoch();
+    const bool ok = DBTransaction::run(Dakoku, [&](QSqlQuery& q) {
+        for (int i = 0; i < n; ++i) {
+            const qint64 t = day + 8 * 3600 + i;
+            if (!DBTransaction::exec(q,
+                    QStringLiteral("INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, "
+                                   "kubun, flag, send) VALUES (?, ?, ?, ?, 1, ' ', 0)"),
+                    {1000 + i % 5000, t, day, t}))
+                return false;
+        }
+        return true;
+    });
+    if (!ok)
+        fail("inserting the stamps failed");
+}
+
+// The upload's store operations alone, on the rows as they are now.
+double storeOnlyMs()
+{
+    QElapsedTimer t;
+    t.start();
+    QList<int> accepted;
+    for (;;) {
+        QList<QStringList> rows;
+        if (!DBDakoku::markSentAndTakeUnsend(accepted, &rows, 200, DBDakoku::UnsendAll))
+            fail("reading a batch failed");
+        if (rows.isEmpty())
+            break;
+        accepted.clear();
+        QString batch;
+        for (const QStringList& row : rows) {
+            accepted << row.value(5).toInt();
+            batch += SoapMessage::stampRaw(row);
+        }
+    }
+    DBDakoku::trimDakokuSent(50000);
+    return t.elapsed();
+}
+
+// A bare SQLite commit (one row updated) on a copy of the stamp file, with
+// the settings SQLite ships with, as the store uses them.
+double bareCommitMs(const QString& path, int n)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK)
+        fail("cannot open the copy");
+    sqlite3_exec(db, "INSERT INTO dakoku (user_id, send) VALUES (1, 0)", nullptr, nullptr, nullptr);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) {
+        const QByteArray sql = QByteArray("BEGIN IMMEDIATE; UPDATE dakoku SET send = ")
+            + QByteArray::number(i) + " WHERE rowid = 1; COMMIT;";
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail("bare commit failed");
+    }
+    const double ms = double(t.elapsed()) / n;
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int n = 50000;
+    QString scheme = QStringLiteral("https");
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLatin1(argv[i]) == QLatin1String("--http"))
+            scheme = QStringLiteral("http");
+        else
+            n = std::atoi(argv[i]);
+    }
+    TestRoot root;
+    ModeGuard mode(XSystem::Cloud);
+    const QString bareCopy = root.path(QStringLiteral("/HVX/app/DB/dakoku.bench.db"));
+    QFile::copy(root.path(QStringLiteral("/HVX/app/DB/dakoku.db")), bareCopy);
+    FakeAttendance fake(root.path(QStringLiteral("/sim/attendance")));
+    if (!fake.isReady())
+        fail("the fake attendance service did not start");
+    root.writeFile(QStringLiteral("/HVX/var/cloud.param"),
+        QStringLiteral("%1\nHXBENCH01\nHxSimTokenParam\n").arg(fake.cloudUrl(scheme)).toUtf8());
+    // Nothing to download: the run is the upload.
+    exec(QStringLiteral("../DB/setting.db"),
+        QStringLiteral("UPDATE data_update SET update_time = 2147483647"));
+    insertUnsent(n);
+
+    BenchCloudAPI api;
+    QSignalSpy done(&api, &CloudAPI::allUpdateFinish);
+    // A real event loop, as the worker thread runs: a polling wait would add
+    // its own sleeps to every reply.
+    QEventLoop loop;
+    QObject::connect(&api, &CloudAPI::allUpdateFinish, &loop, &QEventLoop::quit);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    QElapsedTimer total;
+    total.start();
+    api.startDataRequest(3);
+    loop.exec();
+    if (done.isEmpty())
+        fail("the upload did not end");
+    const double uploadMs = total.elapsed();
+    if (done.first().at(1).toString() != QLatin1String("success"))
+        fail("the upload failed");
+    uint unsent = 1;
+    DBDakoku::getDakokuUnsentCount(&unsent);
+    if (unsent != 0)
+        fail("stamps were left unsent");
+    const int requests = fake.requests().size();
+
+    // The same rows once more, store only.
+    exec(Dakoku, QStringLiteral("UPDATE dakoku SET send = 0"));
+    const double storeMs = storeOnlyMs();
+    const double commitMs = bareCommitMs(bareCopy, 100);
+    const int batches = (n + 199) / 200;
+
+    std::printf(
+        "stamps uploaded:            %d in %d requests (%s)\n", n, requests, qPrintable(scheme));
+    std::printf("whole upload:               %8.0f ms (goal: under 10000 ms)\n", uploadMs);
+    std::printf(
+        "  store (read, mark, trim): %8.0f ms = %.1f bare commits per batch (%.1f ms each)\n",
+        storeMs, storeMs / batches / commitMs, commitMs);
+    std::printf("  network, service and XML: %8.0f ms\n", uploadMs - storeMs);
+    std::printf("per batch of 200:           %8.1f ms\n", uploadMs / batches);
+    return 0;
+}

@@ -1,0 +1,141 @@
+// hx_demodata FILE: writes the simulator's demo data (sim/demo/demo.json)
+// into the databases of the platform root $HX_ROOT, through the store as the
+// terminal itself writes them: the employees with their IC cards and finger
+// templates, the groups, the IC master card, the stamp panel and the demo
+// settings. It replaces what those tables held, so it may run again on the
+// same root. For the simulator's roots only; the installed databases
+// (assets/db) never see it.
+#include "DemoData.h"
+#include "DBMaster.h"
+#include "DBPanel.h"
+#include "DBSetting.h"
+#include "FvSensorSim.h"
+#include "HxRoot.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPair>
+#include <cstdio>
+
+namespace
+{
+
+QString base64Of(const FvSensorSim::Vein& vein)
+{
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(vein.data()), int(vein.size())).toBase64());
+}
+
+bool fail(const char* what)
+{
+    std::fprintf(stderr, "hx_demodata: %s\n", what);
+    return false;
+}
+
+bool writeEmployees(const DemoData& demo)
+{
+    if (!DBMaster::deleteAllUser() || !DBMaster::deleteAllCard())
+        return fail("cannot empty the employees and their cards");
+    // A second run on the same root replaces the demo's fingers, never adds to them.
+    for (const DemoEmployee& e : demo.employees()) {
+        if (!DBMaster::deleteFingerByUserID(e.id))
+            return fail("cannot empty the fingers");
+    }
+    for (const DemoEmployee& e : demo.employees()) {
+        // The second template is the same finger's other capture, as
+        // registration stores it.
+        if (!DBMaster::setUser(e.id, e.name, e.group)
+            || !DBMaster::setCard(e.idm, QStringLiteral("FeliCa"), 8, e.id)
+            || !DBMaster::setFinger(e.fingerId, e.id, base64Of(FvSensorSim::veinOf(e.fingerSeed)),
+                base64Of(FvSensorSim::veinOf(e.fingerSeed + 1000))))
+            return fail("cannot write an employee");
+    }
+    return true;
+}
+
+bool writeGroups(const QJsonArray& groups)
+{
+    QList<DBMaster::Group> rows;
+    for (const QJsonValue& v : groups) {
+        const QJsonObject g = v.toObject();
+        rows.append(
+            {g.value(QStringLiteral("code")).toInt(), g.value(QStringLiteral("name")).toString()});
+    }
+    return DBMaster::replaceAllGroup(rows) || fail("cannot write the groups");
+}
+
+bool writeMasterCard(const DemoData& demo)
+{
+    // Authority 2: the master card of the settings menus.
+    if (!DBMaster::deleteCardAuthByCardID(demo.masterCardIdm()))
+        return fail("cannot replace the master card");
+    return DBMaster::setCardAuth(demo.masterCardIdm(), QStringLiteral("FeliCa"), 8, 2)
+        || fail("cannot write the master card");
+}
+
+bool writePanel(const QJsonArray& panels)
+{
+    QList<DBPanel::PanelButton> buttons;
+    for (const QJsonValue& v : panels) {
+        const QJsonObject p = v.toObject();
+        DBPanel::PanelButton b;
+        b.code = p.value(QStringLiteral("code")).toString();
+        b.kubun = p.value(QStringLiteral("kubun")).toInt();
+        b.name = p.value(QStringLiteral("name")).toString();
+        b.needMastercard = p.value(QStringLiteral("need_mastercard")).toBool() ? 1 : 0;
+        b.touchCaption = p.value(QStringLiteral("caption")).toString();
+        buttons.append(b);
+    }
+    return DBPanel::replaceAllPanel(buttons) || fail("cannot write the stamp panel");
+}
+
+bool writeSettings(const QJsonArray& served, const QJsonArray& local)
+{
+    QList<QPair<QString, int>> rows;
+    for (const QJsonArray& list : {served, local}) {
+        for (const QJsonValue& v : list) {
+            const QJsonObject s = v.toObject();
+            rows.append({s.value(QStringLiteral("jname")).toString(),
+                s.value(QStringLiteral("value")).toInt()});
+        }
+    }
+    // All or none: a name the settings table does not know fails the whole set.
+    return DBSetting::setSettings(rows)
+        || fail("cannot write the settings (is every name a setting?)");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: HX_ROOT=<root> hx_demodata <demo.json>\n");
+        return 2;
+    }
+    HxRoot::init();
+    if (HxRoot::root().isEmpty()) {
+        std::fprintf(stderr,
+            "hx_demodata: HX_ROOT must name the simulator's root, never the terminal's own\n");
+        return 2;
+    }
+    DemoData demo;
+    QString why;
+    if (!demo.load(QString::fromLocal8Bit(argv[1]), &why)) {
+        std::fprintf(stderr, "hx_demodata: %s\n", qPrintable(why));
+        return 1;
+    }
+    const QJsonObject data = demo.document().value(QStringLiteral("data")).toObject();
+    const QJsonObject terminal = demo.document().value(QStringLiteral("terminal")).toObject();
+    const bool ok = writeEmployees(demo)
+        && writeGroups(data.value(QStringLiteral("groups")).toArray()) && writeMasterCard(demo)
+        && writePanel(data.value(QStringLiteral("panels")).toArray())
+        && writeSettings(data.value(QStringLiteral("settings")).toArray(),
+            terminal.value(QStringLiteral("settings")).toArray());
+    if (!ok)
+        return 1;
+    std::printf(
+        "Demo data: %d employees, IC master card, stamp panel\n", int(demo.employees().size()));
+    return 0;
+}

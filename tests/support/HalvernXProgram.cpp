@@ -1,0 +1,123 @@
+#include "HalvernXProgram.h"
+
+#include "CardMessage.h"
+#include "HxClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <QThread>
+
+HalvernXProgram::HalvernXProgram(TestRoot& root)
+    : m_root(root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HX_ROOT"), m_root.root());
+    env.insert(QString::fromLatin1(HxClock::TestClockVariable), QStringLiteral("/sim/clock"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Tokyo"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_root.path(QStringLiteral("/HVX/app/App")));
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+HalvernXProgram::~HalvernXProgram()
+{
+    kill();
+}
+
+void HalvernXProgram::setClock(const QDateTime& t)
+{
+    m_clock = t;
+    // Written whole under another name, then moved over the old file: the
+    // program never reads half a time.
+    const QString tmp = QStringLiteral("/sim/clock.new");
+    m_root.writeFile(tmp, t.toString(Qt::ISODateWithMs).toLatin1() + '\n');
+    QFile::remove(m_root.path(QStringLiteral("/sim/clock")));
+    QFile::rename(m_root.path(tmp), m_root.path(QStringLiteral("/sim/clock")));
+}
+
+void HalvernXProgram::start(const QStringList& args)
+{
+    m_log.clear();
+    m_process.start(m_root.path(QStringLiteral("/HVX/app/App/HalvernX")), args);
+    m_process.waitForStarted(5000);
+}
+
+bool HalvernXProgram::running()
+{
+    return m_process.state() != QProcess::NotRunning;
+}
+
+void HalvernXProgram::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+    m_log += QString::fromUtf8(m_process.readAll());
+}
+
+QString HalvernXProgram::log()
+{
+    // What the pipe holds now, without waiting for more.
+    if (m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(0);
+    m_log += QString::fromUtf8(m_process.readAll());
+    return m_log;
+}
+
+bool HalvernXProgram::waitForLog(const QString& text, int ms, int from, int* end)
+{
+    int at = -1;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            at = log().indexOf(text, from);
+            return at >= 0;
+        },
+        ms);
+    if (found && end)
+        *end = at + text.size();
+    return found;
+}
+
+int HalvernXProgram::countInLog(const QString& text)
+{
+    return log().count(text);
+}
+
+bool HalvernXProgram::sendRaw(const QString& socketPath, const QByteArray& message)
+{
+    QLocalSocket socket;
+    QElapsedTimer t;
+    t.start();
+    // The module's server may still be starting: try for a while.
+    while (true) {
+        socket.connectToServer(m_root.path(socketPath));
+        if (socket.waitForConnected(1000))
+            break;
+        if (t.elapsed() > 10000)
+            return false;
+        QThread::msleep(20);
+    }
+    socket.write(message);
+    const bool ok = socket.waitForBytesWritten(3000);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(3000);
+    return ok;
+}
+
+bool HalvernXProgram::sendIcCard(const QString& hexId)
+{
+    const std::string m = CardMessage::writeIcCard(
+        1, 0x0102, CardMessage::TypeFeliCa, hexId.size() / 2, hexId.toStdString());
+    return sendRaw(QString::fromLatin1(CardMessage::IcSocketPath), QByteArray::fromStdString(m));
+}
+
+bool HalvernXProgram::sendMagCard(const QString& track)
+{
+    const std::string m = CardMessage::writeMagCard(CardMessage::MagResultGood, track.toStdString());
+    return sendRaw(QString::fromLatin1(CardMessage::MagSocketPath), QByteArray::fromStdString(m));
+}

@@ -1,0 +1,150 @@
+// The simulator's demo data as hx_demodata writes it into a root: each demo
+// employee is identified by the terminal's own card modules from the IC card
+// and the magnetic card that sim/present presents, holds the finger
+// templates that the sensor simulator recognises in the finger sim/present
+// places, and the clock screen preselects a category, so that a new user's
+// first card stamps at once.
+
+#include "DemoData.h"
+#include "CardMessage.h"
+#include "DBMaster.h"
+#include "DBPanel.h"
+#include "DBSetting.h"
+#include "FvSensorSim.h"
+#include "HxRoot.h"
+#include "ICCardModule.h"
+#include "MagCardModule.h"
+#include "QtPrinters.h"
+#include "TestRoot.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr int kPatienceMs = 10000;
+
+// One card message on a connection of its own, as the reader services send it.
+void sendCardMessage(const char* socketPath, const std::string& message)
+{
+    QLocalSocket socket;
+    socket.connectToServer(hxPath(QString::fromLatin1(socketPath)));
+    ASSERT_TRUE(socket.waitForConnected(kPatienceMs)) << socket.errorString().toStdString();
+    socket.write(QByteArray::fromStdString(message));
+    ASSERT_TRUE(socket.waitForBytesWritten(kPatienceMs));
+    socket.disconnectFromServer();
+}
+
+QString base64Of(const FvSensorSim::Vein& vein)
+{
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(vein.data()), int(vein.size())).toBase64());
+}
+
+class DemoDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ASSERT_TRUE(demo.load(QStringLiteral(HX_DEMO_DATA), &why)) << why.toStdString();
+        ASSERT_FALSE(demo.employees().isEmpty());
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HX_ROOT"), root.root());
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(HX_DEMO_TOOL), {QStringLiteral(HX_DEMO_DATA)});
+        ASSERT_TRUE(tool.waitForFinished(kPatienceMs));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAll().constData();
+    }
+
+    TestRoot root;
+    DemoData demo;
+};
+
+TEST_F(DemoDataTest, EveryEmployeeIsIdentifiedByCardAndBySwipe)
+{
+    ICCardModule ic;
+    MagCardModule mag;
+    QSignalSpy icTouches(&ic, &ICCardModule::cardTouch);
+    QSignalSpy magTouches(&mag, &MagCardModule::cardTouch);
+    for (const DemoEmployee& e : demo.employees()) {
+        SCOPED_TRACE(e.name.toStdString());
+        // The NFC service writes the IDm in lower case, hxcrd the track's digits.
+        icTouches.clear();
+        sendCardMessage(CardMessage::IcSocketPath,
+            CardMessage::writeIcCard(
+                0x33, 0x01b7, CardMessage::TypeFeliCa, 8, e.idm.toLower().toStdString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !icTouches.isEmpty(); }, kPatienceMs));
+        EXPECT_TRUE(icTouches.first().at(0).toBool());
+        EXPECT_EQ(icTouches.first().at(2).toInt(), 0) << "an employee's card is no administrator's";
+        EXPECT_EQ(icTouches.first().at(3).toInt(), e.id);
+        EXPECT_EQ(icTouches.first().at(4).toString(), e.name);
+
+        magTouches.clear();
+        sendCardMessage(CardMessage::MagSocketPath,
+            CardMessage::writeMagCard(CardMessage::MagResultGood, e.track.toStdString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !magTouches.isEmpty(); }, kPatienceMs));
+        EXPECT_TRUE(magTouches.first().at(0).toBool());
+        EXPECT_EQ(magTouches.first().at(2).toInt(), -1)
+            << "the swipe was not read as an employee's";
+        EXPECT_EQ(magTouches.first().at(3).toInt(), e.id);
+        EXPECT_EQ(magTouches.first().at(4).toString(), e.name);
+    }
+}
+
+TEST_F(DemoDataTest, TheMasterCardOpensTheAdministratorsMenus)
+{
+    int auth = -1;
+    ASSERT_TRUE(DBMaster::getCardAuthByCardID(demo.masterCardIdm(), &auth));
+    EXPECT_EQ(auth, 2);
+}
+
+TEST_F(DemoDataTest, EveryEmployeesFingerIsTheVeinThePresenterPlaces)
+{
+    for (const DemoEmployee& e : demo.employees()) {
+        SCOPED_TRACE(e.name.toStdString());
+        int userID = 0;
+        QString name;
+        ASSERT_TRUE(DBMaster::getUserByFingerID(e.fingerId, &userID, &name, nullptr, nullptr));
+        EXPECT_EQ(userID, e.id);
+        QString first;
+        QString second;
+        ASSERT_TRUE(DBMaster::getFingerDataByFingerID(e.fingerId, &first, &second));
+        // The sensor identifies a placed finger by the first template.
+        EXPECT_EQ(first, base64Of(FvSensorSim::veinOf(e.fingerSeed)));
+        EXPECT_NE(second, first);
+    }
+}
+
+TEST_F(DemoDataTest, TheClockScreenPreselectsInAndOutSoACardStampsAtOnce)
+{
+    // In/out by order (mode 3) preselects the first panel item of kind 800
+    // when it lies on the first page of the design shown.
+    int design = -1;
+    int inOutMode = -1;
+    ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("時計画面"), &design));
+    ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("出勤退勤モード"), &inOutMode));
+    EXPECT_EQ(inOutMode, 3);
+    ASSERT_TRUE(design == 0 || design == 1) << "the four-button design has no in/out button";
+    QMap<QString, DBPanel::PanelItem> panel;
+    ASSERT_TRUE(DBPanel::getPanel(DBPanel::GamenCode(design), &panel, true));
+    const DBPanel::PanelItem* preset = nullptr;
+    for (const DBPanel::PanelItem& item : panel) {
+        if (item.kubun == 800) {
+            preset = &item;
+            break;
+        }
+    }
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->page_code, 0);
+    EXPECT_FALSE(preset->need_mastercard);
+}
+
+} // namespace
