@@ -1,27 +1,69 @@
 #pragma once
 
+#include "UpdateState.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 class HttpClient;
+class VeltoReply;
 
-// The client of the Velto service (Velto mode, JSON). It lives in the worker
-// thread of VeltoWarker; every request is one data request of a mode (1 to
-// 13) entered through startDataRequest, and busy() is read directly by the
-// main thread.
+// The client of the Velto service (Velto mode, JSON over HTTPS). It lives in
+// the worker thread of VeltoWarker; every request is one data request of a
+// mode (1 to 13) entered through startDataRequest, and busy() is read directly
+// by the main thread.
 //
-// So far only its face is here: the one request slot the proxy calls, the
-// signals it relays, the data request mode behind busy() and the HTTP client
-// that moves with it into the worker thread. The JSON frame, the token
-// handshake, the cascade and the operations are not built yet; until they
-// are, every request is answered at once with the failure signal a refused
-// request of its mode gets.
+// A request obtains one token ("getToken"), runs its steps one after the
+// other, each a POST of one JSON object whose reply slot ends the step with
+// receiveFinish(ret, status text), and releases the token ("/releaseToken")
+// after its one end signal. The slot recieveCB chooses the next step from the
+// mode and the status text.
+//
+//   mode 1  full download at start-up: update check, downloads, stamps, report
+//   mode 2  unsent stamps (short cycle)          mode 3  periodic: update check,
+//   mode 4  unsent stamps (manual)                       downloads, report
+//   mode 5  every stamp again (no marking)       mode 6  the stamps of a period
+//   mode 7  manual data update                   mode 8  card registration
+//   mode 9  server check   mode 10 firmware info  mode 11 firmware download
+//   mode 12 inquiry data of one employee         mode 13 shifts of one employee
+//
+// Stamps count as uploaded only when the service accepted their batch with
+// result 0: each batch is marked being sent when it is read and marked
+// uploaded on acceptance; every other outcome puts it back to unsent.
+//
+// The update check lists the kinds the service changed since the terminal's
+// record (data_update); each kind's download replaces its tables in one
+// transaction (VeltoStore), and the record is written only when every
+// download of the request has run, so a kind whose download failed is
+// fetched again at the next check. A firmware image is fetched only over
+// TLS from the service's own host and kept only when it matches the size and
+// MD5 the version reply announced.
 class VeltoAPI : public QObject
 {
     Q_OBJECT
 public:
     static VeltoAPI* getInstance();
+
+    // Rows per "/putStamp" request.
+    static constexpr int StampBatchRows = 200;
+    // Token renewals ("-1101", token expired) allowed for one batch before
+    // the upload fails with that code: a service that rejects every token
+    // must not keep the client busy for ever.
+    static constexpr int MaxTokenRenewals = 3;
+    // Result code of a request without a usable answer.
+    static constexpr int NoAnswer = -9999;
+    // The service's code for an expired token.
+    static constexpr int TokenExpired = -1101;
+
+    // The request the controller starts when the periodic deadline comes: 3
+    // (update check, downloads, report) at a regular point of the cycle, 2
+    // (unsent stamps only) at a short one with stamps to send, 0 (none, re-arm)
+    // at a short one with nothing unsent.
+    static int periodicRequestMode(bool shotFlag, uint unsentCount);
 
 public Q_SLOTS:
     // True while a request runs; read by the main thread.
@@ -44,12 +86,120 @@ Q_SIGNALS:
     void downProgress(int recieved, int total);
 
 protected:
-    // Protected so that tests can put a recording client behind a proxy.
+    // Protected so that tests can put a recording client behind a proxy, or
+    // make a client of their own for a fresh parameter file.
     explicit VeltoAPI(QObject* parent = nullptr);
     ~VeltoAPI() override;
+
+    QString serviceUrlForTest() const { return serviceUrl; }
+    QString clientKeyForTest() const { return clientKey; }
 
     HttpClient* http = nullptr;
     // 0 idle, else the mode of the request in flight. Written only by the
     // worker thread.
     std::atomic<int> dataRequestMode{0};
+
+private Q_SLOTS:
+    // The frame.
+    void getTokenSeed();
+    void resGetTokenSeed(int ret, HttpClient* obj);
+    void deleteTokenSeed();
+    void resDeleteTokenSeed(int ret, HttpClient* obj);
+    void recieveCB(int ret, QString option);
+    void uploadProgress(int sent, int total);
+    void downloadProgress(int recieved, int total);
+
+    // Stamps and reports.
+    void putStamp();
+    void resPutStamp(int ret, HttpClient* obj);
+    void putUserIDm();
+    void resPutUserIDm(int ret, HttpClient* obj);
+    void putHalvernInfo();
+    void resPutHalvernInfo(int ret, HttpClient* obj);
+
+    // Update check and downloads.
+    void getHalvernDataUpdateTime();
+    void resGetHalvernDataUpdateTime(int ret, HttpClient* obj);
+    void getHalvernUser();
+    void resGetHalvernUser(int ret, HttpClient* obj);
+    void getGroupMaster();
+    void resGetGroupMaster(int ret, HttpClient* obj);
+    void getHalvernPanel();
+    void resGetHalvernPanel(int ret, HttpClient* obj);
+    void getHalvernBulletin();
+    void resGetHalvernBulletin(int ret, HttpClient* obj);
+    void getHalvernSetting();
+    void resGetHalvernSetting(int ret, HttpClient* obj);
+    void getHalvernChime();
+    void resGetHalvernChime(int ret, HttpClient* obj);
+    void getHalvernAlert();
+    void resGetHalvernAlert(int ret, HttpClient* obj);
+    void getCommCycle();
+    void resGetCommCycle(int ret, HttpClient* obj);
+
+    // Server check and firmware.
+    void getServiceName();
+    void resGetServiceName(int ret, HttpClient* obj);
+    void getFirmwareVersion();
+    void resGetFirmwareVersion(int ret, HttpClient* obj);
+    void getFirmwareFile();
+    void resGetFirmwareFile(int ret, HttpClient* obj);
+
+    // Inquiry data and shifts of one employee.
+    void getHalvernShoukai();
+    void resGetHalvernShoukai(int ret, HttpClient* obj);
+    void getHalvernShift();
+    void resGetHalvernShift(int ret, HttpClient* obj);
+    void getKinkuMaster();
+    void resGetKinkuMaster(int ret, HttpClient* obj);
+
+private:
+    // The common reply of a download of the update list: `work` stores a
+    // reply whose result is 0 or more; the kind's entry loses its pending
+    // flag, and its update time when nothing usable was stored.
+    void finishDownload(int kind, int ret, HttpClient* obj, const QString& okText,
+        const QString& failText, const QString& tag,
+        const std::function<bool(const VeltoReply&)>& work);
+    void settleEntry(int kind, bool stored);
+    // The firmware address of a version reply, when it may be used.
+    bool acceptableFirmwareUrl(const QString& url) const;
+    bool firmwareFileMatches() const;
+    void post(const QString& path, const QString& body, void (VeltoAPI::*reply)(int, HttpClient*));
+    void logRefusedReply(int ret, HttpClient* obj);
+    // Emits the mode's end signal, then gives the token back.
+    void endRequest(bool success);
+    void emitEndSignal(int mode, bool success);
+    void finishRequest();
+    void refuse(int mode);
+    // Rows of a failed or unfinished batch back to unsent.
+    void releaseBatch();
+    bool updateListWalk();
+
+    QString serviceUrl;
+    QString clientKey;
+    int resultCode = NoAnswer;
+    QString token;
+    QDateTime periodStart;
+    QDateTime periodEnd;
+    int batchCount = 0;
+    int sentCount = 0;
+    QList<int> batchRowIds;
+    // The stamps of the batch in flight, kept for a second attempt after a
+    // token renewal.
+    QString batchStamps;
+    int tokenRenewals = 0;
+    // Mode 13: the shift download's own code, which a later success of the
+    // work-category download must not hide.
+    int shiftResult = NoAnswer;
+    // Rows of this request may be in the being-sent state.
+    bool stampsTaken = false;
+    int employeeId = 0;
+    QString idm;
+    QString idmUpdateTime;
+    int firmwareSize = 0;
+    QString firmwareVersion;
+    QString firmwareHash;
+    QString firmwareUrl;
+    QList<UpdateState> updateList;
+    QList<int> updateKinds;
 };

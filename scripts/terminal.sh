@@ -181,9 +181,15 @@ stop_all() {
     [ ${#names[@]} -eq 0 ] || stop_programs "${!names[@]}"
     # From here on, nothing this script runs may count as the run's.
     export -n HX_ROOT
+    # A short-lived helper started just before the stop (a time
+    # synchronisation, a sound) may still be finishing: give it a second.
+    for _ in $(seq 10); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
     for pid in $(leftovers); do left+=("$pid"); done
     if [ ${#left[@]} -gt 0 ]; then
-        echo "Processes of the run still there, stopped: ${left[*]}" >&2
+        echo "Processes of the run still there, stopped:" >&2
+        for pid in "${left[@]}"; do
+            echo "  $pid $(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null)" >&2
+        done
         for pid in "${left[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
         for _ in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
         for pid in $(leftovers); do kill -KILL "$pid" 2>/dev/null || true; done

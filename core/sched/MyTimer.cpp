@@ -61,6 +61,7 @@ MyTimer::MyTimer()
     for (QDateTime& t : m_bentoCloseDate)
         t = disarmed();
     m_backlightLitAt = disarmed();
+    m_regularDue = disarmed();
 
     m_ticker = new QTimer(this);
     connect(m_ticker, &QTimer::timeout, this, &MyTimer::tickerTask);
@@ -372,6 +373,7 @@ void MyTimer::stopTaikinMode()
 void MyTimer::resetDataRequest()
 {
     m_deadline[DataRequest] = disarmed();
+    m_regularDue = disarmed();
 }
 
 void MyTimer::stopDataRequest()
@@ -540,8 +542,18 @@ void MyTimer::setDataRequest()
         = ScheduleRules::dataRequest(now, start, cycle, XSystem::mode(), m_shotFlag);
     const QString fmt = QStringLiteral("yyyyMMddhhmmss");
     DBG_LOG << "通信開始秒！！" << r.at.toString(fmt) << now.toString(fmt);
+    if (XSystem::mode() == XSystem::Velto && isArmed(m_regularDue) && now >= m_regularDue) {
+        // The regular point passed while the short request before it ran:
+        // the regular request is due now, not a cycle later.
+        IFO_LOG << "イベント周期時間！！" << now.toString(fmt) << false << "遅延";
+        m_deadline[DataRequest] = now;
+        m_shotFlag = false;
+        m_regularDue = disarmed();
+        return;
+    }
     m_deadline[DataRequest] = r.at;
     m_shotFlag = r.shotFlag;
+    m_regularDue = r.shotFlag ? r.regular : disarmed();
     if (!m_shotFlag)
         IFO_LOG << "イベント周期時間！！" << r.at.toString(fmt) << false;
     else

@@ -164,6 +164,10 @@ protected:
     int m_daiichiModoriSecs = 0;
     int m_fukusuKubunSecs = 0;
     bool m_shotFlag = false;
+    // Velto mode: the regular point a short request stands in front of; a
+    // short request still running when it passes must not make the regular
+    // request wait a whole cycle.
+    QDateTime m_regularDue;
     bool m_locked = false;
     qint64 m_lockedAtMs = 0; // monotonic time of the last lock()
     int m_jumpTicks = 0; // consecutive ticks that saw the clock jump

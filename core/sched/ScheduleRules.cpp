@@ -34,6 +34,7 @@ ScheduleRules::DataRequest ScheduleRules::dataRequest(
         r.at = r.at.addSecs(steps * cycle);
     }
 
+    r.regular = r.at;
     if (mode == XSystem::Cloud) {
         r.shotFlag = false;
     } else if (mode == XSystem::Velto) {

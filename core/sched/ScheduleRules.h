@@ -18,6 +18,9 @@ public:
     struct DataRequest {
         QDateTime at;
         bool shotFlag = false;
+        // The point of the cycle the request would be due at without the
+        // short request in its place.
+        QDateTime regular;
     };
 
     // When the next periodic data request is due: on the grid of the start

@@ -50,6 +50,10 @@ one-shot replies are used up. A reply is a JSON object:
                                              stall_after bytes when given
 Any reply may carry "delay_ms" (wait before answering) and "body".
 
+Velto settings and chimes: an entry of "settings" or "chimes" in the master
+data may carry its own "update_time" (yyyyMMddhhmmss); without one it has
+the data's update time.
+
 Tokens. GetTokenSeed hands out a fresh seed (or the one a script sets with
 "set": {"seed": ...}); a later operation's token is checked against
 MD5(token parameter + that seed) (the seed is then used up);
@@ -430,17 +434,19 @@ class State:
         if op == "getHalvernBulletin":
             return dict(ok, bulletins=list(d["bulletin"]))
         if op == "getHalvernUnyou":
-            return dict(ok, unyous=[{"key": s["key"], "value": s["value"], "update_time": vt}
+            return dict(ok, unyous=[{"key": s["key"], "value": s["value"],
+                                     "update_time": s.get("update_time", vt)}
                                     for s in d["settings"]])
         if op == "getHalvernChime":
-            return dict(ok, chimes=[{"key": c["key"], "value": c["value"], "update_time": vt}
+            return dict(ok, chimes=[{"key": c["key"], "value": c["value"],
+                                     "update_time": c.get("update_time", vt)}
                                     for c in d["chimes"]])
         if op == "getHalvernAlert":
             return dict(ok, datas=[{"id_code": a["id"], "alerts": [
                 {"code": x["code"], "key": x["key"], "level": x["level"], "type": x["type"],
                  "message": x["message"]} for x in a["alerts"]]} for a in d["alerts"]])
         if op == "getHalvernCommCycle":
-            c = d["comm_cycle"]
+            c = d.get("velto_comm_cycle", d["comm_cycle"])
             return dict(ok, comm_mmss=c["start_sec"], comm_cycle=c["cycle_sec"])
         if op == "getServiceName":
             return dict(ok, service_name=d["service_name"])

@@ -254,6 +254,49 @@ TEST_F(SchedulerTest, RequestsFollowTheCycleWithoutFiringBackToBack)
     }
 }
 
+// Velto mode puts short requests in front of a regular point. One that is
+// still running when the point passes is followed by the regular request at
+// once, not a cycle later; a request disarmed on purpose is not caught up.
+TEST_F(SchedulerTest, AShortRequestRunningPastTheRegularPointIsFollowedByTheRegularOne)
+{
+    struct Case {
+        const char* name;
+        XSystem::_xmode mode;
+        bool stopInBetween; // the deadline is disarmed before the re-arming
+        QDateTime rearmedAt; // when the request that fired ended
+        QDateTime expected;
+        bool shotFlag;
+    };
+    const QList<Case> cases = {
+        {"ended after the point", XSystem::Velto, false, today(10, 41, 5), today(10, 41, 5),
+            false},
+        {"ended before the point", XSystem::Velto, false, today(10, 39, 50), today(10, 40),
+            false},
+        {"disarmed in between", XSystem::Velto, true, today(10, 41, 5), today(10, 44, 5), true},
+        {"Cloud mode has no short requests", XSystem::Cloud, false, today(10, 41, 5),
+            today(10, 50), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XSystem::setMode(c.mode);
+        clearSettingRows();
+        setSettingRow("通信開始秒", 0);
+        setSettingRow("通信周期", 600);
+        timer = std::make_unique<ProbeTimer>();
+        startAt(today(10, 36, 31));
+        timer->setDataRequest();
+        QSignalSpy spy(timer.get(), &MyTimer::timeoutDataRequest);
+        runUntil(timer->deadline(MyTimer::DataRequest).addSecs(1));
+        ASSERT_EQ(spy.count(), 1);
+        if (c.stopInBetween)
+            timer->stopDataRequest();
+        startAt(c.rearmedAt);
+        timer->setDataRequest();
+        EXPECT_EQ(timer->deadline(MyTimer::DataRequest), c.expected);
+        EXPECT_EQ(timer->shotFlag(), c.shotFlag);
+    }
+}
+
 TEST_F(SchedulerTest, TimeSynchronisationIsArmedDailyWhenInUse)
 {
     struct Case {

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -259,6 +261,93 @@ TEST_F(MasterReload, AReloadThatFailsHalfWayLeavesMasterDataAsItWas)
         EXPECT_EQ(name, "旧社員");
         EXPECT_FALSE(DBMaster::getUserByUserID(70, &name, nullptr, nullptr, nullptr));
     }
+}
+
+// Cards, fingers, master cards and groups written to master.db while the
+// download fills its copy are not lost when the copy replaces master.db; a
+// registration of an employee the download also lists wins over the
+// download's card.
+TEST_F(MasterReload, WritesMadeDuringTheDownloadSurviveTheReplacement)
+{
+    QList<QStringList> batch{employee(1, "1111111111111111"), employee(2, "2222222222222222")};
+    ASSERT_TRUE(DBMaster::setUser2(&batch));
+    // The registration screens at work while the download runs.
+    ASSERT_TRUE(DBMaster::deleteCardByUserID(2));
+    ASSERT_TRUE(DBMaster::setCard("abcdef0123456789", "FeliCa", 0, 2));
+    ASSERT_TRUE(DBMaster::setFinger("7", 2, "ZQ==", "Zg=="));
+    ASSERT_TRUE(DBMaster::deleteFingerByUserID(1));
+    ASSERT_TRUE(DBMaster::setCardAuth("B1B1B1B1B1B1B1B1", "FeliCa", 0, 1));
+    ASSERT_TRUE(DBMaster::setGroup(9, "臨時"));
+    QList<QStringList> more{employee(3, "3333333333333333")};
+    ASSERT_TRUE(DBMaster::setUser2(&more));
+    ASSERT_TRUE(DBMaster::setCard2(&batch));
+    ASSERT_TRUE(DBMaster::setCard2(&more));
+
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(rowsOf(Master, "SELECT user_id, card_id FROM card ORDER BY user_id"),
+        (QList<QStringList>{
+            {"1", "1111111111111111"}, {"2", "ABCDEF0123456789"}, {"3", "3333333333333333"}}));
+    EXPECT_EQ(rowsOf(Master, "SELECT fv_id, user_id FROM finger"), (QList<QStringList>{{"7", "2"}}));
+    int auth = 0;
+    EXPECT_TRUE(DBMaster::getCardAuthByCardID("B1B1B1B1B1B1B1B1", &auth));
+    EXPECT_EQ(auth, 1);
+    QString group;
+    EXPECT_TRUE(DBMaster::getGroupByGroupCode(9, &group));
+    EXPECT_EQ(group, "臨時");
+}
+
+// A download given up keeps nothing of its copy; the writes made meanwhile
+// are in master.db and are made no second time by the next download.
+TEST_F(MasterReload, WritesDuringAnAbandonedDownloadStayOnceOnly)
+{
+    ASSERT_TRUE(DBMaster::setFinger("8", 1, "ZQ==", "Zg=="));
+    ASSERT_TRUE(DBMaster::removeMasterTemp());
+    EXPECT_EQ(rowsOf(Master, "SELECT fv_id FROM finger ORDER BY rowid"),
+        (QList<QStringList>{{"3"}, {"8"}}));
+
+    ASSERT_TRUE(DBMaster::createMasterTemp());
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(rowsOf(Master, "SELECT fv_id FROM finger ORDER BY rowid"),
+        (QList<QStringList>{{"3"}, {"8"}}));
+}
+
+// Another thread registers cards while the download fills its copy and
+// replaces master.db: every registration is there exactly once afterwards,
+// beside every downloaded card.
+TEST_F(MasterReload, CardsRegisteredFromAnotherThreadAreNeverLost)
+{
+    constexpr int Cards = 150;
+    std::atomic<bool> go{false};
+    std::atomic<int> failed{0};
+    std::thread registrar([&] {
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 0; i < Cards; ++i) {
+            if (!DBMaster::deleteCardByUserID(5000 + i))
+                ++failed;
+            if (!DBMaster::setCard(
+                    QStringLiteral("%1").arg(i, 16, 16, QChar('0')), "FeliCa", 0, 5000 + i))
+                ++failed;
+        }
+        DB::getInstance()->getDBBase().close();
+    });
+    // The fixture's copy is open and emptied; registrations start now, go on
+    // while the copy is filled and may still run while it replaces master.db.
+    go = true;
+    for (int from = 1; from <= 1000; from += 100) {
+        QList<QStringList> rows;
+        for (int id = from; id < from + 100; ++id)
+            rows << employee(id, QStringLiteral("%1").arg(id, 16, 10, QChar('0')));
+        ASSERT_TRUE(DBMaster::setUser2(&rows));
+        ASSERT_TRUE(DBMaster::setCard2(&rows));
+    }
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    registrar.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(rowsOf(Master, "SELECT count(*) FROM card WHERE user_id <= 1000"),
+        QList<QStringList>{{"1000"}});
+    EXPECT_EQ(rowsOf(Master, "SELECT count(*), count(DISTINCT user_id) FROM card WHERE user_id >= 5000"),
+        (QList<QStringList>{{QString::number(Cards), QString::number(Cards)}}));
 }
 
 } // namespace

@@ -27,15 +27,20 @@ using namespace terminal_test;
 namespace
 {
 
-// Long enough for the periodic request (every 60 s with the demo data) to
-// come after the double-stamp window (10 s) has passed, and to be answered.
-constexpr int kUploadMs = 150000;
+// Cloud mode: long enough for the periodic request (every 60 s with the demo
+// data) to come after the double-stamp window (10 s) has passed, and to be
+// answered. Velto mode: the stamps go with the 180 s short cycle, which starts
+// only once the periodic request (hourly there) is more than 180 s away, so at
+// worst one periodic request and two short cycles after the stamps.
+constexpr int kCloudUploadMs = 150000;
+constexpr int kVeltoUploadMs = 400000;
 constexpr int kStampMs = 30000;
 
 struct Mode {
     const char* name;
     const char* argument;
     const char* stampOperation; // in the fake service's request log; null in Basic mode
+    int uploadMs;
 };
 
 void PrintTo(const Mode& mode, std::ostream* os)
@@ -44,9 +49,9 @@ void PrintTo(const Mode& mode, std::ostream* os)
 }
 
 const Mode kModes[] = {
-    {"Basic", "-Basic", nullptr},
-    {"Cloud", "-Cloud", "PutStampRaw"},
-    {"Velto", "-Velto", "putStamp"},
+    {"Basic", "-Basic", nullptr, 0},
+    {"Cloud", "-Cloud", "PutStampRaw", kCloudUploadMs},
+    {"Velto", "-Velto", "putStamp", kVeltoUploadMs},
 };
 
 struct StampRow {
@@ -202,7 +207,7 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
                     && std::all_of(
                         rows.begin(), rows.end(), [](const StampRow& r) { return r.send > 1; });
             },
-            kUploadMs))
+            mode.uploadMs))
             << run.console().constData();
         const QSet<int> uploaded = uploadedEmployees(root, mode.stampOperation);
         for (const Identification& id : identifications) {
