@@ -50,6 +50,20 @@ bool emptyValue(const QVariant& v)
 
 } // namespace
 
+#ifndef HX_FUZZ_REPLAY
+#include "FuzzDefaults.h"
+
+// Inputs of up to 1024 bytes by default: every token, escape and number form
+// fits, and so does nesting past MaxDepth (513 brackets), while each byte more
+// is read three times and written three times. -max_len on the command line
+// asks for more.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    hxFuzzDefaults(argc, argv, {"-max_len=1024"});
+    return 0;
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
