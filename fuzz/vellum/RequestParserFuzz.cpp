@@ -2,6 +2,13 @@
 // and in pieces as the socket may deliver them: it must stay inside the touch
 // tables, keep their names terminated and unique, and hold no complete
 // request back.
+//
+// An input is a byte that chooses how the rest is read (its lowest bit: whole
+// or in pieces), then the bytes. Under libFuzzer each input is read the way
+// it chooses: every request read builds a Qt XML reader, whose allocations
+// cost, under the address sanitizer, more than the parsing, and reading in
+// pieces builds one per request. The corpus replay reads every input both
+// ways.
 #include "DisplayList.h"
 #include "LocalSocketText.h"
 #include "RequestReader.h"
@@ -189,7 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool silenced = (qInstallMessageHandler(quiet), true);
     (void)silenced;
+    if (size < 1)
+        return 0;
+    const bool inPieces = data[0] & 1;
+    ++data;
+    --size;
+#ifdef HX_FUZZ_REPLAY
+    (void)inPieces;
     run(data, size, false);
     run(data, size, true);
+#else
+    run(data, size, inPieces);
+#endif
     return 0;
 }
