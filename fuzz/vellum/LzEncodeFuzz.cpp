@@ -28,12 +28,15 @@ constexpr size_t kReferenceLimit = 256;
 #ifndef HX_FUZZ_REPLAY
 #include "FuzzDefaults.h"
 
-// Inputs no longer than the reference's reach by default: every branch of the
-// encoder shows on them, each is judged whole, and the encoder's instrumented
-// work grows with the length. -max_len on the command line asks for more.
+// Inputs of up to 160 bytes by default: every branch of the encoder shows on
+// them (a four-byte match one byte past its 127-byte reach, a match long
+// enough for a two-byte length, hash buckets of eight bits), each is judged
+// whole, and the instrumented search traces some ninety comparisons a byte.
+// -max_len on the command line asks for more; up to 256 bytes the reference
+// still judges every input.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    hxFuzzDefaults(argc, argv, {"-max_len=256"});
+    hxFuzzDefaults(argc, argv, {"-max_len=160"});
     return 0;
 }
 #endif
