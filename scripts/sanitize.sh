@@ -16,19 +16,9 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 supp="$top/scripts/sanitizers"
 
-# Tests ThreadSanitizer cannot judge, as an ERE for ctest -E (see tsan below).
-skip='^$'
 case "${1:-}" in
 asan) kind=address ;;
-tsan)
-    kind=thread
-    # The worker proxies' tests delete the client right after the proxy has
-    # stopped its QThread. QThread::wait() orders the worker's last steps
-    # before that, but inside Qt, which is not built with ThreadSanitizer: it
-    # reports every such end as a race, and no suppression can tell the
-    # client's own accesses from a real race in them.
-    skip='^(CloudWarker|VeltoWarker)\.'
-    ;;
+tsan) kind=thread ;;
 *)
     echo "usage: $0 asan|tsan [ctest arguments...]" >&2
     exit 2
@@ -72,6 +62,6 @@ fi
 check_reports
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" -E "$skip" "$@") || status=$?
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
 check_reports || status=1
 exit $status
