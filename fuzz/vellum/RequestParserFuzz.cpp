@@ -138,8 +138,11 @@ void run(const uint8_t* data, size_t size, bool pieces)
     size_t at = 0;
     while (at < size) {
         // Piece lengths come from the bytes themselves, so that every input
-        // splits the same way each time it is replayed.
-        const size_t n = pieces ? std::min(size - at, size_t(1 + data[at] % 23)) : size;
+        // splits the same way each time it is replayed: 1 to 64 bytes. Tags
+        // are still split often and every length is a byte value away, while
+        // the work of a read (a text, an append, a search, often a request
+        // read of its own) comes a few times per request, not dozens.
+        const size_t n = pieces ? std::min(size - at, size_t(1 + data[at] % 64)) : size;
         const QString text = localSocketText(
             QByteArray::fromRawData(reinterpret_cast<const char*>(data + at), int(n)));
         const int heldBefore = reader.held().size();
