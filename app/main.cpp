@@ -53,8 +53,10 @@ int main(int argc, char** argv)
     MyTimer::getInstance();
     MyLabel::getInstance();
     // The screen folders add their pages to the switchboard (PageRegistry)
-    // here, before the controller that opens them exists.
-    new Form1Clock(nullptr);
+    // here, before the controller that opens them exists. The application
+    // object owns the controller, so that it stays reachable for as long as
+    // the process runs.
+    new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.
     IFO_LOG << "stop requested, signal" << Termination::receivedSignal();

@@ -2,8 +2,8 @@
 
 #include "CloudAPI.h"
 #include "MyDebug.h"
+#include "WorkerThread.h"
 
-#include <QThread>
 
 CloudWarker* CloudWarker::getInstance()
 {
@@ -12,10 +12,9 @@ CloudWarker* CloudWarker::getInstance()
 }
 
 CloudWarker::CloudWarker(CloudAPI* client)
-    : m_thread(new QThread)
+    : m_thread(new WorkerThread(QStringLiteral("CloudWarker")))
     , m_client(client)
 {
-    m_thread->setObjectName(QStringLiteral("CloudWarker"));
     m_thread->start(QThread::InheritPriority);
     // The client's HTTP client, its timer and its network manager move with it.
     m_client->moveToThread(m_thread);
@@ -38,8 +37,7 @@ CloudWarker::CloudWarker(CloudAPI* client)
 CloudWarker::~CloudWarker()
 {
     disconnect(m_client, nullptr, this, nullptr);
-    m_thread->quit();
-    m_thread->wait();
+    m_thread->stop();
     delete m_thread;
 }
 

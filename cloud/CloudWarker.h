@@ -1,10 +1,11 @@
 #pragma once
 
+#include "WorkerThread.h"
+
 #include <QObject>
 #include <QString>
 
 class CloudAPI;
-class QThread;
 
 // The main thread's face of CloudAPI: owns the worker thread the client runs
 // in, hands every request to that thread as a queued call (returning at once)
@@ -56,6 +57,6 @@ private:
     void invoke(const char* slot, QGenericArgument a = QGenericArgument(),
         QGenericArgument b = QGenericArgument(), QGenericArgument c = QGenericArgument());
 
-    QThread* m_thread = nullptr;
+    WorkerThread* m_thread = nullptr;
     CloudAPI* m_client = nullptr;
 };

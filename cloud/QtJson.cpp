@@ -36,6 +36,11 @@ enum Token {
     TokenNull,
 };
 
+bool isNumberChar(ushort u)
+{
+    return (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.' || u == 'e' || u == 'E';
+}
+
 int hexDigit(QChar c)
 {
     const ushort u = c.unicode();
@@ -54,6 +59,7 @@ class Reader
 public:
     explicit Reader(const QString& text)
         : m_text(text)
+        , m_chars(text.constData())
         , m_size(text.size())
     {
     }
@@ -83,11 +89,11 @@ public:
             fail(ok,
                 m_pos >= m_size
                     ? QStringLiteral("a value is missing at the end of the text")
-                    : QStringLiteral("unexpected character '%1'").arg(m_text.at(m_pos)));
+                    : QStringLiteral("unexpected character '%1'").arg(m_chars[m_pos]));
             return QVariant();
         default:
             skipBlanks();
-            fail(ok, QStringLiteral("unexpected '%1' where a value belongs").arg(m_text.at(m_pos)));
+            fail(ok, QStringLiteral("unexpected '%1' where a value belongs").arg(m_chars[m_pos]));
             return QVariant();
         }
     }
@@ -105,7 +111,7 @@ private:
     void skipBlanks()
     {
         while (m_pos < m_size) {
-            const ushort c = m_text.at(m_pos).unicode();
+            const ushort c = m_chars[m_pos].unicode();
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
                 break;
             ++m_pos;
@@ -117,7 +123,7 @@ private:
         if (m_size - at < length)
             return false;
         for (int k = 0; k < length; ++k) {
-            if (m_text.at(at + k).unicode() != ushort(word[k]))
+            if (m_chars[at + k].unicode() != ushort(word[k]))
                 return false;
         }
         return true;
@@ -130,7 +136,7 @@ private:
         skipBlanks();
         if (m_pos >= m_size)
             return TokenNone;
-        const ushort c = m_text.at(m_pos).unicode();
+        const ushort c = m_chars[m_pos].unicode();
         switch (c) {
         case '{':
             ++m_pos;
@@ -202,7 +208,7 @@ private:
                 fail(ok,
                     m_pos >= m_size ? QStringLiteral("object not closed")
                                     : QStringLiteral("unexpected character '%1' in an object")
-                                          .arg(m_text.at(m_pos)));
+                                          .arg(m_chars[m_pos]));
                 return QVariantMap();
             }
             if (t == TokenComma) {
@@ -273,22 +279,27 @@ private:
         ++m_pos;
         QString s;
         for (;;) {
+            // The characters up to the next quote or backslash, at once.
+            const int start = m_pos;
+            while (m_pos < m_size) {
+                const ushort u = m_chars[m_pos].unicode();
+                if (u == '"' || u == '\\')
+                    break;
+                ++m_pos;
+            }
+            s.append(m_chars + start, m_pos - start);
             if (m_pos >= m_size) {
                 fail(ok, QStringLiteral("string not closed"));
                 return QVariant();
             }
-            const QChar c = m_text.at(m_pos++);
+            const QChar c = m_chars[m_pos++];
             if (c == QLatin1Char('"'))
                 return QVariant(s);
-            if (c != QLatin1Char('\\')) {
-                s.append(c);
-                continue;
-            }
             if (m_pos >= m_size) {
                 fail(ok, QStringLiteral("string ends in a backslash"));
                 return QVariant();
             }
-            const ushort e = m_text.at(m_pos++).unicode();
+            const ushort e = m_chars[m_pos++].unicode();
             switch (e) {
             case '"':
             case '\\':
@@ -317,7 +328,7 @@ private:
                 }
                 int unit = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int d = hexDigit(m_text.at(m_pos + k));
+                    const int d = hexDigit(m_chars[m_pos + k]);
                     if (d < 0) {
                         unit = 0;
                         break;
@@ -338,11 +349,10 @@ private:
     QVariant parseNumber()
     {
         skipBlanks();
-        static const QString numberChars = QStringLiteral("0123456789+-.eE");
         const int start = m_pos;
-        while (m_pos < m_size && numberChars.contains(m_text.at(m_pos)))
+        while (m_pos < m_size && isNumberChar(m_chars[m_pos].unicode()))
             ++m_pos;
-        const QString number = m_text.mid(start, m_pos - start);
+        const QStringRef number = m_text.midRef(start, m_pos - start);
         bool ok = false;
         if (number.contains(QLatin1Char('.'))) {
             const double d = number.toDouble(&ok);
@@ -355,7 +365,7 @@ private:
             const qlonglong ll = number.toLongLong(&ok);
             if (ok)
                 return QVariant(ll);
-            return QVariant(number);
+            return QVariant(number.toString());
         }
         const uint u = number.toUInt(&ok);
         if (ok)
@@ -363,124 +373,141 @@ private:
         const qulonglong ull = number.toULongLong(&ok);
         if (ok)
             return QVariant(ull);
-        return QVariant(number);
+        return QVariant(number.toString());
     }
 
     const QString& m_text;
+    // The text's characters, found once rather than at every QString::at().
+    const QChar* const m_chars;
     const int m_size;
     int m_pos = 0;
     int m_depth = 0;
     QString m_error;
 };
 
-QString sanitizeString(const QString& text)
+// A string as a JSON string: quoted, with the quote, the backslash and the
+// control characters escaped. Only ASCII characters are escaped, and no byte
+// of a longer UTF-8 sequence is one, so the text is turned into UTF-8 first
+// and escaped byte by byte.
+void writeString(const QString& text, QByteArray& out)
 {
-    QString out;
-    out.reserve(text.size() + 2);
-    out.append(QLatin1Char('"'));
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    const char* const bytes = utf8.constData();
+    const int size = utf8.size();
+    int plain = 0;
+    for (int i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(bytes + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
         case '\\':
-            out.append(QLatin1String("\\\\"));
+            out.append("\\\\", 2);
             break;
         case '"':
-            out.append(QLatin1String("\\\""));
+            out.append("\\\"", 2);
             break;
         case 0x08:
-            out.append(QLatin1String("\\b"));
+            out.append("\\b", 2);
             break;
         case 0x0c:
-            out.append(QLatin1String("\\f"));
+            out.append("\\f", 2);
             break;
         case 0x0a:
-            out.append(QLatin1String("\\n"));
+            out.append("\\n", 2);
             break;
         case 0x0d:
-            out.append(QLatin1String("\\r"));
+            out.append("\\r", 2);
             break;
         case 0x09:
-            out.append(QLatin1String("\\t"));
+            out.append("\\t", 2);
             break;
-        default:
+        default: {
             // Other control characters are not allowed raw in JSON text.
-            if (c.unicode() < 0x20)
-                out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
-            else
-                out.append(c);
+            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
         }
     }
-    out.append(QLatin1Char('"'));
-    return out;
+    out.append(bytes + plain, size - plain);
+    out.append('"');
 }
 
-QByteArray join(const QList<QByteArray>& items, const QByteArray& separator)
-{
-    QByteArray result;
-    for (const QByteArray& item : items) {
-        if (!result.isEmpty())
-            result += separator;
-        result += item;
-    }
-    return result;
-}
+// Appends the value's JSON to `out`; false (with `out` half written) when the
+// value or a part of it cannot be written.
+bool writeValue(const QVariant& data, QByteArray& out, int depth);
 
-QByteArray serializeValue(const QVariant& data, bool& ok, int depth);
-
-template <class Container> QByteArray serializeMap(const Container& map, bool& ok, int depth)
+template <class Container> bool writeMap(const Container& map, QByteArray& out, int depth)
 {
-    QList<QByteArray> pairs;
+    out.append('{');
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const QByteArray value = serializeValue(it.value(), ok, depth + 1);
-        if (!ok)
-            return QByteArray();
-        pairs << sanitizeString(it.key()).toUtf8() + ':' + value;
+        if (it != map.constBegin())
+            out.append(',');
+        writeString(it.key(), out);
+        out.append(':');
+        if (!writeValue(it.value(), out, depth + 1))
+            return false;
     }
-    return '{' + join(pairs, ",") + '}';
+    out.append('}');
+    return true;
 }
 
-QByteArray serializeValue(const QVariant& data, bool& ok, int depth)
+bool writeValue(const QVariant& data, QByteArray& out, int depth)
 {
-    if (!data.isValid())
-        return QByteArrayLiteral("null");
+    if (!data.isValid()) {
+        out.append("null", 4);
+        return true;
+    }
     const int type = data.userType();
     const bool container = type == QMetaType::QVariantList || type == QMetaType::QStringList
         || type == QMetaType::QVariantHash || type == QMetaType::QVariantMap;
-    if (container && depth >= MaxDepth) {
-        ok = false;
-        return QByteArray();
-    }
+    if (container && depth >= MaxDepth)
+        return false;
     if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
-        QList<QByteArray> items;
-        for (const QVariant& item : data.toList()) {
-            const QByteArray bytes = serializeValue(item, ok, depth + 1);
-            if (!ok)
-                return QByteArray();
-            items << bytes;
+        out.append('[');
+        const QVariantList items = data.toList();
+        for (int i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                out.append(',');
+            if (!writeValue(items.at(i), out, depth + 1))
+                return false;
         }
-        return '[' + join(items, ",") + ']';
+        out.append(']');
+        return true;
     }
     if (type == QMetaType::QVariantHash)
-        return serializeMap(data.toHash(), ok, depth);
+        return writeMap(data.toHash(), out, depth);
     if (type == QMetaType::QVariantMap)
-        return serializeMap(data.toMap(), ok, depth);
-    if (type == QMetaType::QString || type == QMetaType::QByteArray)
-        return sanitizeString(data.toString()).toUtf8();
+        return writeMap(data.toMap(), out, depth);
+    if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+        writeString(data.toString(), out);
+        return true;
+    }
     if (type == QMetaType::Double || type == QMetaType::Float) {
         const double d = data.toDouble();
         // JSON has no text for them; "inf.0" would be unreadable.
-        if (!std::isfinite(d)) {
-            ok = false;
-            return QByteArray();
-        }
-        QByteArray text = QByteArray::number(d, 'g', 6);
+        if (!std::isfinite(d))
+            return false;
+        const QByteArray text = QByteArray::number(d, 'g', 6);
+        out.append(text);
         if (!text.contains('.') && !text.contains('e'))
-            text += ".0";
-        return text;
+            out.append(".0", 2);
+        return true;
     }
-    if (type == QMetaType::Bool)
-        return data.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    if (type == QMetaType::ULongLong || type == QMetaType::ULong)
-        return QByteArray::number(data.toULongLong());
+    if (type == QMetaType::Bool) {
+        if (data.toBool())
+            out.append("true", 4);
+        else
+            out.append("false", 5);
+        return true;
+    }
+    if (type == QMetaType::ULongLong || type == QMetaType::ULong) {
+        out.append(QByteArray::number(data.toULongLong()));
+        return true;
+    }
     switch (type) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -491,26 +518,28 @@ QByteArray serializeValue(const QVariant& data, bool& ok, int depth)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-        return QByteArray::number(data.toLongLong());
+        out.append(QByteArray::number(data.toLongLong()));
+        return true;
     default:
         break;
     }
     if (type == QMetaType::QDateTime) {
         const QString format = getDateTimeFormat();
         const QDateTime dt = data.toDateTime();
-        return sanitizeString(format.isEmpty() ? dt.toString(Qt::TextDate) : dt.toString(format))
-            .toUtf8();
+        writeString(format.isEmpty() ? dt.toString(Qt::TextDate) : dt.toString(format), out);
+        return true;
     }
     if (type == QMetaType::QDate) {
         const QString format = getDateFormat();
         const QDate d = data.toDate();
-        return sanitizeString(format.isEmpty() ? d.toString(Qt::TextDate) : d.toString(format))
-            .toUtf8();
+        writeString(format.isEmpty() ? d.toString(Qt::TextDate) : d.toString(format), out);
+        return true;
     }
-    if (data.canConvert<QString>())
-        return sanitizeString(data.toString()).toUtf8();
-    ok = false;
-    return QByteArray();
+    if (data.canConvert<QString>()) {
+        writeString(data.toString(), out);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -548,8 +577,8 @@ QByteArray serialize(const QVariant& data)
 
 QByteArray serialize(const QVariant& data, bool& success)
 {
-    success = true;
-    const QByteArray result = serializeValue(data, success, 0);
+    QByteArray result;
+    success = writeValue(data, result, 0);
     if (!success)
         return QByteArray();
     return result;

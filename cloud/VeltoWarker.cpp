@@ -1,9 +1,9 @@
 #include "VeltoWarker.h"
 
 #include "MyDebug.h"
+#include "WorkerThread.h"
 #include "VeltoAPI.h"
 
-#include <QThread>
 
 VeltoWarker* VeltoWarker::getInstance()
 {
@@ -12,10 +12,9 @@ VeltoWarker* VeltoWarker::getInstance()
 }
 
 VeltoWarker::VeltoWarker(VeltoAPI* client)
-    : m_thread(new QThread)
+    : m_thread(new WorkerThread(QStringLiteral("VeltoWarker")))
     , m_client(client)
 {
-    m_thread->setObjectName(QStringLiteral("VeltoWarker"));
     m_thread->start(QThread::InheritPriority);
     // The client's HTTP client, its timer and its network manager move with it.
     m_client->moveToThread(m_thread);
@@ -43,8 +42,7 @@ VeltoWarker::VeltoWarker(VeltoAPI* client)
 VeltoWarker::~VeltoWarker()
 {
     disconnect(m_client, nullptr, this, nullptr);
-    m_thread->quit();
-    m_thread->wait();
+    m_thread->stop();
     delete m_thread;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "WorkerThread.h"
+
 #include <QObject>
 #include <QString>
 
-class QThread;
 class VeltoAPI;
 
 // The main thread's face of VeltoAPI: owns the worker thread the client runs
@@ -63,6 +64,6 @@ private Q_SLOTS:
 private:
     void request(int mode, const QString& str1, const QString& str2, const QString& str3);
 
-    QThread* m_thread = nullptr;
+    WorkerThread* m_thread = nullptr;
     VeltoAPI* m_client = nullptr;
 };

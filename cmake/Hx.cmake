@@ -71,10 +71,13 @@ function(hx_test target)
   _hx_autogen_follows_sources(${target} "${_srcs}")
   target_link_libraries(${target} PRIVATE hx_testsupport ${ARG_DEPENDS} GTest::gmock)
   add_dependencies(${target} hx_stage)
+  # A sanitizer slows every program down, the ones a test starts too.
+  math(EXPR _timeout "${ARG_TIMEOUT} * ${HX_SANITIZE_SLOWDOWN}")
+  math(EXPR _discovery "60 * ${HX_SANITIZE_SLOWDOWN}")
   gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${_discovery}
     PROPERTIES ENVIRONMENT "TZ=Asia/Tokyo;HX_STAGE=${HX_STAGE};QT_QPA_PLATFORM=offscreen"
-               TIMEOUT ${ARG_TIMEOUT}
+               TIMEOUT ${_timeout}
                COST ${ARG_COST})
 endfunction()
 
@@ -82,4 +85,57 @@ endfunction()
 # links (everything of the program but its main()).
 function(hx_service_test_library target)
   set_property(GLOBAL APPEND PROPERTY HX_SERVICE_TEST_LIBRARIES ${target})
+endfunction()
+
+# hx_fuzz_harness(<target> SOURCES <files>... CORPUS <name>
+#                 [INCLUDES <folders>...] [LIBS <libs>...] [COVERAGE_IGNORELIST <file>]
+#                 [SANITIZER_IGNORELIST <file>] [DICT <file>])
+# A fuzz harness: the sources hold LLVMFuzzerTestOneInput and the code under
+# test (built here, so that the sanitizers and libFuzzer see every line). In
+# the normal build it is a small program that replays fuzz/corpus/<name> as
+# the test <target>_corpus, with HX_FUZZ_REPLAY defined; with HX_LIBFUZZER it
+# links libFuzzer for long runs by hand. The harness brings address and
+# undefined behaviour checks of its own unless HX_SANITIZE already builds
+# everything under a sanitizer, whose flags it then keeps (address and thread
+# cannot be mixed). Under libFuzzer, the coverage ignore list names code that
+# libFuzzer's guidance should not follow, the sanitizer ignore list code that
+# only judges the code under test and is checked by the unit tests. The
+# dictionary's path reaches the harness as HX_FUZZ_DICT, for its default flags
+# (fuzz/FuzzDefaults.h).
+function(hx_fuzz_harness target)
+  cmake_parse_arguments(ARG "" "CORPUS;COVERAGE_IGNORELIST;SANITIZER_IGNORELIST;DICT" "SOURCES;INCLUDES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES OR NOT ARG_CORPUS)
+    message(FATAL_ERROR "hx_fuzz_harness(${target}) needs SOURCES and CORPUS")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${ARG_INCLUDES} ${PROJECT_SOURCE_DIR}/fuzz)
+  if(ARG_DICT)
+    target_compile_definitions(${target} PRIVATE HX_FUZZ_DICT="${ARG_DICT}")
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  if(HX_SANITIZE_FLAGS)
+    set(_checks "")
+  else()
+    set(_checks ",address,undefined")
+  endif()
+  if(HX_LIBFUZZER)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer${_checks} -fno-sanitize-recover=all -g)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer${_checks})
+    if(ARG_COVERAGE_IGNORELIST)
+      target_compile_options(${target} PRIVATE
+        -fsanitize-coverage-ignorelist=${ARG_COVERAGE_IGNORELIST})
+    endif()
+    if(ARG_SANITIZER_IGNORELIST)
+      target_compile_options(${target} PRIVATE -fsanitize-ignorelist=${ARG_SANITIZER_IGNORELIST})
+    endif()
+  else()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_compile_definitions(${target} PRIVATE HX_FUZZ_REPLAY)
+    if(NOT HX_SANITIZE_FLAGS)
+      target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
+      target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+    add_test(NAME ${target}_corpus
+             COMMAND ${target} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${ARG_CORPUS})
+  endif()
 endfunction()

@@ -1,22 +1,26 @@
 #include "HxRoot.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <mutex>
 
 namespace HxRoot {
 namespace {
 
+// A standard mutex, whose locking the thread sanitizer sees (QMutex locks
+// inside Qt, out of its sight).
 struct RootState {
-    QMutex mutex;
+    std::mutex mutex;
     bool known = false;
     QString root;
 };
 
 RootState& state()
 {
-    static RootState s;
-    return s;
+    // Never destroyed: a detached thread (a service's logger) may still build
+    // a path while the program's static objects are being destroyed.
+    static RootState* s = new RootState;
+    return *s;
 }
 
 QString normalised(QString r)
@@ -31,7 +35,7 @@ QString normalised(QString r)
 void init()
 {
     RootState& s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     if (s.known)
         return;
     s.root = normalised(QFile::decodeName(qgetenv("HX_ROOT")));
@@ -41,7 +45,7 @@ void init()
 QString root()
 {
     RootState& s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.known) {
         s.root = normalised(QFile::decodeName(qgetenv("HX_ROOT")));
         s.known = true;
@@ -52,7 +56,7 @@ QString root()
 void setRoot(const QString& r)
 {
     RootState& s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.root = normalised(r);
     s.known = true;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 // The texts the network code reads from outside the program, turned into
@@ -29,17 +30,32 @@ bool scanSignalLevel(const QByteArray& out, int* level);
 // double quote; only the one ending its line closes it.
 QStringList scanSsids(const QByteArray& out);
 
+// The local port of every established connection in netstat's table, in
+// the table's order, read once for any number of lookups.
+QStringList establishedLocalPorts(const QByteArray& netstat);
+
 // True when netstat's table has an established connection whose local port
 // is exactly `port`.
 bool hasEstablishedLocalPort(const QByteArray& netstat, const QString& port);
 
+// The first ten lines of the network status file (empty where it has fewer),
+// read once for any number of lookups.
+using StatusLines = std::array<QString, 10>;
+StatusLines statusLines(const QByteArray& file);
+
 // Line `line` (1 to 10) of the network status file for `nic`; the
 // initialising text while that interface's lines are still being filled,
 // an empty text for a line outside 1 to 10.
+QString statusLine(const StatusLines& lines, const QString& nic, int line);
 QString statusLine(const QByteArray& file, const QString& nic, int line);
+
+// The lines of resolv.conf that hold "nameserver", in order, read once for
+// any number of lookups.
+QStringList nameServerLines(const QByteArray& file);
 
 // The address of the first nameserver line of resolv.conf naming `nic`;
 // nothing when there is none.
+std::optional<QString> resolvNameServer(const QStringList& nameServerLines, const QString& nic);
 std::optional<QString> resolvNameServer(const QByteArray& file, const QString& nic);
 
 // The first line of an interface's address file, in upper case.

@@ -2,6 +2,13 @@
 // send them, and the magnetic track decision on whatever track and layouts the
 // bytes make. Besides staying inside memory, each must keep to the shape the
 // card modules rely on, and what the writers write the readers read back.
+//
+// An input is a byte that chooses the reader (its lowest bit: IC or
+// magnetic), then the message. Under libFuzzer each message goes to the
+// reader it chooses: each reading builds a Qt XML reader whose allocations,
+// under the address sanitizer, cost more than the rest of a run, and a
+// message of one kind is refused by the other reader at its root. The corpus
+// replay gives every message to both readers.
 #include "CardMessage.h"
 #include "LocalSocketText.h"
 #include "MagCardTrack.h"
@@ -123,14 +130,28 @@ void checkMag(const QString& text, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size < 1)
+        return 0;
+    const bool magnetic = data[0] & 1;
+    ++data;
+    --size;
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     const QString text = localSocketText(bytes);
+#ifdef HX_FUZZ_REPLAY
+    (void)magnetic;
     checkIc(text);
     checkMag(text, data, size);
+#else
+    if (magnetic)
+        checkMag(text, data, size);
+    else
+        checkIc(text);
+#endif
 
     // The bytes as a track of their own, as the reader service would send it:
     // digits stay, everything else becomes a blank.
     QString track;
+    track.reserve(80);
     for (int i = 0; i < bytes.size() && i < 80; ++i) {
         const char c = bytes[i];
         track += (c >= '0' && c <= '9') ? QLatin1Char(c) : QLatin1Char(' ');

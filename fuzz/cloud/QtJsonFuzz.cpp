@@ -50,6 +50,20 @@ bool emptyValue(const QVariant& v)
 
 } // namespace
 
+#ifndef HX_FUZZ_REPLAY
+#include "FuzzDefaults.h"
+
+// Inputs of up to 1024 bytes by default: every token, escape and number form
+// fits, and so does nesting past MaxDepth (513 brackets), while each byte more
+// is read three times and written three times. -max_len on the command line
+// asks for more.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    hxFuzzDefaults(argc, argv, {"-max_len=1024"});
+    return 0;
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
@@ -73,12 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(strict.error == QJsonParseError::NoError);
 
     // Numbers the writer puts in exponent form read back as text, so the
-    // second writing is the one that must hold still.
+    // second writing is the one that must hold still. When it equals the
+    // first, reading and writing it again gives it once more: only a second
+    // writing that differs needs the third.
     const QVariant back = QtJson::parse(QString::fromUtf8(first), ok);
     check(ok);
     const QByteArray second = QtJson::serialize(back, wrote);
     check(wrote);
-    const QByteArray third = QtJson::serialize(QtJson::parse(QString::fromUtf8(second), ok), wrote);
-    check(ok && wrote && third == second);
+    if (second != first) {
+        const QByteArray third
+            = QtJson::serialize(QtJson::parse(QString::fromUtf8(second), ok), wrote);
+        check(ok && wrote && third == second);
+    }
     return 0;
 }

@@ -33,20 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& ssid : NetworkParse::scanSsids(bytes))
         check(!ssid.isEmpty() && !ssid.contains(QLatin1String("\"\n")));
 
-    // A match needs an established connection in the table.
-    for (const char* port : {"80", "8080", ""}) {
-        if (NetworkParse::hasEstablishedLocalPort(bytes, QString::fromLatin1(port)))
-            check(bytes.contains("ESTABLISHED"));
-    }
+    // A match needs an established connection in the table. The table is
+    // read once for every port (hasEstablishedLocalPort is a lookup in this
+    // list), as a caller asking for many would.
+    const QStringList ports = NetworkParse::establishedLocalPorts(bytes);
+    check(ports.isEmpty() || bytes.contains("ESTABLISHED"));
 
+    // The status file and resolv.conf are read once for every lookup, as a
+    // caller asking for many lines would (the lookups from the bytes read
+    // them the same way, then look in what was read).
+    const NetworkParse::StatusLines status = NetworkParse::statusLines(bytes);
+    const QStringList servers = NetworkParse::nameServerLines(bytes);
     for (const QString& nic : kNics) {
         for (int line = -1; line <= 11; ++line) {
-            const QString value = NetworkParse::statusLine(bytes, nic, line);
+            const QString value = NetworkParse::statusLine(status, nic, line);
             if (line < 1 || line > 10)
                 check(value.isEmpty());
             check(!value.contains(QLatin1Char('\n')));
         }
-        const std::optional<QString> server = NetworkParse::resolvNameServer(bytes, nic);
+        const std::optional<QString> server = NetworkParse::resolvNameServer(servers, nic);
         if (server)
             check(!server->contains(QLatin1Char('\n')) && !server->contains(QLatin1String(" #")));
     }

@@ -4,16 +4,34 @@
 // must come back the same through the encoder.
 #include "LzCoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+namespace
+{
+
+// Under libFuzzer the output buffer holds at most 16384 bytes. Every path of
+// the decoder shows in outputs that small (literal runs past 16 bytes, the
+// 16-byte chunk copies, plain and overlapping copies, three-byte varints that
+// fit, each refusal), while encoding again what a 64 KB buffer took cost
+// several times the rest of a run. The corpus replay keeps every size the two
+// bytes choose.
+#ifdef HX_FUZZ_REPLAY
+constexpr size_t kOutputLimit = 65535;
+#else
+constexpr size_t kOutputLimit = 16384;
+#endif
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    const size_t outSize = size_t(data[0]) << 8 | data[1];
+    const size_t outSize = std::min(size_t(data[0]) << 8 | data[1], kOutputLimit);
     data += 2;
     size -= 2;
     // Exactly sized heap buffers, so that a stray byte is seen at once.

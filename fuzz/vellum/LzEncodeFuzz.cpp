@@ -25,6 +25,22 @@ constexpr size_t kReferenceLimit = 256;
 
 } // namespace
 
+#ifndef HX_FUZZ_REPLAY
+#include "FuzzDefaults.h"
+
+// Inputs of up to 160 bytes by default: every branch of the encoder shows on
+// them (a four-byte match one byte past its 127-byte reach, a match long
+// enough for a two-byte length, hash buckets of eight bits), each is judged
+// whole, and the instrumented search traces some ninety comparisons a byte.
+// -max_len on the command line asks for more; up to 256 bytes the reference
+// still judges every input.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    hxFuzzDefaults(argc, argv, {"-max_len=160"});
+    return 0;
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Exactly sized heap buffers, so that a stray byte is seen at once.

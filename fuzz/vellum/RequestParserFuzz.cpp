@@ -2,6 +2,13 @@
 // and in pieces as the socket may deliver them: it must stay inside the touch
 // tables, keep their names terminated and unique, and hold no complete
 // request back.
+//
+// An input is a byte that chooses how the rest is read (its lowest bit: whole
+// or in pieces), then the bytes. Under libFuzzer each input is read the way
+// it chooses: every request read builds a Qt XML reader, whose allocations
+// cost, under the address sanitizer, more than the parsing, and reading in
+// pieces builds one per request. The corpus replay reads every input both
+// ways.
 #include "DisplayList.h"
 #include "LocalSocketText.h"
 #include "RequestReader.h"
@@ -131,10 +138,13 @@ void run(const uint8_t* data, size_t size, bool pieces)
     size_t at = 0;
     while (at < size) {
         // Piece lengths come from the bytes themselves, so that every input
-        // splits the same way each time it is replayed.
-        const size_t n = pieces ? std::min(size - at, size_t(1 + data[at] % 23)) : size;
-        const QString text
-            = localSocketText(QByteArray(reinterpret_cast<const char*>(data + at), int(n)));
+        // splits the same way each time it is replayed: 1 to 64 bytes. Tags
+        // are still split often and every length is a byte value away, while
+        // the work of a read (a text, an append, a search, often a request
+        // read of its own) comes a few times per request, not dozens.
+        const size_t n = pieces ? std::min(size - at, size_t(1 + data[at] % 64)) : size;
+        const QString text = localSocketText(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data + at), int(n)));
         const int heldBefore = reader.held().size();
         reader.messageReceived(text);
         at += n;
@@ -166,6 +176,22 @@ void run(const uint8_t* data, size_t size, bool pieces)
 
 } // namespace
 
+#ifndef HX_FUZZ_REPLAY
+#include "FuzzDefaults.h"
+
+// Inputs of up to 512 bytes by default, with the requests' words as a
+// dictionary: every element and action the reader knows, nested, repeated and
+// split across reads, fits in that many bytes, and the parsing grows with the
+// length. Only the full touch table (160 areas, some 10 KB of request) needs
+// more: the checked-in request of 170 areas brings it to the corpus replay, and
+// -max_len on the command line to a long run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    hxFuzzDefaults(argc, argv, {"-max_len=512", "-dict=" HX_FUZZ_DICT});
+    return 0;
+}
+#endif
+
 // Touches are not fed here; the areas only need a callback to point at.
 void gui_prop_func(const gui_prop_s*, GUI_EV_t) { }
 
@@ -173,7 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool silenced = (qInstallMessageHandler(quiet), true);
     (void)silenced;
+    if (size < 1)
+        return 0;
+    const bool inPieces = data[0] & 1;
+    ++data;
+    --size;
+#ifdef HX_FUZZ_REPLAY
+    (void)inPieces;
     run(data, size, false);
     run(data, size, true);
+#else
+    run(data, size, inPieces);
+#endif
     return 0;
 }

@@ -6,7 +6,18 @@
 
 // The row loops are the stand-in's hot paths: where the processor has AVX2 a
 // second copy of each, chosen at load time, handles twice the pixels per step.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Under a sanitizer the plain loop serves alone: the choice runs in an ifunc
+// resolver before the sanitizer's run time has started, and its instrumented
+// code would crash the program as it loads.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HX_SANITIZED 1
+#endif
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(HX_SANITIZED)
 #define HX_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define HX_ROW_LOOP

@@ -9,22 +9,23 @@
 #include "VeltoAPI.h"
 #include "VeltoWarker.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QTest>
+#include <mutex>
 
+// Written by the worker thread, read by the test's: a standard mutex, whose
+// locking the thread sanitizer sees (QMutex locks inside Qt, out of its sight).
 class RequestLog
 {
 public:
     void add(const QString& text)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_calls << text;
     }
     QStringList calls() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
     bool waitFor(int n) const
@@ -33,7 +34,7 @@ public:
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_calls;
 };
 

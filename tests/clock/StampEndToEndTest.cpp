@@ -103,11 +103,38 @@ protected:
         halvernx.start({QStringLiteral("-Basic")});
         ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, logFrom))
             << halvernx.log().right(3000).toStdString();
-        // The clock-in button of the four-button design.
+        // The clock-in button of the four-button design, tapped once it is on
+        // the glass: Vellum takes a request's touch areas with its picture,
+        // and the screen may still be on its way when HalvernX is ready.
+        ASSERT_TRUE(clockInButtonOnGlass());
         vellum.tap(150, 210);
         ASSERT_TRUE(halvernx.waitForLog(U("区分採用 : 1"), 10000, logFrom))
             << halvernx.log().right(3000).toStdString();
         vellum.root().clearCalls();
+    }
+
+    // The clock-in button (251 x 93 at 25, 165), selected or not, is on the glass.
+    bool clockInButtonOnGlass()
+    {
+        const Picture plain = load(vellum.root().path(U("/HVX/app/Parts/時計/時計3/ボタン出勤.png")));
+        const Picture selected
+            = load(vellum.root().path(U("/HVX/app/Parts/時計/時計3/ボタン出勤反転.png")));
+        if (plain.w != 251 || plain.h != 93 || selected.w != 251 || selected.h != 93)
+            return false;
+        const int probes[][2] = {{3, 3}, {125, 46}, {247, 89}};
+        auto shown = [&](const std::vector<uint16_t>& f, const Picture& pic) {
+            for (const auto& p : probes) {
+                if (!near565(frameAt(f, 25 + p[0], 165 + p[1]), pic.at565(p[0], p[1])))
+                    return false;
+            }
+            return true;
+        };
+        return QTest::qWaitFor(
+            [&] {
+                const std::vector<uint16_t> f = vellum.frame();
+                return shown(f, plain) || shown(f, selected);
+            },
+            10000);
     }
 
     // The information line shows the confirmation picture.

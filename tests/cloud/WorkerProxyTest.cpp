@@ -9,12 +9,13 @@
 #include "VeltoWarker.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace
@@ -26,17 +27,19 @@ struct Call {
     QThread* thread;
 };
 
+// Written by the worker thread, read by the test's: a standard mutex, whose
+// locking the thread sanitizer sees (QMutex locks inside Qt, out of its sight).
 class CallLog
 {
 public:
     void add(const QString& text)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.append({text, QThread::currentThread()});
     }
     QList<Call> calls() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
     bool waitFor(int n) const
@@ -45,21 +48,107 @@ public:
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<Call> m_calls;
+};
+
+// Holds the worker thread until the test thread opens it; a standard mutex
+// and condition, which the thread sanitizer sees.
+class Gate
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// A result signal a client emits in its thread, and what the proxy's
+// listener must hear of it in the main thread. The tables are built before
+// any worker thread starts, so a worker may read them.
+template <class Client> struct Result {
+    const char* name;
+    std::function<void(Client*)> emitter;
+    QString relayed;
+};
+
+const Result<CloudAPI> kCloudResults[] = {
+    {"allUpdateFinish", [](CloudAPI* a) { Q_EMIT a->allUpdateFinish(1, "failed"); },
+        "allUpdateFinish 1 failed"},
+    {"apiInfo", [](CloudAPI* a) { Q_EMIT a->apiInfo(3, "打刻データ 送信中 0件"); },
+        "apiInfo 3 打刻データ 送信中 0件"},
+    {"finishedPutUserIDm", [](CloudAPI* a) { Q_EMIT a->finishedPutUserIDm("-3"); },
+        "finishedPutUserIDm -3"},
+    {"finishedGetServiceName", [](CloudAPI* a) { Q_EMIT a->finishedGetServiceName("-9999"); },
+        "finishedGetServiceName -9999"},
+    {"finishedDakokuSending", [](CloudAPI* a) { Q_EMIT a->finishedDakokuSending("0", 450); },
+        "finishedDakokuSending 0 450"},
+    {"finishedFirmwareVersion",
+        [](CloudAPI* a) { Q_EMIT a->finishedFirmwareVersion("0", "v", 9, "h"); },
+        "finishedFirmwareVersion 0 v 9 h"},
+    {"finishedGetFirmware", [](CloudAPI* a) { Q_EMIT a->finishedGetFirmware("0"); },
+        "finishedGetFirmware 0"},
+    {"downProgress", [](CloudAPI* a) { Q_EMIT a->downProgress(131072, 400000); },
+        "downProgress 131072 400000"},
+};
+
+const Result<VeltoAPI> kVeltoResults[] = {
+    {"allUpdateFinish", [](VeltoAPI* a) { Q_EMIT a->allUpdateFinish(2, ""); },
+        "allUpdateFinish 2 "},
+    {"apiInfo", [](VeltoAPI* a) { Q_EMIT a->apiInfo(7, "通信周期 受信中"); },
+        "apiInfo 7 通信周期 受信中"},
+    {"finishedUpdateData", [](VeltoAPI* a) { Q_EMIT a->finishedUpdateData(-1000); },
+        "finishedUpdateData -1000"},
+    {"finishedPutUserIDm", [](VeltoAPI* a) { Q_EMIT a->finishedPutUserIDm(-9999); },
+        "finishedPutUserIDm -9999"},
+    {"finishedGetHalvernShoukai", [](VeltoAPI* a) { Q_EMIT a->finishedGetHalvernShoukai(0); },
+        "finishedGetHalvernShoukai 0"},
+    {"finishedGetHalvernShift", [](VeltoAPI* a) { Q_EMIT a->finishedGetHalvernShift(-3); },
+        "finishedGetHalvernShift -3"},
+    {"finishedGetServiceName", [](VeltoAPI* a) { Q_EMIT a->finishedGetServiceName(0); },
+        "finishedGetServiceName 0"},
+    {"finishedDakokuSending", [](VeltoAPI* a) { Q_EMIT a->finishedDakokuSending(-1, 200); },
+        "finishedDakokuSending -1 200"},
+    {"finishedFirmwareVersion",
+        [](VeltoAPI* a) { Q_EMIT a->finishedFirmwareVersion(0, "v", 10, "h"); },
+        "finishedFirmwareVersion 0 v 10 h"},
+    {"finishedGetFirmware", [](VeltoAPI* a) { Q_EMIT a->finishedGetFirmware(-9999); },
+        "finishedGetFirmware -9999"},
+    {"downProgress", [](VeltoAPI* a) { Q_EMIT a->downProgress(5, 10); }, "downProgress 5 10"},
 };
 
 } // namespace
 
 // Clients whose slots, found by name before the real client's, record the
 // call and answer with a result signal, as the real ones do in their thread.
+//
+// Tests reach a client's thread only through queued calls by name, whose
+// arguments Qt copies: a queued lambda is built in the test's thread and run
+// in the worker, handed over inside Qt where the thread sanitizer cannot see.
 class RecordingCloudAPI : public CloudAPI
 {
     Q_OBJECT
 public:
     CallLog log;
+    Gate gate;
 
 public Q_SLOTS:
+    void waitAtGate() { gate.wait(); }
+    void emitResult(int index) { kCloudResults[index].emitter(this); }
     void startDataRequest(quint8 mode)
     {
         log.add(QStringLiteral("startDataRequest %1").arg(mode));
@@ -95,6 +184,7 @@ public:
     CallLog log;
 
 public Q_SLOTS:
+    void emitResult(int index) { kVeltoResults[index].emitter(this); }
     void startDataRequest(int mode, QString str1, QString str2, QString str3)
     {
         log.add(QStringLiteral("%1|%2|%3|%4").arg(mode).arg(str1, str2, str3));
@@ -214,43 +304,19 @@ TEST(CloudWarker, TheCallersTextsAreCopiedAtTheCall)
     QString idm = QStringLiteral("AAAA");
     QString date = QStringLiteral("20240401090000");
     // The worker cannot run the call before this thread has changed the texts.
-    QMetaObject::invokeMethod(
-        rig.client, [] { QThread::msleep(50); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(rig.client, "waitAtGate", Qt::QueuedConnection);
     rig.proxy->putUserIDm(1, idm, date);
     idm = QStringLiteral("BBBB");
     date.clear();
+    rig.client->gate.open();
     ASSERT_TRUE(rig.client->log.waitFor(1));
     EXPECT_EQ(rig.client->log.calls()[0].text, QStringLiteral("putUserIDm 1 AAAA 20240401090000"));
 }
 
 TEST(CloudWarker, EveryClientResultIsRelayedInTheMainThread)
 {
-    struct Case {
-        const char* name;
-        std::function<void(CloudAPI*)> emitter;
-        QString relayed;
-    };
-    const Case cases[] = {
-        {"allUpdateFinish", [](CloudAPI* a) { Q_EMIT a->allUpdateFinish(1, "failed"); },
-            "allUpdateFinish 1 failed"},
-        {"apiInfo", [](CloudAPI* a) { Q_EMIT a->apiInfo(3, "打刻データ 送信中 0件"); },
-            "apiInfo 3 打刻データ 送信中 0件"},
-        {"finishedPutUserIDm", [](CloudAPI* a) { Q_EMIT a->finishedPutUserIDm("-3"); },
-            "finishedPutUserIDm -3"},
-        {"finishedGetServiceName", [](CloudAPI* a) { Q_EMIT a->finishedGetServiceName("-9999"); },
-            "finishedGetServiceName -9999"},
-        {"finishedDakokuSending", [](CloudAPI* a) { Q_EMIT a->finishedDakokuSending("0", 450); },
-            "finishedDakokuSending 0 450"},
-        {"finishedFirmwareVersion",
-            [](CloudAPI* a) { Q_EMIT a->finishedFirmwareVersion("0", "v", 9, "h"); },
-            "finishedFirmwareVersion 0 v 9 h"},
-        {"finishedGetFirmware", [](CloudAPI* a) { Q_EMIT a->finishedGetFirmware("0"); },
-            "finishedGetFirmware 0"},
-        {"downProgress", [](CloudAPI* a) { Q_EMIT a->downProgress(131072, 400000); },
-            "downProgress 131072 400000"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (int i = 0; i < int(std::size(kCloudResults)); ++i) {
+        SCOPED_TRACE(kCloudResults[i].name);
         Rig<CloudWarker, RecordingCloudAPI> rig;
         CloudWarker* p = rig.proxy;
         rig.arrivals.listen(p, &CloudWarker::allUpdateFinish, "allUpdateFinish");
@@ -261,13 +327,11 @@ TEST(CloudWarker, EveryClientResultIsRelayedInTheMainThread)
         rig.arrivals.listen(p, &CloudWarker::finishedFirmwareVersion, "finishedFirmwareVersion");
         rig.arrivals.listen(p, &CloudWarker::finishedGetFirmware, "finishedGetFirmware");
         rig.arrivals.listen(p, &CloudWarker::downProgress, "downProgress");
-        CloudAPI* client = rig.client;
-        QMetaObject::invokeMethod(
-            client, [client, &c] { c.emitter(client); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(rig.client, "emitResult", Qt::QueuedConnection, Q_ARG(int, i));
         ASSERT_TRUE(rig.arrivals.log.waitFor(1));
         const QList<Call> arrived = rig.arrivals.log.calls();
         ASSERT_EQ(arrived.size(), 1);
-        EXPECT_EQ(arrived[0].text, c.relayed);
+        EXPECT_EQ(arrived[0].text, kCloudResults[i].relayed);
         EXPECT_EQ(arrived[0].thread, QCoreApplication::instance()->thread());
     }
 }
@@ -326,37 +390,8 @@ TEST(VeltoWarker, CallsRunInTheOrderTheyWereMade)
 
 TEST(VeltoWarker, EveryClientResultIsRelayedInTheMainThread)
 {
-    struct Case {
-        const char* name;
-        std::function<void(VeltoAPI*)> emitter;
-        QString relayed;
-    };
-    const Case cases[] = {
-        {"allUpdateFinish", [](VeltoAPI* a) { Q_EMIT a->allUpdateFinish(2, ""); },
-            "allUpdateFinish 2 "},
-        {"apiInfo", [](VeltoAPI* a) { Q_EMIT a->apiInfo(7, "通信周期 受信中"); },
-            "apiInfo 7 通信周期 受信中"},
-        {"finishedUpdateData", [](VeltoAPI* a) { Q_EMIT a->finishedUpdateData(-1000); },
-            "finishedUpdateData -1000"},
-        {"finishedPutUserIDm", [](VeltoAPI* a) { Q_EMIT a->finishedPutUserIDm(-9999); },
-            "finishedPutUserIDm -9999"},
-        {"finishedGetHalvernShoukai", [](VeltoAPI* a) { Q_EMIT a->finishedGetHalvernShoukai(0); },
-            "finishedGetHalvernShoukai 0"},
-        {"finishedGetHalvernShift", [](VeltoAPI* a) { Q_EMIT a->finishedGetHalvernShift(-3); },
-            "finishedGetHalvernShift -3"},
-        {"finishedGetServiceName", [](VeltoAPI* a) { Q_EMIT a->finishedGetServiceName(0); },
-            "finishedGetServiceName 0"},
-        {"finishedDakokuSending", [](VeltoAPI* a) { Q_EMIT a->finishedDakokuSending(-1, 200); },
-            "finishedDakokuSending -1 200"},
-        {"finishedFirmwareVersion",
-            [](VeltoAPI* a) { Q_EMIT a->finishedFirmwareVersion(0, "v", 10, "h"); },
-            "finishedFirmwareVersion 0 v 10 h"},
-        {"finishedGetFirmware", [](VeltoAPI* a) { Q_EMIT a->finishedGetFirmware(-9999); },
-            "finishedGetFirmware -9999"},
-        {"downProgress", [](VeltoAPI* a) { Q_EMIT a->downProgress(5, 10); }, "downProgress 5 10"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (int i = 0; i < int(std::size(kVeltoResults)); ++i) {
+        SCOPED_TRACE(kVeltoResults[i].name);
         Rig<VeltoWarker, RecordingVeltoAPI> rig;
         VeltoWarker* p = rig.proxy;
         rig.arrivals.listen(p, &VeltoWarker::allUpdateFinish, "allUpdateFinish");
@@ -371,13 +406,11 @@ TEST(VeltoWarker, EveryClientResultIsRelayedInTheMainThread)
         rig.arrivals.listen(p, &VeltoWarker::finishedFirmwareVersion, "finishedFirmwareVersion");
         rig.arrivals.listen(p, &VeltoWarker::finishedGetFirmware, "finishedGetFirmware");
         rig.arrivals.listen(p, &VeltoWarker::downProgress, "downProgress");
-        VeltoAPI* client = rig.client;
-        QMetaObject::invokeMethod(
-            client, [client, &c] { c.emitter(client); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(rig.client, "emitResult", Qt::QueuedConnection, Q_ARG(int, i));
         ASSERT_TRUE(rig.arrivals.log.waitFor(1));
         const QList<Call> arrived = rig.arrivals.log.calls();
         ASSERT_EQ(arrived.size(), 1);
-        EXPECT_EQ(arrived[0].text, c.relayed);
+        EXPECT_EQ(arrived[0].text, kVeltoResults[i].relayed);
         EXPECT_EQ(arrived[0].thread, QCoreApplication::instance()->thread());
     }
 }

@@ -103,6 +103,11 @@ TEST_F(FingerQueueTest, ClientStopsItsReaderWhenDestroyed)
     {
         FingerModule module;
         ASSERT_TRUE(QTest::qWaitFor([&] { return module.isReceiving(); }, 10000));
+        // Its version request answered and the answer taken, so that no
+        // answer arrives after the reader is gone.
+        ASSERT_TRUE(fake.waitForAnswers(1));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return FakeFingerService::pending(fake.replyQueue()) == 0; }, 10000));
     }
     // The reader is gone with its client: a status now stays on the queue.
     ASSERT_TRUE(fake.sendStatus(2));

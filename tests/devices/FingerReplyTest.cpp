@@ -188,7 +188,12 @@ TEST_F(FingerReplyTest, FingerEventsSwitchTheBacklightOnBeforeTheySignal)
 TEST_F(FingerReplyTest, EndMessageStopsTheReaderAndLeavesLaterRepliesQueued)
 {
     Rig rig;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.module->isReceiving(); }, 10000));
+    // The answer to the client's version request is taken off the queue
+    // first: arriving after the end, it would stay there beside the status.
+    ASSERT_TRUE(rig.fake.waitForAnswers(1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FakeFingerService::pending(rig.fake.replyQueue()) == 0; }, 10000));
+    ASSERT_TRUE(rig.module->isReceiving());
     ASSERT_TRUE(rig.fake.sendRaw(FvTypeEnd, text(0, 0, 0, 0, 0)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.module->isReceiving(); }, 10000));
 

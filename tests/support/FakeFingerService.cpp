@@ -79,6 +79,8 @@ void FakeFingerService::serve()
             continue;
         for (const FvMessage& m : responder(r.message))
             send(m);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_answered;
     }
 }
 
@@ -131,6 +133,16 @@ QList<FvMessage> FakeFingerService::requests(int cmd) const
 bool FakeFingerService::waitForRequests(int n, int timeoutMs) const
 {
     return QTest::qWaitFor([&] { return requests().size() >= n; }, timeoutMs);
+}
+
+bool FakeFingerService::waitForAnswers(int n, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_answered >= n;
+        },
+        timeoutMs);
 }
 
 bool FakeFingerService::send(const FvMessage& m) const

@@ -53,6 +53,9 @@ public:
     QList<FvMessage> requests(int cmd) const;
     // Waits (running the Qt event loop) until at least n requests arrived.
     bool waitForRequests(int n, int timeoutMs = 10000) const;
+    // Waits until at least n requests have been answered: their replies (if
+    // the responder gave any) are on the reply queue.
+    bool waitForAnswers(int n, int timeoutMs = 10000) const;
 
     // On the reply queue, as the service would send them.
     bool send(const FvMessage& m) const;
@@ -75,5 +78,6 @@ private:
     mutable std::mutex m_mutex;
     Responder m_responder;
     QList<Request> m_requests;
+    int m_answered = 0;
     std::thread m_thread;
 };

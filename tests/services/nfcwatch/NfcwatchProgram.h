@@ -97,12 +97,15 @@ public:
         ASSERT_TRUE(m_process.waitForStarted(kPatienceMs)) << m_process.errorString().toStdString();
     }
 
-    // Started, and its reader's control channel reached.
+    // Started, its reader's control channel reached, and polling begun.
     void startPolling(const QStringList& args = {})
     {
         applicationStarted();
         start(args);
         connectReader();
+        // The channel opens before the service has set the reader up: a
+        // failure asked for before the first poll would hit a set-up step.
+        ASSERT_TRUE(m_reader.waitPolls(1)) << "no poll came; output: " << output().toStdString();
     }
 
     void connectReader(const QString& port = QStringLiteral("/dev/ttyS0"))
