@@ -107,8 +107,11 @@ void RequestReader::messageReceived(const QString& text)
 void RequestReader::execute(const QString& requests)
 {
     // Several requests in one text are read inside one wrapping element, one
-    // after the other, sharing one item record.
-    QXmlStreamReader xml(QStringLiteral("<ROOT>") + requests + QStringLiteral("</ROOT>"));
+    // after the other, sharing one item record. Like a reader built on a
+    // text, one given a text ignores any encoding the text declares.
+    QXmlStreamReader& xml = m_xml;
+    xml.clear();
+    xml.addData(QStringLiteral("<ROOT>") + requests + QStringLiteral("</ROOT>"));
     GuiRecords::LabelItemList item;
     while (!xml.atEnd()) {
         xml.readNext();

@@ -7,8 +7,7 @@
 #include "GuiRecords.h"
 
 #include <QString>
-
-class QXmlStreamReader;
+#include <QXmlStreamReader>
 
 class RequestReader
 {
@@ -57,4 +56,8 @@ private:
 
     Target& m_target;
     QString allMessage;
+    // One XML reader for every request: building one costs some thirty
+    // allocations, more than reading a short request. Emptied at the start of
+    // each; the target must not hand this reader a text while it reads.
+    QXmlStreamReader m_xml;
 };
