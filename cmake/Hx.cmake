@@ -89,7 +89,7 @@ endfunction()
 
 # hx_fuzz_harness(<target> SOURCES <files>... CORPUS <name>
 #                 [INCLUDES <folders>...] [LIBS <libs>...] [COVERAGE_IGNORELIST <file>]
-#                 [SANITIZER_IGNORELIST <file>] [DICT <file>])
+#                 [SANITIZER_IGNORELIST <file>] [DICT <file>] [NO_COMPARISON_TRACING])
 # A fuzz harness: the sources hold LLVMFuzzerTestOneInput and the code under
 # test (built here, so that the sanitizers and libFuzzer see every line). In
 # the normal build it is a small program that replays fuzz/corpus/<name> as
@@ -101,9 +101,12 @@ endfunction()
 # libFuzzer's guidance should not follow, the sanitizer ignore list code that
 # only judges the code under test and is checked by the unit tests. The
 # dictionary's path reaches the harness as HX_FUZZ_DICT, for its default flags
-# (fuzz/FuzzDefaults.h).
+# (fuzz/FuzzDefaults.h). NO_COMPARISON_TRACING leaves out libFuzzer's tracing
+# of comparisons, which feeds compared values to its mutations: for a harness
+# whose comparisons are between the input's own bytes it may cost half of each
+# run and find nothing more (say why where it is used).
 function(hx_fuzz_harness target)
-  cmake_parse_arguments(ARG "" "CORPUS;COVERAGE_IGNORELIST;SANITIZER_IGNORELIST;DICT" "SOURCES;INCLUDES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_COMPARISON_TRACING" "CORPUS;COVERAGE_IGNORELIST;SANITIZER_IGNORELIST;DICT" "SOURCES;INCLUDES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES OR NOT ARG_CORPUS)
     message(FATAL_ERROR "hx_fuzz_harness(${target}) needs SOURCES and CORPUS")
   endif()
@@ -127,6 +130,9 @@ function(hx_fuzz_harness target)
     endif()
     if(ARG_SANITIZER_IGNORELIST)
       target_compile_options(${target} PRIVATE -fsanitize-ignorelist=${ARG_SANITIZER_IGNORELIST})
+    endif()
+    if(ARG_NO_COMPARISON_TRACING)
+      target_compile_options(${target} PRIVATE -fno-sanitize-coverage=trace-cmp)
     endif()
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
