@@ -183,6 +183,8 @@ private:
     bool printBento(int userID, QString userName);
     void showPopupBento(QString title, QString line1, QString line2);
     void selectPanelBento(DBPanel::PanelItem item);
+    // "受付時間外です": the lunch-box selection is dropped with the NG buzzer.
+    void refuseBentoOutsideHours();
     static int bentoToday();
     static QString closedUserName(int date, int window);
 
@@ -214,6 +216,9 @@ private:
     // --- Touches ---------------------------------------------------------------------------------------
     void showKeypad();
     void onMenuButton(int number);
+    // One step of the hidden menu's corner gesture: taken when the gesture
+    // stands at `expected`, else the gesture starts again.
+    void stepUraMenu(int expected, int beepMs);
 
     // --- Fields, in the order of the controller's description ---------------------------
     bool transferLocked = false;
