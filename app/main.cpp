@@ -2,10 +2,12 @@
 #include "DBSetting.h"
 #include "Form1Clock.h"
 #include "HxRoot.h"
+#include "InquiryPages.h"
 #include "LocalSocketIpcServer.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
+#include "RegistrationPages.h"
 #include "SelfWatcher.h"
 #include "StartupMode.h"
 #include "Termination.h"
@@ -53,9 +55,11 @@ int main(int argc, char** argv)
     MyTimer::getInstance();
     MyLabel::getInstance();
     // The screen folders add their pages to the switchboard (PageRegistry)
-    // here, before the controller that opens them exists. The application
-    // object owns the controller, so that it stays reachable for as long as
-    // the process runs.
+    // before the controller that opens them exists. The application object
+    // owns the controller, so that it stays reachable for as long as the
+    // process runs.
+    registerInquiryPages();
+    registerRegistrationPages();
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.

@@ -1,5 +1,6 @@
 #include "ClockRules.h"
 
+#include "DateText.h"
 #include "MyLabel.h"
 
 namespace ClockRules
@@ -256,8 +257,7 @@ QString orderedText(const QString& name, const QString& category)
 
 QString weekdayText(const QDate& date)
 {
-    static const char* const names[] = {"日", "月", "火", "水", "木", "金", "土"};
-    return L(names[date.dayOfWeek() % 7]);
+    return DateText::weekday(date);
 }
 
 ClockDigits clockDigits(const QDateTime& now, bool twelveHour)

@@ -1,5 +1,6 @@
 #include "PrinterModule.h"
 
+#include "DateText.h"
 #include "HxClock.h"
 #include "MyDebug.h"
 #include "PrinterPort.h"
@@ -246,11 +247,9 @@ void PrinterModule::printString(QString text, int flags, int feed)
 void PrinterModule::printHeader(QString title, QString date)
 {
     if (date.isEmpty()) {
-        static const char* const weekdays[]
-            = {"月", "火", "水", "木", "金", "土", "日"}; // Monday first, as dayOfWeek counts
         const QDate today = HxClock::now().date();
         date = today.toString(QStringLiteral("yyyy/MM/dd"))
-            + QStringLiteral("(%1)").arg(QString::fromUtf8(weekdays[today.dayOfWeek() - 1]));
+            + QStringLiteral("(%1)").arg(DateText::weekday(today));
     }
     const QString line
         = appendBlankPadding(QStringLiteral("【%1】").arg(title), 33) + date + QLatin1Char('\n');

@@ -207,26 +207,33 @@ void MyLabel::setScreenShot()
 
 void MyLabel::setFlash()
 {
-    setScreenShot();
-    request += QStringLiteral("<action>Flash</action>") + kRequestEnd;
-    send(request);
-    request = kRequestStart;
+    present(QStringLiteral("Flash"));
 }
 
 void MyLabel::setFadeIn()
 {
-    setScreenShot();
-    request += QStringLiteral("<action>FadeIn</action>") + kRequestEnd;
-    send(request);
-    request = kRequestStart;
+    present(QStringLiteral("FadeIn"));
 }
 
 void MyLabel::setFadeOut()
 {
+    present(QStringLiteral("FadeOut"));
+}
+
+void MyLabel::present(const QString& action)
+{
     setScreenShot();
-    request += QStringLiteral("<action>FadeOut</action>") + kRequestEnd;
+    request += QStringLiteral("<action>%1</action>").arg(action) + kRequestEnd;
+    // Until the server answers ready, what the screens see is not on the
+    // glass yet; a request held for a missing server waits too.
+    waiting = true;
     send(request);
     request = kRequestStart;
+}
+
+bool MyLabel::isWaiting() const
+{
+    return waiting;
 }
 
 void MyLabel::reinitTouchscreen()
@@ -321,8 +328,10 @@ void MyLabel::handleReply(const QString& reply)
             continue;
         const QStringRef name = xml.name();
         if (name == QLatin1String("status")) {
-            if (xml.readElementText() == QLatin1String("ready"))
+            if (xml.readElementText() == QLatin1String("ready")) {
+                waiting = false;
                 Q_EMIT ready();
+            }
         } else if (name == QLatin1String("id")) {
             id = counterCheckedId(xml.readElementText());
         } else if (name == QLatin1String("event")) {

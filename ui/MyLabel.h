@@ -44,6 +44,10 @@ public:
     void setFlash();
     void setFadeIn();
     void setFadeOut();
+    // True from a presenting action (Flash, FadeIn, FadeOut) until the GUI
+    // server's next "ready": the screen sent is not drawn yet. Screens that
+    // take cards drop a card read meanwhile.
+    bool isWaiting() const;
     void setScreenShot();
     void shotScreen();
     void reinitTouchscreen();
@@ -85,6 +89,8 @@ private:
     MyLabel();
 
     void send(const QString& request);
+    // Ends the open request with a presenting action and sends it.
+    void present(const QString& action);
     void handleReply(const QString& reply);
     // Returns false when the touch only woke the screen.
     bool handleTouch(const QString& id, int event);
@@ -97,6 +103,7 @@ private:
 
     QString request; // the request being built
     int counter = 0; // screen digit 0 to 9
+    bool waiting = false; // see isWaiting()
     QString replyTail; // an unfinished reply waiting for its end
     QStringList held; // requests made while not connected, oldest first
     QTimer* reconnectTimer = nullptr;

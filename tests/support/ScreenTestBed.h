@@ -234,6 +234,14 @@ struct SentRequest {
                 out << i;
         return out;
     }
+    // The item whose touch id (behind the screen digit) is `id`, or null.
+    const SentItem* withId(const QString& id) const
+    {
+        for (const SentItem& i : items)
+            if (!i.id.isEmpty() && i.id.mid(1) == id)
+                return &i;
+        return nullptr;
+    }
     QList<SentItem> images() const
     {
         QList<SentItem> out;

@@ -1,0 +1,95 @@
+// The texts the inquiry, registration and alert screens share.
+#include "MasterRows.h"
+#include "ScreenText.h"
+#include "SettingsScreenSupport.h"
+#include "TestRoot.h"
+
+TEST(ScreenText, DatesCarryTheirWeekday)
+{
+    struct Case {
+        QDate date;
+        const char* weekday;
+        const char* day;
+        const char* title;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 14), "月", "12-14 (月)", "2026/12/14 (月)"},
+        {QDate(2026, 12, 15), "火", "12-15 (火)", "2026/12/15 (火)"},
+        {QDate(2026, 12, 16), "水", "12-16 (水)", "2026/12/16 (水)"},
+        {QDate(2026, 12, 17), "木", "12-17 (木)", "2026/12/17 (木)"},
+        {QDate(2026, 12, 18), "金", "12-18 (金)", "2026/12/18 (金)"},
+        {QDate(2026, 12, 19), "土", "12-19 (土)", "2026/12/19 (土)"},
+        {QDate(2026, 12, 20), "日", "12-20 (日)", "2026/12/20 (日)"},
+        {QDate(2027, 1, 3), "日", "01-03 (日)", "2027/01/03 (日)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString().toStdString());
+        EXPECT_EQ(ScreenText::weekday(c.date), QString::fromUtf8(c.weekday));
+        EXPECT_EQ(ScreenText::dayText(c.date), QString::fromUtf8(c.day));
+        EXPECT_EQ(ScreenText::dateTitle(c.date), QString::fromUtf8(c.title));
+    }
+    EXPECT_EQ(ScreenText::weekday(QDate()), QString());
+}
+
+TEST(ScreenText, AnEmployeeIsShownByNameElseByHisPaddedId)
+{
+    TestRoot root;
+    masterrows::addEmployee(4721, QStringLiteral("青木 一郎"), 1, QStringLiteral("0123456789ABC001"));
+    // Without a card the master data does not count him as found.
+    masterrows::addEmployee(4722, QStringLiteral("井上 花子"));
+    struct Case {
+        const char* userId;
+        const char* padded;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"4721", "000004721", "青木 一郎"},
+        {"4722", "000004722", "000004722"},
+        {"99", "000000099", "000000099"},
+        {"123456789", "123456789", "123456789"},
+        {"0004721", "000004721", "青木 一郎"},
+        {"abc", "000000000", "000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userId);
+        EXPECT_EQ(ScreenText::paddedUserId(QString::fromLatin1(c.userId)),
+            QString::fromLatin1(c.padded));
+        EXPECT_EQ(ScreenText::displayName(QString::fromLatin1(c.userId)), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(ScreenText, ASwitchIsOnOnlyAtOne)
+{
+    TestRoot root;
+    struct Case {
+        int value; // -99: no row
+        bool on;
+    };
+    const Case cases[] = {{1, true}, {0, false}, {-1, false}, {2, false}, {-99, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        execSettingDb(QStringLiteral("DELETE FROM setting WHERE jname = ?"),
+            {QStringLiteral("個人別勤務照会印刷")});
+        if (c.value != -99)
+            setSettingRowWithRange(QStringLiteral("個人別勤務照会印刷"), c.value, 0, 1);
+        EXPECT_EQ(ScreenText::isOn(QStringLiteral("個人別勤務照会印刷")), c.on);
+        EXPECT_EQ(ScreenText::printPermitted(QStringLiteral("個人別勤務照会")), c.on);
+    }
+}
+
+TEST(ScreenText, NoCardAndNoFingerHaveThreeSpellingsEach)
+{
+    struct Case {
+        const char* id;
+        bool noCard;
+        bool noFinger;
+    };
+    const Case cases[] = {{"", true, true}, {"0", true, false}, {"-1", false, true},
+        {"CLEAR", true, true}, {"clear", false, false}, {"0123456789ABCDEF", false, false},
+        {"101", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(ScreenText::isNoCard(QString::fromLatin1(c.id)), c.noCard);
+        EXPECT_EQ(ScreenText::isNoFinger(QString::fromLatin1(c.id)), c.noFinger);
+    }
+}

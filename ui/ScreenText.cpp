@@ -1,0 +1,57 @@
+#include "ScreenText.h"
+
+#include "DBMaster.h"
+#include "DBSetting.h"
+#include "DateText.h"
+
+QString ScreenText::weekday(const QDate& date)
+{
+    return DateText::weekday(date);
+}
+
+QString ScreenText::dayText(const QDate& date)
+{
+    return QStringLiteral("%1 (%2)").arg(date.toString(QStringLiteral("MM-dd")), weekday(date));
+}
+
+QString ScreenText::dateTitle(const QDate& date)
+{
+    return QStringLiteral("%1 (%2)").arg(date.toString(QStringLiteral("yyyy/MM/dd")), weekday(date));
+}
+
+QString ScreenText::paddedUserId(const QString& userId)
+{
+    return QStringLiteral("%1").arg(userId.trimmed().toLongLong(), 9, 10, QLatin1Char('0'));
+}
+
+QString ScreenText::displayName(const QString& userId)
+{
+    bool ok = false;
+    const int id = userId.trimmed().toInt(&ok);
+    QString name;
+    if (ok && DBMaster::getUserByUserID(id, &name, nullptr, nullptr, nullptr))
+        return name;
+    return paddedUserId(userId);
+}
+
+bool ScreenText::isOn(const QString& settingName)
+{
+    int value = -1;
+    return DBSetting::getSetting(settingName, &value) && value == 1;
+}
+
+bool ScreenText::printPermitted(const QString& inquiryName)
+{
+    return isOn(inquiryName + QStringLiteral("印刷"));
+}
+
+bool ScreenText::isNoCard(const QString& cardId)
+{
+    return cardId.isEmpty() || cardId == QLatin1String("0") || cardId == QLatin1String("CLEAR");
+}
+
+bool ScreenText::isNoFinger(const QString& fingerId)
+{
+    return fingerId.isEmpty() || fingerId == QLatin1String("-1")
+        || fingerId == QLatin1String("CLEAR");
+}
