@@ -1,18 +1,16 @@
-// What the screen folders add to the page switchboard: exactly the pages
-// built so far, the rest stay "not built" (refused with 画面未実装).
-#include "InquiryPages.h"
+// What the registration folder adds to the page switchboard: exactly the
+// pages it has built, under the screen names of the switchboard's table; the
+// other codes stay "not built" (refused with 画面未実装).
 #include "PageRegistry.h"
 #include "RegistrationPages.h"
 
 #include <gtest/gtest.h>
 
-TEST(ScreenFolders, RegisterExactlyTheirBuiltPages)
+TEST(RegistrationPages, AddExactlyTheBuiltPages)
 {
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
-    registerInquiryPages();
     registerRegistrationPages();
-    // The controller adds its own 23 and 24.
     const QList<int> built = {17};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
