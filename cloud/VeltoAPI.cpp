@@ -20,22 +20,6 @@ using namespace VeltoAPISteps;
 namespace
 {
 
-// The tags of the eight downloads of the update list.
-const QStringList& downloadTags()
-{
-    static const QStringList tags = {
-        QStringLiteral("ハルバーンユーザー 受信完了"),
-        QStringLiteral("グループマスター 受信完了"),
-        QStringLiteral("ハルバーン運用設定 受信完了"),
-        QStringLiteral("通信周期情報 受信完了"),
-        QStringLiteral("パネルデータ 受信完了"),
-        QStringLiteral("チャイム設定データ 受信完了"),
-        QStringLiteral("アラートデータ 受信完了"),
-        QStringLiteral("掲示板データ 受信完了"),
-    };
-    return tags;
-}
-
 const QString kJsonHeader = QStringLiteral("Content-Type: application/json; charset=utf-8");
 
 QString settingText(const char* jname)
@@ -191,13 +175,41 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
     getTokenSeed();
 }
 
-void VeltoAPI::post(
-    const QString& path, const QString& body, void (VeltoAPI::*reply)(int, HttpClient*))
+void VeltoAPI::postStep(
+    const QString& progress, const QString& path, Handler reply, const QString& members)
+{
+    Q_EMIT apiInfo(dataRequestMode, progress);
+    post(path, VeltoJson::frame(clientKey, token, members), reply);
+}
+
+void VeltoAPI::post(const QString& path, const QString& body, Handler reply)
 {
     // Exactly one handler receives the reply.
     disconnect(http, nullptr, this, nullptr);
     connect(http, &HttpClient::finish, this, reply);
     http->httpRequest(HttpClient::Post, serviceUrl + path, {kJsonHeader}, body);
+}
+
+void VeltoAPI::readReply(
+    int ret, HttpClient* obj, const std::function<void(const VeltoReply&)>& read)
+{
+    resultCode = NoAnswer;
+    if (ret != 0)
+        return;
+    const VeltoReply reply(*obj->getRecvData());
+    resultCode = reply.result();
+    DBG_LOG << "this->resultCode:" << resultCode;
+    if (read && reply.isObject())
+        read(reply);
+}
+
+void VeltoAPI::endStep(
+    int ret, HttpClient* obj, const QString& progress, int code, const QString& tag)
+{
+    Q_EMIT apiInfo(dataRequestMode, progress);
+    if (resultCode != 0)
+        logRefusedReply(ret, obj);
+    Q_EMIT receiveFinish(code, tag);
 }
 
 void VeltoAPI::logRefusedReply(int ret, HttpClient* obj)
@@ -215,14 +227,10 @@ void VeltoAPI::getTokenSeed()
 void VeltoAPI::resGetTokenSeed(int ret, HttpClient* obj)
 {
     DBG_LOG << "ret:" << ret;
-    resultCode = NoAnswer;
     QString given;
-    if (ret == 0) {
-        const VeltoReply reply(*obj->getRecvData());
-        resultCode = reply.result();
+    readReply(ret, obj, [&given](const VeltoReply& reply) {
         given = reply.text(QStringLiteral("token"));
-        DBG_LOG << "this->resultCode:" << resultCode;
-    }
+    });
     if (resultCode == 0 && !given.isEmpty()) {
         token = given;
         Q_EMIT receiveFinish(0, batchCount > 0 ? kStampResume : kTokenOk);
@@ -245,11 +253,7 @@ void VeltoAPI::deleteTokenSeed()
 void VeltoAPI::resDeleteTokenSeed(int ret, HttpClient* obj)
 {
     DBG_LOG << "ret:" << ret;
-    resultCode = NoAnswer;
-    if (ret == 0) {
-        resultCode = VeltoReply(*obj->getRecvData()).result();
-        DBG_LOG << "this->resultCode:" << resultCode;
-    }
+    readReply(ret, obj, {});
     if (ret != 0 || resultCode != 0)
         logRefusedReply(ret, obj);
     resultCode = NoAnswer;
@@ -332,35 +336,10 @@ bool VeltoAPI::updateListWalk()
     for (int i = 0; i < updateList.size(); ++i) {
         if (!updateList[i].pending)
             continue;
-        switch (updateList[i].dataKind) {
-        case 33:
-            getHalvernUser();
+        if (startDownload(updateList[i].dataKind))
             return true;
-        case 36:
-            getGroupMaster();
-            return true;
-        case 37:
-            getHalvernPanel();
-            return true;
-        case 39:
-            getHalvernBulletin();
-            return true;
-        case 40:
-            getHalvernSetting();
-            return true;
-        case 41:
-            getHalvernChime();
-            return true;
-        case 44:
-            getHalvernAlert();
-            return true;
-        case 47:
-            getCommCycle();
-            return true;
-        default:
-            // A kind without a download (one the service added later).
-            updateList[i].pending = false;
-        }
+        // A kind without a download (one the service added later).
+        updateList[i].pending = false;
     }
     for (const UpdateState& s : qAsConst(updateList)) {
         if (s.updateTime > 0)
@@ -374,7 +353,7 @@ void VeltoAPI::recieveCB(int ret, QString option)
 {
     const int mode = dataRequestMode;
     IFO_LOG << "mode:" << mode << "ret:" << ret << option << "resultCode:" << resultCode;
-    const bool download = option == kUpdateOk || downloadTags().contains(option);
+    const bool download = option == kUpdateOk || isDownloadTag(option);
 
     switch (mode) {
     case 1:

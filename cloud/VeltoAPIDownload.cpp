@@ -15,41 +15,107 @@
 
 using namespace VeltoAPISteps;
 
-// ---- Update check and downloads ----------------------------------------------
+// ---- Update check ---------------------------------------------------------------
 
 void VeltoAPI::getHalvernDataUpdateTime()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("データ更新日時 受信中"));
-    post(QStringLiteral("/getHalvernDataUpdateTime"), VeltoJson::frame(clientKey, token),
+    postStep(receiving(QStringLiteral("データ更新日時")), QStringLiteral("/getHalvernDataUpdateTime"),
         &VeltoAPI::resGetHalvernDataUpdateTime);
 }
 
 void VeltoAPI::resGetHalvernDataUpdateTime(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
     QString tag = kUpdateFailed;
-    if (ret != 0) {
-        Q_EMIT apiInfo(dataRequestMode, kUpdateFailed);
-    } else {
-        const VeltoReply reply(*obj->getRecvData());
-        if (reply.isObject()) {
-            resultCode = reply.result();
-            const VeltoUpdateCheck::Outcome out = VeltoUpdateCheck::build(
-                reply.list(QStringLiteral("update_times")), resultCode, [](int kind, int* time) {
-                    int count = 0;
-                    return DBSetting::getDataUpdate(kind, &count, time);
-                });
-            updateList = out.list;
-            updateKinds = out.kinds;
-            if (out.examined)
-                tag = kUpdateOk;
-        }
-        DBG_LOG << "this->resultCode:" << resultCode;
-        Q_EMIT apiInfo(dataRequestMode, kUpdateOk);
+    readReply(ret, obj, [this, &tag](const VeltoReply& reply) {
+        const VeltoUpdateCheck::Outcome out = VeltoUpdateCheck::build(
+            reply.list(QStringLiteral("update_times")), resultCode, [](int kind, int* time) {
+                int count = 0;
+                return DBSetting::getDataUpdate(kind, &count, time);
+            });
+        updateList = out.list;
+        updateKinds = out.kinds;
+        if (out.examined)
+            tag = kUpdateOk;
+    });
+    endStep(ret, obj, ret != 0 ? kUpdateFailed : kUpdateOk, ret, tag);
+}
+
+// ---- Downloads of the update list ------------------------------------------------
+
+struct VeltoAPI::Download {
+    int kind;
+    QString path;
+    // Of the progress texts "<label> 受信中", "<label> 受信完了", "<label> 受信失敗".
+    QString label;
+    // The status text the download ends with, whatever happened: failure
+    // travels in the transport result.
+    QString tag;
+    void (VeltoAPI::*request)();
+    Handler reply;
+};
+
+const QVector<VeltoAPI::Download>& VeltoAPI::downloads()
+{
+    static const QVector<Download> table = {
+        {33, QStringLiteral("/getHalvernUser"), QStringLiteral("ハルバーンユーザー"),
+            QStringLiteral("ハルバーンユーザー 受信完了"), &VeltoAPI::getHalvernUser,
+            &VeltoAPI::resGetHalvernUser},
+        {36, QStringLiteral("/getHalvernGroup"), QStringLiteral("グループマスター"),
+            QStringLiteral("グループマスター 受信完了"), &VeltoAPI::getGroupMaster,
+            &VeltoAPI::resGetGroupMaster},
+        {37, QStringLiteral("/getHalvernPanel"), QStringLiteral("パネルデータ"),
+            QStringLiteral("パネルデータ 受信完了"), &VeltoAPI::getHalvernPanel,
+            &VeltoAPI::resGetHalvernPanel},
+        {39, QStringLiteral("/getHalvernBulletin"), QStringLiteral("掲示板データ"),
+            QStringLiteral("掲示板データ 受信完了"), &VeltoAPI::getHalvernBulletin,
+            &VeltoAPI::resGetHalvernBulletin},
+        {40, QStringLiteral("/getHalvernUnyou"), QStringLiteral("運用設定データ"),
+            QStringLiteral("ハルバーン運用設定 受信完了"), &VeltoAPI::getHalvernSetting,
+            &VeltoAPI::resGetHalvernSetting},
+        {41, QStringLiteral("/getHalvernChime"), QStringLiteral("チャイム設定データ"),
+            QStringLiteral("チャイム設定データ 受信完了"), &VeltoAPI::getHalvernChime,
+            &VeltoAPI::resGetHalvernChime},
+        {44, QStringLiteral("/getHalvernAlert"), QStringLiteral("アラートデータ"),
+            QStringLiteral("アラートデータ 受信完了"), &VeltoAPI::getHalvernAlert,
+            &VeltoAPI::resGetHalvernAlert},
+        {47, QStringLiteral("/getHalvernCommCycle"), QStringLiteral("通信周期"),
+            QStringLiteral("通信周期情報 受信完了"), &VeltoAPI::getCommCycle,
+            &VeltoAPI::resGetCommCycle},
+    };
+    return table;
+}
+
+const VeltoAPI::Download* VeltoAPI::download(int kind)
+{
+    for (const Download& d : downloads()) {
+        if (d.kind == kind)
+            return &d;
     }
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(ret, tag);
+    return nullptr;
+}
+
+bool VeltoAPI::startDownload(int kind)
+{
+    const Download* d = download(kind);
+    if (!d)
+        return false;
+    (this->*d->request)();
+    return true;
+}
+
+bool VeltoAPI::isDownloadTag(const QString& tag)
+{
+    for (const Download& d : downloads()) {
+        if (d.tag == tag)
+            return true;
+    }
+    return false;
+}
+
+void VeltoAPI::requestDownload(int kind)
+{
+    const Download* d = download(kind);
+    postStep(receiving(d->label), d->path, d->reply);
 }
 
 void VeltoAPI::settleEntry(int kind, bool stored)
@@ -63,240 +129,164 @@ void VeltoAPI::settleEntry(int kind, bool stored)
     updateList[at].pending = false;
 }
 
-void VeltoAPI::finishDownload(int kind, int ret, HttpClient* obj, const QString& okText,
-    const QString& failText, const QString& tag, const std::function<bool(const VeltoReply&)>& work)
+void VeltoAPI::finishDownload(
+    int ret, HttpClient* obj, int kind, const std::function<bool(const VeltoReply&)>& store)
 {
-    resultCode = NoAnswer;
     bool stored = false;
-    if (ret == 0) {
-        const VeltoReply reply(*obj->getRecvData());
-        if (reply.isObject()) {
-            resultCode = reply.result();
-            if (resultCode >= 0)
-                stored = work(reply);
-        }
-    }
+    readReply(ret, obj,
+        [this, &stored, &store](const VeltoReply& reply) { stored = resultCode >= 0 && store(reply); });
     settleEntry(kind, stored);
-    Q_EMIT apiInfo(dataRequestMode, ret == 0 ? okText : failText);
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(ret, tag);
+    const Download* d = download(kind);
+    endStep(ret, obj, received(d->label, ret), ret, d->tag);
 }
 
 void VeltoAPI::getHalvernUser()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("ハルバーンユーザー 受信中"));
-    post(QStringLiteral("/getHalvernUser"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetHalvernUser);
+    requestDownload(33);
 }
 
 void VeltoAPI::resGetHalvernUser(int ret, HttpClient* obj)
 {
     const int mode = dataRequestMode;
-    finishDownload(33, ret, obj, QStringLiteral("ハルバーンユーザー 受信完了"),
-        QStringLiteral("ハルバーンユーザー 受信失敗"), QStringLiteral("ハルバーンユーザー 受信完了"),
-        [this, mode](const VeltoReply& reply) {
-            return VeltoStore::users(reply, [this, mode](int total) {
-                Q_EMIT apiInfo(mode, QStringLiteral("ハルバーンユーザー 登録中(%1件)").arg(total));
-            });
+    finishDownload(ret, obj, 33, [this, mode](const VeltoReply& reply) {
+        return VeltoStore::users(reply, [this, mode](int total) {
+            Q_EMIT apiInfo(mode, QStringLiteral("ハルバーンユーザー 登録中(%1件)").arg(total));
         });
+    });
 }
 
 void VeltoAPI::getGroupMaster()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("グループマスター 受信中"));
-    post(QStringLiteral("/getHalvernGroup"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetGroupMaster);
+    requestDownload(36);
 }
 
 void VeltoAPI::resGetGroupMaster(int ret, HttpClient* obj)
 {
-    finishDownload(36, ret, obj, QStringLiteral("グループマスター 受信完了"),
-        QStringLiteral("グループマスター 受信失敗"), QStringLiteral("グループマスター 受信完了"),
+    finishDownload(ret, obj, 36,
         [this](const VeltoReply& reply) { return VeltoStore::groups(reply, resultCode); });
 }
 
 void VeltoAPI::getHalvernPanel()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("パネルデータ 受信中"));
-    post(QStringLiteral("/getHalvernPanel"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetHalvernPanel);
+    requestDownload(37);
 }
 
 void VeltoAPI::resGetHalvernPanel(int ret, HttpClient* obj)
 {
-    finishDownload(37, ret, obj, QStringLiteral("パネルデータ 受信完了"),
-        QStringLiteral("パネルデータ 受信失敗"), QStringLiteral("パネルデータ 受信完了"),
-        &VeltoStore::panels);
+    finishDownload(ret, obj, 37, &VeltoStore::panels);
 }
 
 void VeltoAPI::getHalvernBulletin()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("掲示板データ 受信中"));
-    post(QStringLiteral("/getHalvernBulletin"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetHalvernBulletin);
+    requestDownload(39);
 }
 
 void VeltoAPI::resGetHalvernBulletin(int ret, HttpClient* obj)
 {
-    finishDownload(39, ret, obj, QStringLiteral("掲示板データ 受信完了"),
-        QStringLiteral("掲示板データ 受信失敗"), QStringLiteral("掲示板データ 受信完了"),
-        &VeltoStore::bulletin);
+    finishDownload(ret, obj, 39, &VeltoStore::bulletin);
 }
 
 void VeltoAPI::getHalvernSetting()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("運用設定データ 受信中"));
-    post(QStringLiteral("/getHalvernUnyou"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetHalvernSetting);
+    requestDownload(40);
 }
 
 void VeltoAPI::resGetHalvernSetting(int ret, HttpClient* obj)
 {
-    finishDownload(40, ret, obj, QStringLiteral("運用設定データ 受信完了"),
-        QStringLiteral("運用設定データ 受信失敗"), QStringLiteral("ハルバーン運用設定 受信完了"),
-        &VeltoStore::settings);
+    finishDownload(ret, obj, 40, &VeltoStore::settings);
 }
 
 void VeltoAPI::getHalvernChime()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("チャイム設定データ 受信中"));
-    post(QStringLiteral("/getHalvernChime"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetHalvernChime);
+    requestDownload(41);
 }
 
 void VeltoAPI::resGetHalvernChime(int ret, HttpClient* obj)
 {
-    finishDownload(41, ret, obj, QStringLiteral("チャイム設定データ 受信完了"),
-        QStringLiteral("チャイム設定データ 受信失敗"), QStringLiteral("チャイム設定データ 受信完了"),
-        &VeltoStore::chimes);
+    finishDownload(ret, obj, 41, &VeltoStore::chimes);
 }
 
 void VeltoAPI::getHalvernAlert()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("アラートデータ 受信中"));
-    post(QStringLiteral("/getHalvernAlert"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetHalvernAlert);
+    requestDownload(44);
 }
 
 void VeltoAPI::resGetHalvernAlert(int ret, HttpClient* obj)
 {
     // One receive time for every alert of the reply.
     const qint64 now = HxClock::currentSecs();
-    finishDownload(44, ret, obj, QStringLiteral("アラートデータ 受信完了"),
-        QStringLiteral("アラートデータ 受信失敗"), QStringLiteral("アラートデータ 受信完了"),
-        [now](const VeltoReply& reply) { return VeltoStore::alerts(reply, now); });
+    finishDownload(
+        ret, obj, 44, [now](const VeltoReply& reply) { return VeltoStore::alerts(reply, now); });
 }
 
 void VeltoAPI::getCommCycle()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("通信周期 受信中"));
-    post(QStringLiteral("/getHalvernCommCycle"), VeltoJson::frame(clientKey, token),
-        &VeltoAPI::resGetCommCycle);
+    requestDownload(47);
 }
 
 void VeltoAPI::resGetCommCycle(int ret, HttpClient* obj)
 {
-    finishDownload(47, ret, obj, QStringLiteral("通信周期 受信完了"),
-        QStringLiteral("通信周期 受信失敗"), QStringLiteral("通信周期情報 受信完了"),
-        &VeltoStore::commCycle);
+    finishDownload(ret, obj, 47, &VeltoStore::commCycle);
 }
 
-// ---- Inquiry data and shifts ---------------------------------------------------------
+// ---- Inquiry data and shifts of one employee ----------------------------------------
+
+void VeltoAPI::storeReply(int ret, HttpClient* obj, const char* failure,
+    const std::function<bool(const VeltoReply&)>& store)
+{
+    readReply(ret, obj, [this, failure, &store](const VeltoReply& reply) {
+        if (resultCode >= 0 && !store(reply)) {
+            ERR_LOG << failure;
+            resultCode = NoAnswer;
+        }
+    });
+}
 
 void VeltoAPI::getHalvernShoukai()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("照会データ 受信中"));
-    post(QStringLiteral("/getHalvernShoukai"),
-        VeltoJson::frame(clientKey, token, QStringLiteral("\"id_code\":%1").arg(employeeId)),
-        &VeltoAPI::resGetHalvernShoukai);
+    postStep(receiving(QStringLiteral("照会データ")), QStringLiteral("/getHalvernShoukai"),
+        &VeltoAPI::resGetHalvernShoukai, QStringLiteral("\"id_code\":%1").arg(employeeId));
 }
 
 void VeltoAPI::resGetHalvernShoukai(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret == 0) {
-        const VeltoReply reply(*obj->getRecvData());
-        if (reply.isObject()) {
-            resultCode = reply.result();
-            if (resultCode >= 0 && !VeltoStore::shoukai(reply, employeeId)) {
-                ERR_LOG << "照会データ 登録失敗";
-                resultCode = NoAnswer;
-            }
-        }
-    }
-    Q_EMIT apiInfo(dataRequestMode,
-        ret == 0 ? QStringLiteral("照会データ 受信完了") : QStringLiteral("照会データ 受信失敗"));
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(resultCode, QStringLiteral("照会データ 受信完了"));
+    storeReply(ret, obj, "照会データ 登録失敗",
+        [this](const VeltoReply& reply) { return VeltoStore::shoukai(reply, employeeId); });
+    endStep(ret, obj, received(QStringLiteral("照会データ"), ret), resultCode,
+        QStringLiteral("照会データ 受信完了"));
 }
 
 void VeltoAPI::getHalvernShift()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("シフトスケジュールデータ 受信中"));
     const QDate first = VeltoStore::shiftWindowStart(HxClock::now().date());
     DBG_LOG << "date:" << first.toString(QStringLiteral("yyyyMMdd"));
-    post(QStringLiteral("/getHalvernShift"),
-        VeltoJson::frame(clientKey, token,
-            QStringLiteral("\"id_code\":%1,\"date\":%2,\"days\":42")
-                .arg(employeeId)
-                .arg(first.toString(QStringLiteral("yyyyMMdd")))),
-        &VeltoAPI::resGetHalvernShift);
+    postStep(receiving(QStringLiteral("シフトスケジュールデータ")), QStringLiteral("/getHalvernShift"),
+        &VeltoAPI::resGetHalvernShift,
+        QStringLiteral("\"id_code\":%1,\"date\":%2,\"days\":42")
+            .arg(employeeId)
+            .arg(first.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 void VeltoAPI::resGetHalvernShift(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret != 0) {
-        shiftResult = resultCode;
-        Q_EMIT apiInfo(dataRequestMode, kShiftFailed);
-        logRefusedReply(ret, obj);
-        Q_EMIT receiveFinish(resultCode, kShiftFailed);
-        return;
-    }
     const QDate first = VeltoStore::shiftWindowStart(HxClock::now().date());
-    const VeltoReply reply(*obj->getRecvData());
-    if (reply.isObject()) {
-        resultCode = reply.result();
-        if (resultCode >= 0 && !VeltoStore::shifts(reply, employeeId, first)) {
-            ERR_LOG << "シフト 登録失敗";
-            resultCode = NoAnswer;
-        }
-    }
+    storeReply(ret, obj, "シフト 登録失敗", [this, &first](const VeltoReply& reply) {
+        return VeltoStore::shifts(reply, employeeId, first);
+    });
     shiftResult = resultCode;
-    Q_EMIT apiInfo(dataRequestMode, kShiftDone);
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(resultCode, kShiftDone);
+    const QString& tag = ret == 0 ? kShiftDone : kShiftFailed;
+    endStep(ret, obj, tag, resultCode, tag);
 }
 
 void VeltoAPI::getKinkuMaster()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("勤務区分マスター 受信中"));
-    post(QStringLiteral("/getMsKinkuThumbnail"), VeltoJson::frame(clientKey, token),
+    postStep(receiving(QStringLiteral("勤務区分マスター")), QStringLiteral("/getMsKinkuThumbnail"),
         &VeltoAPI::resGetKinkuMaster);
 }
 
 void VeltoAPI::resGetKinkuMaster(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret != 0) {
-        Q_EMIT apiInfo(dataRequestMode, kKinkuFailed);
-        logRefusedReply(ret, obj);
-        Q_EMIT receiveFinish(resultCode, kKinkuFailed);
-        return;
-    }
-    const VeltoReply reply(*obj->getRecvData());
-    if (reply.isObject()) {
-        resultCode = reply.result();
-        if (resultCode >= 0 && !VeltoStore::kinkus(reply)) {
-            ERR_LOG << "勤務区分 登録失敗";
-            resultCode = NoAnswer;
-        }
-    }
-    Q_EMIT apiInfo(dataRequestMode, kKinkuDone);
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(resultCode, kKinkuDone);
+    storeReply(ret, obj, "勤務区分 登録失敗", &VeltoStore::kinkus);
+    const QString& tag = ret == 0 ? kKinkuDone : kKinkuFailed;
+    endStep(ret, obj, tag, resultCode, tag);
 }

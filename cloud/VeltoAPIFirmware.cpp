@@ -3,7 +3,7 @@
 #include "CloudLogText.h"
 #include "HttpClient.h"
 #include "MyDebug.h"
-#include "VeltoJson.h"
+#include "VeltoAPISteps.h"
 #include "VeltoReply.h"
 
 #include <QCryptographicHash>
@@ -12,35 +12,34 @@
 
 // Server check and firmware (request modes 9, 10 and 11).
 
-// ---- Server check and firmware ---------------------------------------------------
+using namespace VeltoAPISteps;
+
+namespace
+{
+
+const QString kServiceLabel = QStringLiteral("バージョン情報取得");
+const QString kVersionLabel = QStringLiteral("最新ファームウェアバージョン");
+
+} // namespace
 
 void VeltoAPI::getServiceName()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("バージョン情報取得 受信中"));
-    post(QStringLiteral("/getServiceName"), VeltoJson::frame(clientKey, token),
+    postStep(receiving(kServiceLabel), QStringLiteral("/getServiceName"),
         &VeltoAPI::resGetServiceName);
 }
 
 void VeltoAPI::resGetServiceName(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret == 0) {
-        const VeltoReply reply(*obj->getRecvData());
-        resultCode = reply.result();
-        DBG_LOG << "this->resultCode:" << resultCode << reply.text(QStringLiteral("service_name"));
-    }
-    Q_EMIT apiInfo(dataRequestMode,
-        ret == 0 ? QStringLiteral("バージョン情報取得 受信完了")
-                 : QStringLiteral("バージョン情報取得 受信失敗"));
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(ret, QStringLiteral("バージョン情報取得 受信完了"));
+    readReply(ret, obj, [](const VeltoReply& reply) {
+        DBG_LOG << "service_name:" << reply.text(QStringLiteral("service_name"));
+    });
+    endStep(ret, obj, received(kServiceLabel, ret), ret,
+        QStringLiteral("バージョン情報取得 受信完了"));
 }
 
 void VeltoAPI::getFirmwareVersion()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("最新ファームウェアバージョン 受信中"));
-    post(QStringLiteral("/getHalvernFirmwareInfo"), VeltoJson::frame(clientKey, token),
+    postStep(receiving(kVersionLabel), QStringLiteral("/getHalvernFirmwareInfo"),
         &VeltoAPI::resGetFirmwareVersion);
 }
 
@@ -59,29 +58,19 @@ void VeltoAPI::resGetFirmwareVersion(int ret, HttpClient* obj)
     firmwareHash.clear();
     firmwareUrl.clear();
     firmwareSize = 0;
-    resultCode = NoAnswer;
-    if (ret == 0) {
-        const VeltoReply reply(*obj->getRecvData());
-        if (reply.isObject()) {
-            resultCode = reply.result();
-            firmwareVersion = reply.text(QStringLiteral("version"));
-            firmwareSize = reply.integer(QStringLiteral("size"));
-            firmwareHash = reply.text(QStringLiteral("hash"));
-            const QString url = reply.text(QStringLiteral("url"));
-            // The terminal fetches its program only from its own service, over TLS.
-            if (acceptableFirmwareUrl(url))
-                firmwareUrl = url;
-            else if (!url.isEmpty())
-                ERR_LOG << "ファームウェアURL 不可" << CloudLogText::redactedUrl(url);
-        }
-        DBG_LOG << "this->resultCode:" << resultCode;
-    }
-    Q_EMIT apiInfo(dataRequestMode,
-        ret == 0 ? QStringLiteral("最新ファームウェアバージョン 受信完了")
-                 : QStringLiteral("最新ファームウェアバージョン 受信失敗"));
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(ret, QStringLiteral("ファームウェア情報 受信完了"));
+    readReply(ret, obj, [this](const VeltoReply& reply) {
+        firmwareVersion = reply.text(QStringLiteral("version"));
+        firmwareSize = reply.integer(QStringLiteral("size"));
+        firmwareHash = reply.text(QStringLiteral("hash"));
+        const QString url = reply.text(QStringLiteral("url"));
+        // The terminal fetches its program only from its own service, over TLS.
+        if (acceptableFirmwareUrl(url))
+            firmwareUrl = url;
+        else if (!url.isEmpty())
+            ERR_LOG << "ファームウェアURL 不可" << CloudLogText::redactedUrl(url);
+    });
+    endStep(ret, obj, received(kVersionLabel, ret), ret,
+        QStringLiteral("ファームウェア情報 受信完了"));
 }
 
 void VeltoAPI::getFirmwareFile()

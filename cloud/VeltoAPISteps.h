@@ -24,4 +24,16 @@ const QString kShiftFailed = QStringLiteral("シフトスケジュールデー�
 const QString kKinkuDone = QStringLiteral("勤務区分マスター 受信完了");
 const QString kKinkuFailed = QStringLiteral("勤務区分マスター 受信失敗");
 
+// The progress texts of a download: "<label> 受信中" at the request, then
+// "<label> 受信完了" or, when no reply came, "<label> 受信失敗".
+inline QString receiving(const QString& label)
+{
+    return label + QStringLiteral(" 受信中");
+}
+
+inline QString received(const QString& label, int ret)
+{
+    return label + (ret == 0 ? QStringLiteral(" 受信完了") : QStringLiteral(" 受信失敗"));
+}
+
 } // namespace VeltoAPISteps

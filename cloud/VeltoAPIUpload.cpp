@@ -33,13 +33,16 @@ void VeltoAPI::putStamp()
 {
     const int mode = dataRequestMode;
     Q_EMIT apiInfo(mode, QStringLiteral("打刻データ 送信中 %1件").arg(sentCount));
+    const auto send = [this] {
+        post(QStringLiteral("/putStamp"),
+            VeltoJson::frame(clientKey, token, QStringLiteral("\"stamps\":[%1]").arg(batchStamps)),
+            &VeltoAPI::resPutStamp);
+    };
 
     // A batch that waited for a new token goes again, the same rows.
     if (batchCount > 0 && !batchStamps.isEmpty()) {
         IFO_LOG << "打刻件数" << batchCount << "再送";
-        post(QStringLiteral("/putStamp"),
-            VeltoJson::frame(clientKey, token, QStringLiteral("\"stamps\":[%1]").arg(batchStamps)),
-            &VeltoAPI::resPutStamp);
+        send();
         return;
     }
 
@@ -90,16 +93,12 @@ void VeltoAPI::putStamp()
     batchCount = rows.size();
     batchStamps = stamps.join(QLatin1Char(','));
     IFO_LOG << "打刻件数" << batchCount;
-    post(QStringLiteral("/putStamp"),
-        VeltoJson::frame(clientKey, token, QStringLiteral("\"stamps\":[%1]").arg(batchStamps)),
-        &VeltoAPI::resPutStamp);
+    send();
 }
 
 void VeltoAPI::resPutStamp(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret == 0)
-        resultCode = VeltoReply(*obj->getRecvData()).result();
+    readReply(ret, obj, {});
     const int mode = dataRequestMode;
 
     if (ret == 0 && resultCode == 0) {
@@ -135,35 +134,27 @@ void VeltoAPI::resPutStamp(int ret, HttpClient* obj)
 
 void VeltoAPI::putUserIDm()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("非接触IDm・UID更新データ 送信中"));
     const QString members = QStringLiteral("\"id_code\":%1,\"idm_no\":%2")
                                 .arg(VeltoJson::str(QStringLiteral("%1").arg(employeeId, 9, 10,
                                          QLatin1Char('0'))),
                                     VeltoJson::str(idm));
-    post(QStringLiteral("/putUserIDm"), VeltoJson::frame(clientKey, token, members),
-        &VeltoAPI::resPutUserIDm);
+    postStep(QStringLiteral("非接触IDm・UID更新データ 送信中"), QStringLiteral("/putUserIDm"),
+        &VeltoAPI::resPutUserIDm, members);
 }
 
 void VeltoAPI::resPutUserIDm(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret == 0)
-        resultCode = VeltoReply(*obj->getRecvData()).result();
-    DBG_LOG << "this->resultCode:" << resultCode;
+    readReply(ret, obj, {});
     idm.clear();
     idmUpdateTime.clear();
-    Q_EMIT apiInfo(dataRequestMode,
+    endStep(ret, obj,
         ret == 0 && resultCode == 0 ? QStringLiteral("非接触IDm・UID更新データ 送信完了")
-                                    : QStringLiteral("非接触IDm・UID更新データ 送信失敗"));
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
-    Q_EMIT receiveFinish(ret, kIdmDone);
+                                    : QStringLiteral("非接触IDm・UID更新データ 送信失敗"),
+        ret, kIdmDone);
 }
 
 void VeltoAPI::putHalvernInfo()
 {
-    Q_EMIT apiInfo(dataRequestMode, QStringLiteral("ハルバーン状態 送信中"));
-
     QStringList entries;
     const QFileInfo program(hxPath(QStringLiteral("/HVX/app/App/HalvernX")));
     entries << VeltoJson::infoEntry(QStringLiteral("version"), XSystem::applicationVersion(),
@@ -178,25 +169,19 @@ void VeltoAPI::putHalvernInfo()
         entries << VeltoJson::infoEntry(
             items[i], QString::number(values[i]), VeltoJson::localTime(times[i]));
     }
-    post(QStringLiteral("/putHalvernInfo"),
-        VeltoJson::frame(clientKey, token,
-            QStringLiteral("\"infos\":[%1]").arg(entries.join(QLatin1Char(',')))),
-        &VeltoAPI::resPutHalvernInfo);
+    postStep(QStringLiteral("ハルバーン状態 送信中"), QStringLiteral("/putHalvernInfo"),
+        &VeltoAPI::resPutHalvernInfo,
+        QStringLiteral("\"infos\":[%1]").arg(entries.join(QLatin1Char(','))));
 }
 
 void VeltoAPI::resPutHalvernInfo(int ret, HttpClient* obj)
 {
-    resultCode = NoAnswer;
-    if (ret == 0)
-        resultCode = VeltoReply(*obj->getRecvData()).result();
-    DBG_LOG << "this->resultCode:" << resultCode;
+    readReply(ret, obj, {});
     const bool accepted = ret == 0 && resultCode == 0;
-    Q_EMIT apiInfo(dataRequestMode,
-        accepted ? QStringLiteral("ハルバーン状態 送信完了")
-                 : QStringLiteral("ハルバーン状態 送信失敗"));
-    if (resultCode != 0)
-        logRefusedReply(ret, obj);
     // A report the service refused ends the request as failed, like one that
     // got no answer.
-    Q_EMIT receiveFinish(ret != 0 ? ret : resultCode, kReportDone);
+    endStep(ret, obj,
+        accepted ? QStringLiteral("ハルバーン状態 送信完了")
+                 : QStringLiteral("ハルバーン状態 送信失敗"),
+        ret != 0 ? ret : resultCode, kReportDone);
 }
