@@ -28,6 +28,18 @@ namespace
 
 constexpr int UserBatchRows = 100;
 
+// A second phase's reply as `parse` reads it; without a reply, one that
+// counts as not accepted.
+template <class T>
+CloudReplies::Reply<T> replyOf(
+    int ret, HttpClient* obj, CloudReplies::Reply<T> (*parse)(const QByteArray&))
+{
+    CloudReplies::Reply<T> reply;
+    if (ret == 0)
+        reply = parse(*obj->getRecvData());
+    return reply;
+}
+
 } // namespace
 
 // ---- Update check ---------------------------------------------------------------------------
@@ -39,11 +51,7 @@ void CloudAPI::getHalvernDataUpdateTime()
 
 void CloudAPI::resGetHalvernDataUpdateTime(int ret, HttpClient* obj)
 {
-    if (resGetTokenSeed(ret, obj) != 0) {
-        stopReceivedForGetTokenFailed(ret, obj);
-        return;
-    }
-    postOperation(QStringLiteral("GetHalvernDataUpdateTime"), keyAndToken(),
+    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernDataUpdateTime"),
         &CloudAPI::resGetHalvernDataUpdateTime2, HttpClient::Post);
 }
 
@@ -84,6 +92,66 @@ void CloudAPI::resGetHalvernDataUpdateTime2(int ret, HttpClient* obj)
 
 // ---- Downloads --------------------------------------------------------------------------------
 
+struct CloudAPI::DownloadRow {
+    // Of the progress texts "<label> 受信中", "<label> 受信完了", "<label> 受信失敗".
+    QString label;
+    QString operation;
+    // The kind of the update list the download belongs to.
+    int kind;
+    // The cascade tag the second phase ends with.
+    QString tag;
+    // Whether its success clears the kind's pending flag: not for a download
+    // another one of the kind follows.
+    bool clearsKind;
+    // HttpClient::Post, or PostToFile for a reply that can be large.
+    int method;
+    Handler firstPhase;
+    Handler secondPhase;
+};
+
+const CloudAPI::DownloadRow& CloudAPI::row(Download download)
+{
+    // In the order of the enumeration.
+    static const DownloadRow table[] = {
+        {QStringLiteral("氏名マスタ"), QStringLiteral("GetHalvernUser"), 1, TagUserReqEnd, false,
+            HttpClient::Post, &CloudAPI::resGetHalvernUser, &CloudAPI::resGetHalvernUser2},
+        {QStringLiteral("グループマスター"), QStringLiteral("GetGroupMaster"), 1, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetGroupMaster, &CloudAPI::resGetGroupMaster2},
+        {QStringLiteral("パネルデータ"), QStringLiteral("GetHalvernPanel"), 2, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetHalvernPanel, &CloudAPI::resGetHalvernPanel2},
+        {QStringLiteral("照会データ"), QStringLiteral("GetHalvernShoukai"), 3, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetHalvernShoukai, &CloudAPI::resGetHalvernShoukai2},
+        {QStringLiteral("掲示板データ"), QStringLiteral("GetHalvernBulletin"), 4, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetHalvernBulletin, &CloudAPI::resGetHalvernBulletin2},
+        {QStringLiteral("運用設定データ"), QStringLiteral("GetHalvernSetting"), 5, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetHalvernSetting, &CloudAPI::resGetHalvernSetting2},
+        {QStringLiteral("通信周期"), QStringLiteral("GetCommCycle"), 6, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetCommCycle, &CloudAPI::resGetCommCycle2},
+        {QStringLiteral("チャイム設定データ"), QStringLiteral("GetHalvernChime"), 8, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetHalvernChime, &CloudAPI::resGetHalvernChime2},
+        {QStringLiteral("アラートデータ"), QStringLiteral("GetHalvernAlert"), 9, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetHalvernAlert, &CloudAPI::resGetHalvernAlert2},
+        {QStringLiteral("シフトスケジュールデータ"), QStringLiteral("GetHalvernShift"), 10,
+            TagShiftReqEnd, false, HttpClient::PostToFile, &CloudAPI::resGetHalvernShift,
+            &CloudAPI::resGetHalvernShift2},
+        {QStringLiteral("勤務区分マスター"), QStringLiteral("GetKinkuMaster"), 10, TagNone, true,
+            HttpClient::Post, &CloudAPI::resGetKinkuMaster, &CloudAPI::resGetKinkuMaster2},
+    };
+    return table[int(download)];
+}
+
+void CloudAPI::startDownload(Download download)
+{
+    const DownloadRow& r = row(download);
+    startOperation(r.label, r.firstPhase);
+}
+
+void CloudAPI::downloadFirstPhase(int ret, HttpClient* obj, Download download)
+{
+    const DownloadRow& r = row(download);
+    downloadFirstPhase(ret, obj, r.operation, r.secondPhase, r.method);
+}
+
 void CloudAPI::downloadFirstPhase(
     int ret, HttpClient* obj, const QString& operation, Handler secondPhase, int method)
 {
@@ -94,63 +162,61 @@ void CloudAPI::downloadFirstPhase(
     postOperation(operation, keyAndToken(), secondPhase, method);
 }
 
-void CloudAPI::endDownload(int ret, HttpClient* obj, const QString& label, const QString& tag,
-    const SoapReader& reader, int kind, bool clearKind, const std::function<bool()>& store)
+void CloudAPI::endDownload(int ret, HttpClient* obj, Download download, const SoapReader& reader,
+    const std::function<bool()>& store)
 {
+    const DownloadRow& r = row(download);
     if (ret != 0) {
-        info(label + QStringLiteral(" 受信失敗"));
-        cascadeOrFinish(ret, obj, tag);
+        info(r.label + QStringLiteral(" 受信失敗"));
+        cascadeOrFinish(ret, obj, r.tag);
         return;
     }
     resultCode = reader.result();
     bool stored = false;
     if (!reader.accepted()) {
         // Refused, cut or garbled: the tables keep their rows.
-        ERR_LOG << label << "受付失敗" << resultCode << reader.errorText();
+        ERR_LOG << r.label << "受付失敗" << resultCode << reader.errorText();
     } else {
         stored = store();
         if (!stored)
-            ERR_LOG << label << "保存失敗";
+            ERR_LOG << r.label << "保存失敗";
     }
     if (!stored) {
         // Still pending: its update time is not recorded, so the next data
         // request downloads it again.
-        kindFailed[kind] = true;
+        kindFailed[r.kind] = true;
         downloadFailed = true;
-    } else if (clearKind && !kindFailed.value(kind)) {
-        updateList[kind].pending = false;
+    } else if (r.clearsKind && !kindFailed.value(r.kind)) {
+        updateList[r.kind].pending = false;
     }
-    info(label + QStringLiteral(" 受信完了"));
-    cascadeOrFinish(0, obj, tag);
+    info(r.label + QStringLiteral(" 受信完了"));
+    cascadeOrFinish(0, obj, r.tag);
 }
 
 // Employees and their cards, then groups (kind 1).
 
 void CloudAPI::getHalvernUser()
 {
-    startOperation(QStringLiteral("氏名マスタ"), &CloudAPI::resGetHalvernUser);
+    startDownload(Download::Users);
 }
 
 void CloudAPI::resGetHalvernUser(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernUser"), &CloudAPI::resGetHalvernUser2,
-        HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Users);
 }
 
 void CloudAPI::resGetHalvernUser2(int ret, HttpClient* obj)
 {
-    const QString label = QStringLiteral("氏名マスタ");
     if (ret != 0) {
         DBMaster::removeMasterTemp();
-        endDownload(ret, obj, label, TagUserReqEnd, SoapReader(), 1, false, {});
+        endDownload(ret, obj, Download::Users, SoapReader(), {});
         return;
     }
     // One registration time for the whole download.
     const QString registered = HxClock::now().toString(QStringLiteral("yyyyMMddhhmmss"));
     const CloudReplies::Reply<QList<QStringList>> reply
         = CloudReplies::users(*obj->getRecvData(), registered);
-    endDownload(ret, obj, label, TagUserReqEnd, reply.reader, 1, false,
-        [&] { return storeUsers(reply.records); });
+    endDownload(ret, obj, Download::Users, reply.reader, [&] { return storeUsers(reply.records); });
 }
 
 bool CloudAPI::storeUsers(const QList<QStringList>& rows)
@@ -176,21 +242,18 @@ bool CloudAPI::storeUsers(const QList<QStringList>& rows)
 
 void CloudAPI::getGroupMaster()
 {
-    startOperation(QStringLiteral("グループマスター"), &CloudAPI::resGetGroupMaster);
+    startDownload(Download::Groups);
 }
 
 void CloudAPI::resGetGroupMaster(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetGroupMaster"), &CloudAPI::resGetGroupMaster2,
-        HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Groups);
 }
 
 void CloudAPI::resGetGroupMaster2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBMaster::Group>> reply;
-    if (ret == 0)
-        reply = CloudReplies::groups(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("グループマスター"), TagNone, reply.reader, 1, true,
+    const auto reply = replyOf(ret, obj, &CloudReplies::groups);
+    endDownload(ret, obj, Download::Groups, reply.reader,
         [&] { return DBMaster::replaceAllGroup(reply.records); });
 }
 
@@ -198,23 +261,20 @@ void CloudAPI::resGetGroupMaster2(int ret, HttpClient* obj)
 
 void CloudAPI::getHalvernPanel()
 {
-    startOperation(QStringLiteral("パネルデータ"), &CloudAPI::resGetHalvernPanel);
+    startDownload(Download::Panels);
 }
 
 void CloudAPI::resGetHalvernPanel(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernPanel"), &CloudAPI::resGetHalvernPanel2,
-        HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Panels);
 }
 
 void CloudAPI::resGetHalvernPanel2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBPanel::PanelButton>> reply;
-    if (ret == 0) {
-        reply = CloudReplies::panels(*obj->getRecvData());
+    const auto reply = replyOf(ret, obj, &CloudReplies::panels);
+    if (ret == 0)
         Q_EMIT finishedGetPanel(ret, reply.reader.result());
-    }
-    endDownload(ret, obj, QStringLiteral("パネルデータ"), TagNone, reply.reader, 2, true,
+    endDownload(ret, obj, Download::Panels, reply.reader,
         [&] { return DBPanel::replaceAllPanel(reply.records); });
 }
 
@@ -222,21 +282,18 @@ void CloudAPI::resGetHalvernPanel2(int ret, HttpClient* obj)
 
 void CloudAPI::getHalvernShoukai()
 {
-    startOperation(QStringLiteral("照会データ"), &CloudAPI::resGetHalvernShoukai);
+    startDownload(Download::Shoukai);
 }
 
 void CloudAPI::resGetHalvernShoukai(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernShoukai"),
-        &CloudAPI::resGetHalvernShoukai2, HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Shoukai);
 }
 
 void CloudAPI::resGetHalvernShoukai2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<CloudReplies::Shoukai> reply;
-    if (ret == 0)
-        reply = CloudReplies::shoukai(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("照会データ"), TagNone, reply.reader, 3, true, [&] {
+    const auto reply = replyOf(ret, obj, &CloudReplies::shoukai);
+    endDownload(ret, obj, Download::Shoukai, reply.reader, [&] {
         return DBShoukai::replaceShoukai(
                    reply.records.titles, reply.records.labels, reply.records.users)
             == 1;
@@ -247,87 +304,72 @@ void CloudAPI::resGetHalvernShoukai2(int ret, HttpClient* obj)
 
 void CloudAPI::getHalvernBulletin()
 {
-    startOperation(QStringLiteral("掲示板データ"), &CloudAPI::resGetHalvernBulletin);
+    startDownload(Download::Bulletin);
 }
 
 void CloudAPI::resGetHalvernBulletin(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernBulletin"),
-        &CloudAPI::resGetHalvernBulletin2, HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Bulletin);
 }
 
 void CloudAPI::resGetHalvernBulletin2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<DBBulletin::Bulletin> reply;
-    if (ret == 0)
-        reply = CloudReplies::bulletin(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("掲示板データ"), TagNone, reply.reader, 4, true,
+    const auto reply = replyOf(ret, obj, &CloudReplies::bulletin);
+    endDownload(ret, obj, Download::Bulletin, reply.reader,
         [&] { return DBBulletin::replaceBulletin({reply.records}); });
 }
 
-// Operation settings (kind 5).
+// Operation settings (kind 5), communication cycle (kind 6) and chime
+// settings (kind 8), all settings rows.
 
 void CloudAPI::getHalvernSetting()
 {
-    startOperation(QStringLiteral("運用設定データ"), &CloudAPI::resGetHalvernSetting);
+    startDownload(Download::Settings);
 }
 
 void CloudAPI::resGetHalvernSetting(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernSetting"),
-        &CloudAPI::resGetHalvernSetting2, HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Settings);
 }
 
 void CloudAPI::resGetHalvernSetting2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBSetting::Downloaded>> reply;
-    if (ret == 0)
-        reply = CloudReplies::settings(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("運用設定データ"), TagNone, reply.reader, 5, true,
+    const auto reply = replyOf(ret, obj, &CloudReplies::settings);
+    endDownload(ret, obj, Download::Settings, reply.reader,
         [&] { return DBSetting::setDownloaded(reply.records); });
 }
 
-// Communication cycle (kind 6).
-
 void CloudAPI::getCommCycle()
 {
-    startOperation(QStringLiteral("通信周期"), &CloudAPI::resGetCommCycle);
+    startDownload(Download::CommCycle);
 }
 
 void CloudAPI::resGetCommCycle(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(
-        ret, obj, QStringLiteral("GetCommCycle"), &CloudAPI::resGetCommCycle2, HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::CommCycle);
 }
 
 void CloudAPI::resGetCommCycle2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBSetting::Downloaded>> reply;
-    if (ret == 0)
-        reply = CloudReplies::commCycle(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("通信周期"), TagNone, reply.reader, 6, true,
+    const auto reply = replyOf(ret, obj, &CloudReplies::commCycle);
+    endDownload(ret, obj, Download::CommCycle, reply.reader,
         [&] { return DBSetting::setDownloaded(reply.records); });
 }
 
-// Chime settings (kind 8).
-
 void CloudAPI::getHalvernChime()
 {
-    startOperation(QStringLiteral("チャイム設定データ"), &CloudAPI::resGetHalvernChime);
+    startDownload(Download::Chimes);
 }
 
 void CloudAPI::resGetHalvernChime(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernChime"), &CloudAPI::resGetHalvernChime2,
-        HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Chimes);
 }
 
 void CloudAPI::resGetHalvernChime2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBSetting::Downloaded>> reply;
-    if (ret == 0)
-        reply = CloudReplies::chimes(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("チャイム設定データ"), TagNone, reply.reader, 8, true,
+    const auto reply = replyOf(ret, obj, &CloudReplies::chimes);
+    endDownload(ret, obj, Download::Chimes, reply.reader,
         [&] { return DBSetting::setDownloaded(reply.records); });
 }
 
@@ -335,22 +377,19 @@ void CloudAPI::resGetHalvernChime2(int ret, HttpClient* obj)
 
 void CloudAPI::getHalvernAlert()
 {
-    startOperation(QStringLiteral("アラートデータ"), &CloudAPI::resGetHalvernAlert);
+    startDownload(Download::Alerts);
 }
 
 void CloudAPI::resGetHalvernAlert(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernAlert"), &CloudAPI::resGetHalvernAlert2,
-        HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Alerts);
 }
 
 void CloudAPI::resGetHalvernAlert2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBAlert::Received>> reply;
-    if (ret == 0)
-        reply = CloudReplies::alerts(*obj->getRecvData());
+    const auto reply = replyOf(ret, obj, &CloudReplies::alerts);
     const uint received = uint(HxClock::currentSecs());
-    endDownload(ret, obj, QStringLiteral("アラートデータ"), TagNone, reply.reader, 9, true,
+    endDownload(ret, obj, Download::Alerts, reply.reader,
         [&] { return DBAlert::replaceAlerts(reply.records, received); });
 }
 
@@ -359,52 +398,46 @@ void CloudAPI::resGetHalvernAlert2(int ret, HttpClient* obj)
 
 void CloudAPI::getHalvernShift()
 {
-    startOperation(QStringLiteral("シフトスケジュールデータ"), &CloudAPI::resGetHalvernShift);
+    startDownload(Download::Shifts);
 }
 
 void CloudAPI::resGetHalvernShift(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetHalvernShift"), &CloudAPI::resGetHalvernShift2,
-        HttpClient::PostToFile);
+    downloadFirstPhase(ret, obj, Download::Shifts);
 }
 
 void CloudAPI::resGetHalvernShift2(int ret, HttpClient* obj)
 {
-    const QString label = QStringLiteral("シフトスケジュールデータ");
     if (ret != 0) {
-        endDownload(ret, obj, label, TagShiftReqEnd, SoapReader(), 10, false, {});
+        endDownload(ret, obj, Download::Shifts, SoapReader(), {});
         return;
     }
     QFile file;
     if (!openReplyFile(&file)) {
         ERR_LOG << "Open Failed " << HttpClient::tempFilePath();
-        info(label + QStringLiteral(" 受信失敗"));
-        cascadeOrFinish(-1, obj, TagShiftReqEnd);
+        endDownload(-1, obj, Download::Shifts, SoapReader(), {});
         return;
     }
     const CloudReplies::Reply<QList<DBShift::ShiftRow>> reply = CloudReplies::shifts(&file);
     file.close();
-    endDownload(ret, obj, label, TagShiftReqEnd, reply.reader, 10, false,
+    endDownload(ret, obj, Download::Shifts, reply.reader,
         [&] { return DBShift::replaceShifts(reply.records, int(HxClock::currentSecs())); });
 }
 
 void CloudAPI::getKinkuMaster()
 {
-    startOperation(QStringLiteral("勤務区分マスター"), &CloudAPI::resGetKinkuMaster);
+    startDownload(Download::Kinkus);
 }
 
 void CloudAPI::resGetKinkuMaster(int ret, HttpClient* obj)
 {
-    downloadFirstPhase(ret, obj, QStringLiteral("GetKinkuMaster"), &CloudAPI::resGetKinkuMaster2,
-        HttpClient::Post);
+    downloadFirstPhase(ret, obj, Download::Kinkus);
 }
 
 void CloudAPI::resGetKinkuMaster2(int ret, HttpClient* obj)
 {
-    CloudReplies::Reply<QList<DBKinmuKubun::Kinku>> reply;
-    if (ret == 0)
-        reply = CloudReplies::kinkus(*obj->getRecvData());
-    endDownload(ret, obj, QStringLiteral("勤務区分マスター"), TagNone, reply.reader, 10, true,
+    const auto reply = replyOf(ret, obj, &CloudReplies::kinkus);
+    endDownload(ret, obj, Download::Kinkus, reply.reader,
         [&] { return DBKinmuKubun::replaceAllKinku(reply.records); });
 }
 
