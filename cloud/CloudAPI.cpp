@@ -236,6 +236,18 @@ void CloudAPI::endDirectOperation()
     scheduleQueued();
 }
 
+bool CloudAPI::directTokenFailed(
+    int ret, HttpClient* obj, const std::function<void(const QString& code)>& answer)
+{
+    if (resGetTokenSeed(ret, obj) == 0)
+        return false;
+    disconnect(http, nullptr, this, nullptr);
+    const QString code = tokenFailureText();
+    endDirectOperation();
+    answer(code);
+    return true;
+}
+
 // ---- The data request ---------------------------------------------------------------------
 
 void CloudAPI::startDataRequest(quint8 mode)

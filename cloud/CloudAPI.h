@@ -161,6 +161,10 @@ private:
     void scheduleQueued();
     void runQueued();
     void endDirectOperation();
+    // The first phase of a direct operation without a token: the client is
+    // free again and `answer` gives the operation's result signal the code.
+    bool directTokenFailed(
+        int ret, HttpClient* obj, const std::function<void(const QString& code)>& answer);
 
     // The data request.
     void beginDataRequest(quint8 mode);

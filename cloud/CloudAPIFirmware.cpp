@@ -30,13 +30,9 @@ void CloudAPI::doGetServiceName()
 
 void CloudAPI::resGetServiceName(int ret, HttpClient* obj)
 {
-    if (resGetTokenSeed(ret, obj) != 0) {
-        disconnect(http, nullptr, this, nullptr);
-        const QString code = tokenFailureText();
-        endDirectOperation();
-        Q_EMIT finishedGetServiceName(code);
+    if (directTokenFailed(
+            ret, obj, [this](const QString& code) { Q_EMIT finishedGetServiceName(code); }))
         return;
-    }
     postOperation(QStringLiteral("GetServiceName"), keyAndToken(), &CloudAPI::resGetServiceName2,
         HttpClient::Post);
 }
@@ -78,13 +74,10 @@ void CloudAPI::doGetFirmwareVersion()
 
 void CloudAPI::resGetFirmwareVersion(int ret, HttpClient* obj)
 {
-    if (resGetTokenSeed(ret, obj) != 0) {
-        disconnect(http, nullptr, this, nullptr);
-        const QString code = tokenFailureText();
-        endDirectOperation();
-        Q_EMIT finishedFirmwareVersion(code, QString(), 0, QString());
+    if (directTokenFailed(ret, obj, [this](const QString& code) {
+            Q_EMIT finishedFirmwareVersion(code, QString(), 0, QString());
+        }))
         return;
-    }
     postOperation(QStringLiteral("GetFirmwareVersion"), keyAndToken(),
         &CloudAPI::resGetFirmwareVersion2, HttpClient::Post);
 }
@@ -126,13 +119,9 @@ void CloudAPI::doGetFirmwareFile()
 
 void CloudAPI::resGetFirmwareFile(int ret, HttpClient* obj)
 {
-    if (resGetTokenSeed(ret, obj) != 0) {
-        disconnect(http, nullptr, this, nullptr);
-        const QString code = tokenFailureText();
-        endDirectOperation();
-        Q_EMIT finishedGetFirmware(code);
+    if (directTokenFailed(
+            ret, obj, [this](const QString& code) { Q_EMIT finishedGetFirmware(code); }))
         return;
-    }
     connectFinish(&CloudAPI::resGetFirmwareFile2);
     connect(http, &HttpClient::downProgress, this, &CloudAPI::downloadProgress);
     const QString op = QStringLiteral("GetFirmwareFile");

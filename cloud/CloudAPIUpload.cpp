@@ -308,13 +308,9 @@ void CloudAPI::doPutUserIDm(int id, const QString& idm, const QString& date)
 void CloudAPI::resPutUserIDm(int ret, HttpClient* obj)
 {
     DBG_LOG << "ret:" << ret;
-    if (resGetTokenSeed(ret, obj) != 0) {
-        disconnect(http, nullptr, this, nullptr);
-        const QString code = tokenFailureText();
-        endDirectOperation();
-        Q_EMIT finishedPutUserIDm(code);
+    if (directTokenFailed(
+            ret, obj, [this](const QString& code) { Q_EMIT finishedPutUserIDm(code); }))
         return;
-    }
     postOperation(QStringLiteral("PutUserIDm"),
         keyAndToken() + QStringLiteral("<users><UserIDm>")
             + SoapMessage::element(QStringLiteral("id_code"),
