@@ -228,9 +228,8 @@ void VeltoAPI::resGetTokenSeed(int ret, HttpClient* obj)
 {
     DBG_LOG << "ret:" << ret;
     QString given;
-    readReply(ret, obj, [&given](const VeltoReply& reply) {
-        given = reply.text(QStringLiteral("token"));
-    });
+    readReply(ret, obj,
+        [&given](const VeltoReply& reply) { given = reply.text(QStringLiteral("token")); });
     if (resultCode == 0 && !given.isEmpty()) {
         token = given;
         Q_EMIT receiveFinish(0, batchCount > 0 ? kStampResume : kTokenOk);

@@ -172,8 +172,8 @@ private:
     // The common reply of a download of the update list: `store` keeps a
     // reply whose result is 0 or more; the kind's entry loses its pending
     // flag, and its update time when nothing usable was stored.
-    void finishDownload(int ret, HttpClient* obj, int kind,
-        const std::function<bool(const VeltoReply&)>& store);
+    void finishDownload(
+        int ret, HttpClient* obj, int kind, const std::function<bool(const VeltoReply&)>& store);
     void settleEntry(int kind, bool stored);
     // The firmware address of a version reply, when it may be used.
     bool acceptableFirmwareUrl(const QString& url) const;

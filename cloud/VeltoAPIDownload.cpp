@@ -19,8 +19,8 @@ using namespace VeltoAPISteps;
 
 void VeltoAPI::getHalvernDataUpdateTime()
 {
-    postStep(receiving(QStringLiteral("データ更新日時")), QStringLiteral("/getHalvernDataUpdateTime"),
-        &VeltoAPI::resGetHalvernDataUpdateTime);
+    postStep(receiving(QStringLiteral("データ更新日時")),
+        QStringLiteral("/getHalvernDataUpdateTime"), &VeltoAPI::resGetHalvernDataUpdateTime);
 }
 
 void VeltoAPI::resGetHalvernDataUpdateTime(int ret, HttpClient* obj)
@@ -133,8 +133,9 @@ void VeltoAPI::finishDownload(
     int ret, HttpClient* obj, int kind, const std::function<bool(const VeltoReply&)>& store)
 {
     bool stored = false;
-    readReply(ret, obj,
-        [this, &stored, &store](const VeltoReply& reply) { stored = resultCode >= 0 && store(reply); });
+    readReply(ret, obj, [this, &stored, &store](const VeltoReply& reply) {
+        stored = resultCode >= 0 && store(reply);
+    });
     settleEntry(kind, stored);
     const Download* d = download(kind);
     endStep(ret, obj, received(d->label, ret), ret, d->tag);
@@ -260,8 +261,8 @@ void VeltoAPI::getHalvernShift()
 {
     const QDate first = VeltoStore::shiftWindowStart(HxClock::now().date());
     DBG_LOG << "date:" << first.toString(QStringLiteral("yyyyMMdd"));
-    postStep(receiving(QStringLiteral("シフトスケジュールデータ")), QStringLiteral("/getHalvernShift"),
-        &VeltoAPI::resGetHalvernShift,
+    postStep(receiving(QStringLiteral("シフトスケジュールデータ")),
+        QStringLiteral("/getHalvernShift"), &VeltoAPI::resGetHalvernShift,
         QStringLiteral("\"id_code\":%1,\"date\":%2,\"days\":42")
             .arg(employeeId)
             .arg(first.toString(QStringLiteral("yyyyMMdd"))));

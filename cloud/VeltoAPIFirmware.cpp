@@ -24,8 +24,8 @@ const QString kVersionLabel = QStringLiteral("最新ファームウェアバー�
 
 void VeltoAPI::getServiceName()
 {
-    postStep(receiving(kServiceLabel), QStringLiteral("/getServiceName"),
-        &VeltoAPI::resGetServiceName);
+    postStep(
+        receiving(kServiceLabel), QStringLiteral("/getServiceName"), &VeltoAPI::resGetServiceName);
 }
 
 void VeltoAPI::resGetServiceName(int ret, HttpClient* obj)
@@ -33,8 +33,8 @@ void VeltoAPI::resGetServiceName(int ret, HttpClient* obj)
     readReply(ret, obj, [](const VeltoReply& reply) {
         DBG_LOG << "service_name:" << reply.text(QStringLiteral("service_name"));
     });
-    endStep(ret, obj, received(kServiceLabel, ret), ret,
-        QStringLiteral("バージョン情報取得 受信完了"));
+    endStep(
+        ret, obj, received(kServiceLabel, ret), ret, QStringLiteral("バージョン情報取得 受信完了"));
 }
 
 void VeltoAPI::getFirmwareVersion()
@@ -69,8 +69,8 @@ void VeltoAPI::resGetFirmwareVersion(int ret, HttpClient* obj)
         else if (!url.isEmpty())
             ERR_LOG << "ファームウェアURL 不可" << CloudLogText::redactedUrl(url);
     });
-    endStep(ret, obj, received(kVersionLabel, ret), ret,
-        QStringLiteral("ファームウェア情報 受信完了"));
+    endStep(
+        ret, obj, received(kVersionLabel, ret), ret, QStringLiteral("ファームウェア情報 受信完了"));
 }
 
 void VeltoAPI::getFirmwareFile()

@@ -134,10 +134,10 @@ void VeltoAPI::resPutStamp(int ret, HttpClient* obj)
 
 void VeltoAPI::putUserIDm()
 {
-    const QString members = QStringLiteral("\"id_code\":%1,\"idm_no\":%2")
-                                .arg(VeltoJson::str(QStringLiteral("%1").arg(employeeId, 9, 10,
-                                         QLatin1Char('0'))),
-                                    VeltoJson::str(idm));
+    const QString members
+        = QStringLiteral("\"id_code\":%1,\"idm_no\":%2")
+              .arg(VeltoJson::str(QStringLiteral("%1").arg(employeeId, 9, 10, QLatin1Char('0'))),
+                  VeltoJson::str(idm));
     postStep(QStringLiteral("非接触IDm・UID更新データ 送信中"), QStringLiteral("/putUserIDm"),
         &VeltoAPI::resPutUserIDm, members);
 }
