@@ -354,14 +354,19 @@ void VeltoAPI::recieveCB(int ret, QString option)
     IFO_LOG << "mode:" << mode << "ret:" << ret << option << "resultCode:" << resultCode;
     const bool download = option == kUpdateOk || isDownloadTag(option);
 
-    switch (mode) {
-    case 1:
+    // Every data mode but the short cycle ends at a missing token and at the
+    // first step that failed.
+    if (mode == 1 || (mode >= 3 && mode <= 7)) {
         if (option == kTokenFailed)
             return endRequest(false);
         if (ret != 0) {
             ERR_LOG << "リクエスト失敗:" << ret << option;
             return endRequest(false);
         }
+    }
+
+    switch (mode) {
+    case 1:
         if (option == kTokenOk)
             return getHalvernDataUpdateTime();
         if (download) {
@@ -377,8 +382,7 @@ void VeltoAPI::recieveCB(int ret, QString option)
             return getTokenSeed();
         if (option == kReportDone)
             return endRequest(true);
-        ERR_LOG << "ありえない " << mode << option;
-        return endRequest(false);
+        break;
 
     case 2:
         if (option == kTokenFailed || option == kStampDone || option == kStampFailed)
@@ -387,17 +391,10 @@ void VeltoAPI::recieveCB(int ret, QString option)
             return putStamp();
         if (option == kStampTokenTimeout)
             return getTokenSeed();
-        ERR_LOG << "ありえない " << mode << option;
-        return endRequest(false);
+        break;
 
     case 3:
     case 7:
-        if (option == kTokenFailed)
-            return endRequest(false);
-        if (ret != 0) {
-            ERR_LOG << "リクエスト失敗:" << ret << option;
-            return endRequest(false);
-        }
         if (option == kTokenOk)
             return getHalvernDataUpdateTime();
         if (download) {
@@ -409,26 +406,18 @@ void VeltoAPI::recieveCB(int ret, QString option)
             return putHalvernInfo();
         if (option == kReportDone)
             return endRequest(true);
-        ERR_LOG << "ありえない " << mode << option;
-        return endRequest(false);
+        break;
 
     case 4:
     case 5:
     case 6:
-        if (option == kTokenFailed)
-            return endRequest(false);
-        if (ret != 0) {
-            ERR_LOG << "リクエスト失敗:" << ret << option;
-            return endRequest(false);
-        }
         if (option == kTokenOk || option == kStampOk || option == kStampResume)
             return putStamp();
         if (option == kStampDone || option == kStampFailed)
             return endRequest(option == kStampDone);
         if (option == kStampTokenTimeout)
             return getTokenSeed();
-        ERR_LOG << "ありえない " << mode << option;
-        return endRequest(false);
+        break;
 
     case 8:
         if (option == kTokenOk)
@@ -468,8 +457,14 @@ void VeltoAPI::recieveCB(int ret, QString option)
         return endRequest(option == kKinkuDone);
 
     default:
+        // Idle, or the firmware download, which ends without the cascade:
+        // nothing to end.
         ERR_LOG << "ありえない " << mode << option;
+        return;
     }
+    // A step the mode does not have.
+    ERR_LOG << "ありえない " << mode << option;
+    endRequest(false);
 }
 
 void VeltoAPI::uploadProgress(int sent, int total)
