@@ -165,7 +165,7 @@ private:
     static const Download* download(int kind);
     // Runs the request slot of the download of `kind`; false when there is none.
     bool startDownload(int kind);
-    // The tag with which a download of the update list ends.
+    // Whether `tag` is the one with which a download of the update list ends.
     static bool isDownloadTag(const QString& tag);
     // The request of the download of `kind` (its request slot's body).
     void requestDownload(int kind);
@@ -188,7 +188,8 @@ private:
     // without a reply or a JSON object; `read`, when given, sees an object.
     void readReply(int ret, HttpClient* obj, const std::function<void(const VeltoReply&)>& read);
     // readReply for a download of one employee: `store` keeps a result of 0
-    // or more; what it cannot keep makes the result NoAnswer.
+    // or more; what it cannot keep is logged with `failure` and makes the
+    // result NoAnswer.
     void storeReply(int ret, HttpClient* obj, const char* failure,
         const std::function<bool(const VeltoReply&)>& store);
     // A step's end: its progress text, a refused reply in the log, then

@@ -5,7 +5,6 @@
 #include "HxClock.h"
 #include "MyDebug.h"
 #include "VeltoAPISteps.h"
-#include "VeltoJson.h"
 #include "VeltoReply.h"
 #include "VeltoStore.h"
 #include "VeltoUpdateCheck.h"

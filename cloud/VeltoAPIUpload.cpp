@@ -9,7 +9,6 @@
 #include "MyDebug.h"
 #include "VeltoAPISteps.h"
 #include "VeltoJson.h"
-#include "VeltoReply.h"
 #include "XSystem.h"
 
 #include <QFileInfo>
