@@ -161,6 +161,10 @@ private:
     void scheduleQueued();
     void runQueued();
     void endDirectOperation();
+    // The first phase of a direct operation without a token: the client is
+    // free again and `answer` gives the operation's result signal the code.
+    bool directTokenFailed(
+        int ret, HttpClient* obj, const std::function<void(const QString& code)>& answer);
 
     // The data request.
     void beginDataRequest(quint8 mode);
@@ -194,16 +198,37 @@ private:
     void getHalvernBulletin();
     void getHalvernSetting();
     void getCommCycle();
-    // The second phase's shared end: on a transport failure the failure text
-    // and the cascade's failure; otherwise `store` runs only for an accepted
-    // reply, and the kind's pending flag is cleared (clearKind) or, when
-    // anything failed, the kind is kept pending for the next data request.
-    void endDownload(int ret, HttpClient* obj, const QString& label, const QString& tag,
-        const SoapReader& reader, int kind, bool clearKind, const std::function<bool()>& store);
-    bool storeUsers(const QList<QStringList>& rows);
+    // The downloads of the data request, and the row of each in the table
+    // of CloudAPIDownload.cpp: progress label, operation, kind, cascade tag
+    // and the slots of its two phases.
+    enum class Download {
+        Users,
+        Groups,
+        Panels,
+        Shoukai,
+        Bulletin,
+        Settings,
+        CommCycle,
+        Chimes,
+        Alerts,
+        Shifts,
+        Kinkus
+    };
+    struct DownloadRow;
+    static const DownloadRow& row(Download download);
+    void startDownload(Download download);
     // Token check, then the operation with the key and the token only.
+    void downloadFirstPhase(int ret, HttpClient* obj, Download download);
     void downloadFirstPhase(
         int ret, HttpClient* obj, const QString& operation, Handler secondPhase, int method);
+    // The second phase's shared end: on a transport failure the failure text
+    // and the cascade's failure; otherwise `store` runs only for an accepted
+    // reply, and the kind's pending flag is cleared (when the row says so)
+    // or, when anything failed, the kind is kept pending for the next data
+    // request.
+    void endDownload(int ret, HttpClient* obj, Download download, const SoapReader& reader,
+        const std::function<bool()>& store);
+    bool storeUsers(const QList<QStringList>& rows);
     // The reply file, opened for reading (never through a link).
     static bool openReplyFile(QFile* file);
 

@@ -4,7 +4,6 @@
 #include "MyDebug.h"
 #include "WorkerThread.h"
 
-
 CloudWarker* CloudWarker::getInstance()
 {
     static CloudWarker* instance = new CloudWarker(CloudAPI::getInstance());
@@ -15,9 +14,7 @@ CloudWarker::CloudWarker(CloudAPI* client)
     : m_thread(new WorkerThread(QStringLiteral("CloudWarker")))
     , m_client(client)
 {
-    m_thread->start(QThread::InheritPriority);
-    // The client's HTTP client, its timer and its network manager move with it.
-    m_client->moveToThread(m_thread);
+    m_thread->host(m_client);
 
     // Automatic connections: emitted in the worker thread, these arrive here
     // as queued calls in the proxy's (main) thread.

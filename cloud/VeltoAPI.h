@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <atomic>
 #include <functional>
 
@@ -154,17 +155,46 @@ private Q_SLOTS:
     void resGetKinkuMaster(int ret, HttpClient* obj);
 
 private:
-    // The common reply of a download of the update list: `work` stores a
+    using Handler = void (VeltoAPI::*)(int, HttpClient*);
+
+    // One download of the update list: its kind, path, progress label, tag
+    // and slots (the table in VeltoAPIDownload.cpp).
+    struct Download;
+    static const QVector<Download>& downloads();
+    // The download of `kind`, or null for a kind without one.
+    static const Download* download(int kind);
+    // Runs the request slot of the download of `kind`; false when there is none.
+    bool startDownload(int kind);
+    // Whether `tag` is the one with which a download of the update list ends.
+    static bool isDownloadTag(const QString& tag);
+    // The request of the download of `kind` (its request slot's body).
+    void requestDownload(int kind);
+    // The common reply of a download of the update list: `store` keeps a
     // reply whose result is 0 or more; the kind's entry loses its pending
     // flag, and its update time when nothing usable was stored.
-    void finishDownload(int kind, int ret, HttpClient* obj, const QString& okText,
-        const QString& failText, const QString& tag,
-        const std::function<bool(const VeltoReply&)>& work);
+    void finishDownload(
+        int ret, HttpClient* obj, int kind, const std::function<bool(const VeltoReply&)>& store);
     void settleEntry(int kind, bool stored);
     // The firmware address of a version reply, when it may be used.
     bool acceptableFirmwareUrl(const QString& url) const;
     bool firmwareFileMatches() const;
-    void post(const QString& path, const QString& body, void (VeltoAPI::*reply)(int, HttpClient*));
+
+    // A step's request: emits `progress`, then posts the frame with the
+    // operation's `members` to `path`; `reply` alone receives the answer.
+    void postStep(const QString& progress, const QString& path, Handler reply,
+        const QString& members = QString());
+    void post(const QString& path, const QString& body, Handler reply);
+    // A step's reply: resultCode becomes the service's result, NoAnswer
+    // without a reply or a JSON object; `read`, when given, sees an object.
+    void readReply(int ret, HttpClient* obj, const std::function<void(const VeltoReply&)>& read);
+    // readReply for a download of one employee: `store` keeps a result of 0
+    // or more; what it cannot keep is logged with `failure` and makes the
+    // result NoAnswer.
+    void storeReply(int ret, HttpClient* obj, const char* failure,
+        const std::function<bool(const VeltoReply&)>& store);
+    // A step's end: its progress text, a refused reply in the log, then
+    // receiveFinish(code, tag).
+    void endStep(int ret, HttpClient* obj, const QString& progress, int code, const QString& tag);
     void logRefusedReply(int ret, HttpClient* obj);
     // Emits the mode's end signal, then gives the token back.
     void endRequest(bool success);

@@ -1,9 +1,8 @@
 #include "VeltoWarker.h"
 
 #include "MyDebug.h"
-#include "WorkerThread.h"
 #include "VeltoAPI.h"
-
+#include "WorkerThread.h"
 
 VeltoWarker* VeltoWarker::getInstance()
 {
@@ -15,9 +14,7 @@ VeltoWarker::VeltoWarker(VeltoAPI* client)
     : m_thread(new WorkerThread(QStringLiteral("VeltoWarker")))
     , m_client(client)
 {
-    m_thread->start(QThread::InheritPriority);
-    // The client's HTTP client, its timer and its network manager move with it.
-    m_client->moveToThread(m_thread);
+    m_thread->host(m_client);
 
     // Automatic connections: emitted in the worker thread, these arrive here
     // as queued calls in the proxy's (main) thread.

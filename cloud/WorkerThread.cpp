@@ -8,6 +8,12 @@ WorkerThread::WorkerThread(const QString& name)
     setObjectName(name);
 }
 
+void WorkerThread::host(QObject* client)
+{
+    start(QThread::InheritPriority);
+    client->moveToThread(this);
+}
+
 void WorkerThread::run()
 {
     exec();

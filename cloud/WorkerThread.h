@@ -14,6 +14,11 @@ class WorkerThread : public QThread
 public:
     explicit WorkerThread(const QString& name);
 
+    // Starts the event loop with the priority of the calling thread and moves
+    // `client` into it, and with it the client's children (its HTTP client,
+    // that client's timer and network access).
+    void host(QObject* client);
+
     // Ends the event loop and returns once the thread has ended.
     void stop();
 
