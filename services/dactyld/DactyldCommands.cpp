@@ -223,22 +223,19 @@ void Dactyld::ledCommand(FvMessage& m, int colour)
     const int mode = m.stat;
     replyDefaults(m);
     m.res = 0;
+    // Red, green and orange (any other colour code) lit steadily or flashing.
+    using Led = void (FvSensor::*)();
+    static const Led steady[]
+        = {&FvSensor::fv_led_red_on, &FvSensor::fv_led_green_on, &FvSensor::fv_led_orange_on};
+    static const Led flashing[] = {
+        &FvSensor::fv_led_red_flash, &FvSensor::fv_led_green_flash, &FvSensor::fv_led_orange_flash};
+    const int led = colour == 1 ? 0 : (colour == 2 ? 1 : 2);
     switch (mode) {
     case 1:
-        if (colour == 1)
-            m_sensor.fv_led_red_on();
-        else if (colour == 2)
-            m_sensor.fv_led_green_on();
-        else
-            m_sensor.fv_led_orange_on();
+        (m_sensor.*steady[led])();
         break;
     case 2:
-        if (colour == 1)
-            m_sensor.fv_led_red_flash();
-        else if (colour == 2)
-            m_sensor.fv_led_green_flash();
-        else
-            m_sensor.fv_led_orange_flash();
+        (m_sensor.*flashing[led])();
         break;
     case 3: {
         std::uint8_t area[8];
