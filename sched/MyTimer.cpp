@@ -13,6 +13,7 @@
 
 #include <QRandomGenerator>
 #include <QTimer>
+#include <iterator>
 
 namespace
 {
@@ -41,6 +42,74 @@ unsigned int secsOf(const QDateTime& t)
 {
     return unsigned(t.toSecsSinceEpoch());
 }
+
+// A count of seconds from the settings; 0 when it cannot be read.
+int secsSetting(const char* jname)
+{
+    int v = 0;
+    if (readSetting(jname, &v))
+        DBG_LOG << jname << v;
+    return v;
+}
+
+// The backlight's lit time in minutes; 0 (always lit) when it cannot be read.
+int backlightMinutes()
+{
+    int m = 0;
+    if (!readParamJ("バックライト点灯時間", &m)) {
+        ERR_LOG << "バックライト点灯時間取得NG";
+        m = 0;
+    }
+    return m;
+}
+
+// What becomes of a deadline once the tick has done its duty.
+enum class Then {
+    Disarm, // a one-shot time limit
+    // A daily deadline moves on by one day from its own time, not from now, so
+    // a late tick does not shift it.
+    NextDay,
+    Own, // the duty arms or disarms it itself
+};
+
+const MyTimer::Deadline NoPartner = MyTimer::DeadlineCount;
+
+struct Duty {
+    const char* label; // logged as it fires; null: the duty logs for itself or not at all
+    bool info; // logged at info level, else at debug level
+    Then then;
+    // The update flag of the signal: false when this deadline and the partner
+    // fall in the same second, so the partner's signal alone redraws.
+    MyTimer::Deadline partner;
+};
+
+// One row per deadline, in the order of MyTimer::Deadline, which is the order
+// the tick checks them in.
+const Duty kDuties[] = {
+    {"裏メニュー タイムアウト！！", false, Then::Disarm, NoPartner},
+    {nullptr, false, Then::Disarm, NoPartner}, // HvxLock
+    {nullptr, false, Then::Own, NoPartner}, // BacklightOff
+    {"時計画面戻り タイムアウト！！", false, Then::Disarm, NoPartner},
+    {"第1画面戻り タイムアウト！！", false, Then::Disarm, MyTimer::TouchYusen},
+    {"カード有効時間 タイムアウト！！", false, Then::Disarm, MyTimer::TouchYusen},
+    {"タッチ優先 タイムアウト！！", false, Then::Disarm, NoPartner},
+    {"複数区分選択 タイムアウト！！", false, Then::Disarm, NoPartner},
+    {"出勤無効時間(開始) タイムアウト！！", true, Then::NextDay, NoPartner},
+    {"出勤無効時間(終了) タイムアウト！！", true, Then::NextDay, NoPartner},
+    {"出勤モード(開始) タイムアウト！！", true, Then::NextDay, MyTimer::TaikinModeEnd},
+    {"出勤モード(終了) タイムアウト！！", true, Then::NextDay, MyTimer::TaikinModeStart},
+    {"退勤モード(開始) タイムアウト！！", true, Then::NextDay, NoPartner},
+    {"退勤モード(終了) タイムアウト！！", true, Then::NextDay, NoPartner},
+    {"定時リクエスト！！", false, Then::Disarm, NoPartner},
+    {nullptr, true, Then::NextDay, NoPartner}, // BentoClose1
+    {nullptr, true, Then::NextDay, NoPartner}, // BentoClose2
+    {nullptr, true, Then::NextDay, NoPartner}, // BentoClose3
+    {nullptr, true, Then::NextDay, NoPartner}, // BentoClose4
+    {"SNTP同期！！", true, Then::Own, NoPartner},
+    {"リブート時刻！！", true, Then::Disarm, NoPartner},
+    {"リブート２時刻！！", true, Then::Disarm, NoPartner},
+};
+static_assert(std::size(kDuties) == MyTimer::DeadlineCount, "one row per deadline");
 
 } // namespace
 
@@ -167,137 +236,104 @@ void MyTimer::tickerTask()
         unlock();
     }
 
-    if (hasCome(UraMenu, now)) {
-        DBG_LOG << "裏メニュー タイムアウト！！";
-        m_deadline[UraMenu] = disarmed();
-        emit timeoutUraMenu();
-    }
-    if (hasCome(HvxLock, now)) {
-        m_deadline[HvxLock] = disarmed();
-        emit timeoutHvxLock();
-    }
-    if (hasCome(BacklightOff, now)) {
-        DBG_LOG << "バックライト タイムアウト！！" << now.toSecsSinceEpoch() << ","
-                << m_deadline[BacklightOff].toSecsSinceEpoch();
-        backlightOnOff(false);
-        resetBacklight();
-    }
-    if (!m_clockModoriHold && hasCome(ClockModori, now)) {
-        DBG_LOG << "時計画面戻り タイムアウト！！";
-        m_deadline[ClockModori] = disarmed();
-        emit timeoutClockModori();
-    }
-    if (hasCome(DaiichiModori, now)) {
-        DBG_LOG << "第1画面戻り タイムアウト！！";
-        const bool update = !isShortSpan(m_deadline[DaiichiModori], m_deadline[TouchYusen]);
-        m_deadline[DaiichiModori] = disarmed();
-        emit timeoutDaiichiModori(update);
-    }
-    if (hasCome(CardValidTime, now)) {
-        DBG_LOG << "カード有効時間 タイムアウト！！";
-        const bool update = !isShortSpan(m_deadline[CardValidTime], m_deadline[TouchYusen]);
-        m_deadline[CardValidTime] = disarmed();
-        emit timeoutCardValidTime(update);
-    }
-    if (hasCome(TouchYusen, now)) {
-        DBG_LOG << "タッチ優先 タイムアウト！！";
-        m_deadline[TouchYusen] = disarmed();
-        emit timeoutTouchYusen();
-    }
-    if (hasCome(FukusuKubun, now)) {
-        DBG_LOG << "複数区分選択 タイムアウト！！";
-        m_deadline[FukusuKubun] = disarmed();
-        emit timeoutFukusuKubun();
-    }
-    // Daily deadlines move on by one day from their own time, not from now, so a
-    // late tick does not shift them.
-    if (hasCome(ShukinMukouStart, now)) {
-        IFO_LOG << "出勤無効時間(開始) タイムアウト！！";
-        m_deadline[ShukinMukouStart] = m_deadline[ShukinMukouStart].addDays(1);
-        emit timeoutShukinMukou(true);
-    }
-    if (hasCome(ShukinMukouEnd, now)) {
-        IFO_LOG << "出勤無効時間(終了) タイムアウト！！";
-        m_deadline[ShukinMukouEnd] = m_deadline[ShukinMukouEnd].addDays(1);
-        emit timeoutShukinMukou(false);
-    }
-    if (hasCome(ShukinModeStart, now)) {
-        IFO_LOG << "出勤モード(開始) タイムアウト！！";
-        const bool update = !isShortSpan(m_deadline[ShukinModeStart], m_deadline[TaikinModeEnd]);
-        m_deadline[ShukinModeStart] = m_deadline[ShukinModeStart].addDays(1);
-        emit timeoutShukinMode(true, update);
-    }
-    if (hasCome(ShukinModeEnd, now)) {
-        IFO_LOG << "出勤モード(終了) タイムアウト！！";
-        const bool update = !isShortSpan(m_deadline[ShukinModeEnd], m_deadline[TaikinModeStart]);
-        m_deadline[ShukinModeEnd] = m_deadline[ShukinModeEnd].addDays(1);
-        emit timeoutShukinMode(false, update);
-    }
-    if (hasCome(TaikinModeStart, now)) {
-        IFO_LOG << "退勤モード(開始) タイムアウト！！";
-        m_deadline[TaikinModeStart] = m_deadline[TaikinModeStart].addDays(1);
-        emit timeoutTaikinMode(true);
-    }
-    if (hasCome(TaikinModeEnd, now)) {
-        IFO_LOG << "退勤モード(終了) タイムアウト！！";
-        m_deadline[TaikinModeEnd] = m_deadline[TaikinModeEnd].addDays(1);
-        emit timeoutTaikinMode(false);
-    }
-    if (hasCome(DataRequest, now)) {
-        DBG_LOG << "定時リクエスト！！";
-        m_deadline[DataRequest] = disarmed();
-        emit timeoutDataRequest(m_shotFlag);
-    }
-    for (int n = 1; n <= 4; ++n) {
-        const Deadline which = Deadline(BentoClose1 + n - 1);
-        if (!hasCome(which, now))
+    for (int i = 0; i < DeadlineCount; ++i) {
+        const Deadline which = Deadline(i);
+        // A held return to the clock screen waits until the hold ends.
+        if (!hasCome(which, now) || (which == ClockModori && m_clockModoriHold))
             continue;
+        const Duty& duty = kDuties[which];
         const QDateTime was = m_deadline[which];
-        const QByteArray label = QByteArray("弁当締切") + QByteArray::number(n) + "！！";
-        IFO_LOG << label.constData() << secsOf(was) << secsOf(now);
-        m_deadline[which] = was.addDays(1);
-        emit timeoutBentoClose(n - 1, m_bentoCloseDate[n - 1]);
-        m_bentoCloseDate[n - 1] = m_bentoCloseDate[n - 1].addDays(1);
-    }
-    if (hasCome(SntpSync, now)) {
-        IFO_LOG << "SNTP同期！！";
-        NetworkManager::syncNtpServer();
-        setSntpSync();
-    }
-    if (hasCome(Reboot, now)) {
-        IFO_LOG << "リブート時刻！！";
-        m_deadline[Reboot] = disarmed();
-        emit timeoutReboot();
-    }
-    if (hasCome(Reboot2, now)) {
-        IFO_LOG << "リブート２時刻！！";
-        m_deadline[Reboot2] = disarmed();
-        emit timeoutReboot();
+        if (duty.label && duty.info)
+            IFO_LOG << duty.label;
+        else if (duty.label)
+            DBG_LOG << duty.label;
+        const bool update
+            = duty.partner != DeadlineCount && !isShortSpan(was, m_deadline[duty.partner]);
+        if (duty.then == Then::Disarm)
+            m_deadline[which] = disarmed();
+        else if (duty.then == Then::NextDay)
+            m_deadline[which] = was.addDays(1);
+        fire(which, was, now, update);
     }
 
     m_lastTick = now;
 }
 
+void MyTimer::fire(Deadline which, const QDateTime& was, const QDateTime& now, bool update)
+{
+    switch (which) {
+    case UraMenu:
+        emit timeoutUraMenu();
+        break;
+    case HvxLock:
+        emit timeoutHvxLock();
+        break;
+    case BacklightOff:
+        DBG_LOG << "バックライト タイムアウト！！" << now.toSecsSinceEpoch() << ","
+                << was.toSecsSinceEpoch();
+        backlightOnOff(false);
+        resetBacklight();
+        break;
+    case ClockModori:
+        emit timeoutClockModori();
+        break;
+    case DaiichiModori:
+        emit timeoutDaiichiModori(update);
+        break;
+    case CardValidTime:
+        emit timeoutCardValidTime(update);
+        break;
+    case TouchYusen:
+        emit timeoutTouchYusen();
+        break;
+    case FukusuKubun:
+        emit timeoutFukusuKubun();
+        break;
+    case ShukinMukouStart:
+    case ShukinMukouEnd:
+        emit timeoutShukinMukou(which == ShukinMukouStart);
+        break;
+    case ShukinModeStart:
+    case ShukinModeEnd:
+        emit timeoutShukinMode(which == ShukinModeStart, update);
+        break;
+    case TaikinModeStart:
+    case TaikinModeEnd:
+        emit timeoutTaikinMode(which == TaikinModeStart);
+        break;
+    case DataRequest:
+        emit timeoutDataRequest(m_shotFlag);
+        break;
+    case BentoClose1:
+    case BentoClose2:
+    case BentoClose3:
+    case BentoClose4: {
+        const int n = which - BentoClose1 + 1;
+        const QByteArray label = QByteArray("弁当締切") + QByteArray::number(n) + "！！";
+        IFO_LOG << label.constData() << secsOf(was) << secsOf(now);
+        emit timeoutBentoClose(n - 1, m_bentoCloseDate[n - 1]);
+        m_bentoCloseDate[n - 1] = m_bentoCloseDate[n - 1].addDays(1);
+        break;
+    }
+    case SntpSync:
+        NetworkManager::syncNtpServer();
+        setSntpSync();
+        break;
+    case Reboot:
+    case Reboot2:
+        emit timeoutReboot();
+        break;
+    case DeadlineCount:
+        break;
+    }
+}
+
 // ---- disarming ----------------------------------------------------------------------
 
-void MyTimer::resetUraMenu()
+void MyTimer::disarm(std::initializer_list<Deadline> which)
 {
-    m_deadline[UraMenu] = disarmed();
-}
-
-void MyTimer::stopUraMenu()
-{
-    resetUraMenu();
-}
-
-void MyTimer::resetHvxLock()
-{
-    m_deadline[HvxLock] = disarmed();
-}
-
-void MyTimer::stopHvxLock()
-{
-    resetHvxLock();
+    for (Deadline d : which)
+        m_deadline[d] = disarmed();
 }
 
 void MyTimer::resetBacklight()
@@ -312,73 +348,10 @@ void MyTimer::stopBacklight()
     m_deadline[BacklightOff] = disarmed();
 }
 
-void MyTimer::stopClockModori()
-{
-    m_deadline[ClockModori] = disarmed();
-}
-
-void MyTimer::stopTouchYusen()
-{
-    m_deadline[TouchYusen] = disarmed();
-}
-
-void MyTimer::stopDaiichiModori()
-{
-    m_deadline[DaiichiModori] = disarmed();
-}
-
-void MyTimer::stopFukusuKubun()
-{
-    m_deadline[FukusuKubun] = disarmed();
-}
-
-void MyTimer::stopCardValidTime()
-{
-    m_deadline[CardValidTime] = disarmed();
-}
-
-void MyTimer::resetShukinMukou()
-{
-    m_deadline[ShukinMukouStart] = disarmed();
-    m_deadline[ShukinMukouEnd] = disarmed();
-}
-
-void MyTimer::stopShukinMukou()
-{
-    resetShukinMukou();
-}
-
-void MyTimer::resetShukinMode()
-{
-    m_deadline[ShukinModeStart] = disarmed();
-    m_deadline[ShukinModeEnd] = disarmed();
-}
-
-void MyTimer::stopShukinMode()
-{
-    resetShukinMode();
-}
-
-void MyTimer::resetTaikinMode()
-{
-    m_deadline[TaikinModeStart] = disarmed();
-    m_deadline[TaikinModeEnd] = disarmed();
-}
-
-void MyTimer::stopTaikinMode()
-{
-    resetTaikinMode();
-}
-
 void MyTimer::resetDataRequest()
 {
     m_deadline[DataRequest] = disarmed();
     m_regularDue = disarmed();
-}
-
-void MyTimer::stopDataRequest()
-{
-    resetDataRequest();
 }
 
 void MyTimer::resetBentoClose()
@@ -389,57 +362,16 @@ void MyTimer::resetBentoClose()
     }
 }
 
-void MyTimer::stopBentoClose()
-{
-    resetBentoClose();
-}
-
-void MyTimer::resetSntpSync()
-{
-    m_deadline[SntpSync] = disarmed();
-}
-
-void MyTimer::stopSntpSync()
-{
-    resetSntpSync();
-}
-
-void MyTimer::resetReboot()
-{
-    m_deadline[Reboot] = disarmed();
-}
-
-void MyTimer::stopReboot()
-{
-    resetReboot();
-}
-
-void MyTimer::resetReboot2()
-{
-    m_deadline[Reboot2] = disarmed();
-}
-
-void MyTimer::stopReboot2()
-{
-    resetReboot2();
-}
-
 // ---- arming -------------------------------------------------------------------------
 
 void MyTimer::loadTouchYusen()
 {
-    int v = 0;
-    if (readSetting("タッチ選択優先秒数", &v))
-        DBG_LOG << "タッチ選択優先秒数" << v;
-    m_touchYusenSecs = v;
+    m_touchYusenSecs = secsSetting("タッチ選択優先秒数");
 }
 
 void MyTimer::loadDaiichiModori()
 {
-    int v = 0;
-    if (readSetting("第1画面に戻る秒数", &v))
-        DBG_LOG << "第1画面に戻る秒数" << v;
-    m_daiichiModoriSecs = v;
+    m_daiichiModoriSecs = secsSetting("第1画面に戻る秒数");
 }
 
 void MyTimer::loadFukusuKubun()
@@ -449,27 +381,29 @@ void MyTimer::loadFukusuKubun()
         m_fukusuKubunSecs = 0;
         return;
     }
-    int v = 0;
-    if (readSetting("複数区分選択有効秒数", &v))
-        DBG_LOG << "複数区分選択有効秒数" << v;
-    m_fukusuKubunSecs = v;
+    m_fukusuKubunSecs = secsSetting("複数区分選択有効秒数");
+}
+
+void MyTimer::armIn(Deadline which, qint64 secs)
+{
+    m_deadline[which] = HxClock::now().addSecs(secs);
 }
 
 void MyTimer::setUraMenu()
 {
-    m_deadline[UraMenu] = HxClock::now().addSecs(8);
+    armIn(UraMenu, 8);
 }
 
 void MyTimer::setHvxLock()
 {
-    m_deadline[HvxLock] = HxClock::now().addSecs(5);
+    armIn(HvxLock, 5);
 }
 
 void MyTimer::setClockModori()
 {
     int m = 0;
     if (readSetting("時計画面に戻る時間", &m) && m >= 1)
-        m_deadline[ClockModori] = HxClock::now().addSecs(qint64(m) * 60);
+        armIn(ClockModori, qint64(m) * 60);
     else
         stopClockModori();
 }
@@ -477,14 +411,14 @@ void MyTimer::setClockModori()
 void MyTimer::setTouchYusen()
 {
     DBG_LOG << "タッチ優先秒数:" << m_touchYusenSecs;
-    m_deadline[TouchYusen] = HxClock::now().addSecs(m_touchYusenSecs);
+    armIn(TouchYusen, m_touchYusenSecs);
 }
 
 void MyTimer::setDaiichiModori()
 {
     DBG_LOG << "第1画面戻り秒数:" << m_daiichiModoriSecs;
     if (m_daiichiModoriSecs > 0)
-        m_deadline[DaiichiModori] = HxClock::now().addSecs(m_daiichiModoriSecs);
+        armIn(DaiichiModori, m_daiichiModoriSecs);
     else
         stopDaiichiModori();
 }
@@ -492,12 +426,12 @@ void MyTimer::setDaiichiModori()
 void MyTimer::setFukusuKubun()
 {
     DBG_LOG << "複数区分選択有効秒数:" << m_fukusuKubunSecs;
-    m_deadline[FukusuKubun] = HxClock::now().addSecs(m_fukusuKubunSecs);
+    armIn(FukusuKubun, m_fukusuKubunSecs);
 }
 
 void MyTimer::setCardVlidTime()
 {
-    m_deadline[CardValidTime] = HxClock::now().addSecs(m_touchYusenSecs);
+    armIn(CardValidTime, m_touchYusenSecs);
 }
 
 void MyTimer::armDaily(Deadline which, const char* jname, const QDateTime& now)
@@ -604,16 +538,22 @@ void MyTimer::setSntpSync()
     IFO_LOG << "SNTP->" << m_deadline[SntpSync].toString(QStringLiteral("MMddhhmm"));
 }
 
-void MyTimer::setReboot()
+bool MyTimer::rebootWanted()
 {
     int f = 0;
     readSetting("リブート機能", &f);
-    if (f != 1) {
-        ERR_LOG << "リブート不要";
-        resetReboot();
-        resetReboot2();
+    if (f == 1)
+        return true;
+    ERR_LOG << "リブート不要";
+    resetReboot();
+    resetReboot2();
+    return false;
+}
+
+void MyTimer::setReboot()
+{
+    if (!rebootWanted())
         return;
-    }
     const QDateTime now = HxClock::now();
     DBG_LOG << "today->" << ScheduleRules::midnightOf(now).toString(QStringLiteral("MMddhhmm"));
     const QTime r = XSystem::rebootTime();
@@ -624,17 +564,11 @@ void MyTimer::setReboot()
 
 void MyTimer::setReboot2()
 {
-    int f = 0;
-    readSetting("リブート機能", &f);
-    if (f != 1) {
-        ERR_LOG << "リブート不要";
-        resetReboot();
-        resetReboot2();
+    if (!rebootWanted())
         return;
-    }
     // A spread of 60 to 299 s, so terminals that had to wait do not all go at once.
     const int q = int(QRandomGenerator::global()->bounded(240u));
-    m_deadline[Reboot2] = HxClock::now().addSecs(q + 60);
+    armIn(Reboot2, q + 60);
     IFO_LOG << "Reboot2->" << m_deadline[Reboot2].toString(QStringLiteral("MMdd hhmmss"));
 }
 
@@ -661,11 +595,7 @@ bool MyTimer::backlightOnOff(bool on)
 
 bool MyTimer::setBacklight()
 {
-    int m = 0;
-    if (!readParamJ("バックライト点灯時間", &m)) {
-        ERR_LOG << "バックライト点灯時間取得NG";
-        m = 0;
-    }
+    const int m = backlightMinutes();
     if (m != 0) {
         const QDateTime now = HxClock::now();
         m_deadline[BacklightOff] = now.addSecs(qint64(m) * 60);
@@ -678,11 +608,7 @@ bool MyTimer::setBacklight()
 
 bool MyTimer::setBacklight2()
 {
-    int m = 0;
-    if (!readParamJ("バックライト点灯時間", &m)) {
-        ERR_LOG << "バックライト点灯時間取得NG";
-        m = 0;
-    }
+    const int m = backlightMinutes();
     if (m != 0) {
         const QDateTime base = isArmed(m_backlightLitAt) ? m_backlightLitAt : HxClock::now();
         m_deadline[BacklightOff] = base.addSecs(qint64(m) * 60);

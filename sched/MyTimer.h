@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <initializer_list>
 
 class QTimer;
 
@@ -64,33 +65,35 @@ public:
     // True when both times lie in the same second.
     bool isShortSpan(QDateTime t1, QDateTime t2);
 
-    void resetUraMenu();
-    void stopUraMenu();
-    void resetHvxLock();
-    void stopHvxLock();
+    // Disarming. Each stop is the reset of its name; the clock screen calls
+    // either.
+    void resetUraMenu() { disarm({UraMenu}); }
+    void stopUraMenu() { resetUraMenu(); }
+    void resetHvxLock() { disarm({HvxLock}); }
+    void stopHvxLock() { resetHvxLock(); }
     void resetBacklight();
     void stopBacklight();
-    void stopClockModori();
-    void stopTouchYusen();
-    void stopDaiichiModori();
-    void stopFukusuKubun();
-    void stopCardValidTime();
-    void resetShukinMukou();
-    void stopShukinMukou();
-    void resetShukinMode();
-    void stopShukinMode();
-    void resetTaikinMode();
-    void stopTaikinMode();
+    void stopClockModori() { disarm({ClockModori}); }
+    void stopTouchYusen() { disarm({TouchYusen}); }
+    void stopDaiichiModori() { disarm({DaiichiModori}); }
+    void stopFukusuKubun() { disarm({FukusuKubun}); }
+    void stopCardValidTime() { disarm({CardValidTime}); }
+    void resetShukinMukou() { disarm({ShukinMukouStart, ShukinMukouEnd}); }
+    void stopShukinMukou() { resetShukinMukou(); }
+    void resetShukinMode() { disarm({ShukinModeStart, ShukinModeEnd}); }
+    void stopShukinMode() { resetShukinMode(); }
+    void resetTaikinMode() { disarm({TaikinModeStart, TaikinModeEnd}); }
+    void stopTaikinMode() { resetTaikinMode(); }
     void resetDataRequest();
-    void stopDataRequest();
+    void stopDataRequest() { resetDataRequest(); }
     void resetBentoClose();
-    void stopBentoClose();
-    void resetSntpSync();
-    void stopSntpSync();
-    void resetReboot();
-    void stopReboot();
-    void resetReboot2();
-    void stopReboot2();
+    void stopBentoClose() { resetBentoClose(); }
+    void resetSntpSync() { disarm({SntpSync}); }
+    void stopSntpSync() { resetSntpSync(); }
+    void resetReboot() { disarm({Reboot}); }
+    void stopReboot() { resetReboot(); }
+    void resetReboot2() { disarm({Reboot2}); }
+    void stopReboot2() { resetReboot2(); }
 
     // Arming from the settings and the current time.
     void loadTouchYusen();
@@ -152,7 +155,14 @@ protected:
 
     static QDateTime disarmed();
     bool hasCome(Deadline which, const QDateTime& now) const;
+    void disarm(std::initializer_list<Deadline> which);
+    // The duty of a deadline that has come (its time was `was`); `update` as
+    // the deadline's signal carries it.
+    void fire(Deadline which, const QDateTime& was, const QDateTime& now, bool update);
+    void armIn(Deadline which, qint64 secs);
     void armDaily(Deadline which, const char* name, const QDateTime& now);
+    // The reboot setting; when it is off, both reboots are disarmed.
+    bool rebootWanted();
 
     QTimer* m_ticker = nullptr;
     QDateTime m_lastTick;

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QSqlQuery>
+#include <functional>
 
 namespace
 {
@@ -84,6 +85,45 @@ void syncAfterWrite()
     DB::getInstance()->sync();
 }
 
+// Runs body in one transaction over bento.db and the attached dakoku.db:
+// commits when body returns true, else rolls back; syncs after a commit.
+bool inTwoFileTransaction(const std::function<bool(QSqlDatabase&)>& body)
+{
+    bool result = false;
+    {
+        DBSession session(File);
+        if (!session.isOpen())
+            return false;
+        QSqlDatabase& db = session.db();
+        if (!beginTwoFileTransaction(db))
+            return false;
+        result = endTwoFileTransaction(db, body(db));
+    }
+    if (result)
+        syncAfterWrite();
+    return result;
+}
+
+// One writing statement on bento.db; the files are synced whatever came of it.
+bool writeAndSync(const QString& sql, const QVariantList& values)
+{
+    QList<QVariant> unused;
+    const bool ok = DB::getInstance()->execQueryBase(File, sql, values, &unused);
+    DB::getInstance()->sync();
+    return ok;
+}
+
+// The dates of one window whose close marker (alias o) stands from today on,
+// newest first; `extra` narrows them further.
+QString closedDateQuery(const char* extra)
+{
+    return QStringLiteral("SELECT o.date FROM [order] o WHERE o.page_code = ? "
+                          "AND o.button_code = ? AND o.timestamp_close > 0 "
+                          "AND o.timestamp_dakoku > 0 AND o.date >= ? %1"
+                          "ORDER BY o.date DESC LIMIT 1")
+        .arg(QLatin1String(extra));
+}
+
 } // namespace
 
 DBBento::OrderTime DBBento::bentoOrderTime[4];
@@ -127,16 +167,12 @@ bool DBBento::setOrder(QString buttonCode, int date, unsigned int orderTime, int
     int userId, int kubun, bool printed, bool closed, bool stamped)
 {
     const qint64 t = orderTime;
-    QList<QVariant> unused;
-    const bool ok = DB::getInstance()->execQueryBase(File,
+    return writeAndSync(
         QStringLiteral("INSERT INTO [order] (button_code, date, page_code, pos_code, user_id, "
                        "kubun, timestamp_order, timestamp_print, timestamp_close, "
                        "timestamp_dakoku) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {buttonCode, date, window, pos, userId, kubun, t, printed ? t : 0, closed ? t : 0,
-            stamped ? t : 0},
-        &unused);
-    DB::getInstance()->sync();
-    return ok;
+            stamped ? t : 0});
 }
 
 bool DBBento::getOrderTotal(int date, int window, QList<QStringList>* rows)
@@ -175,15 +211,12 @@ bool DBBento::deletableOldOne(int date, QString buttonCode, int userId)
 
 bool DBBento::deleteOldOne(int date, QString buttonCode, int userId)
 {
-    QList<QVariant> unused;
-    const bool ok = DB::getInstance()->execQueryBase(File,
+    return writeAndSync(
         QStringLiteral("DELETE FROM [order] WHERE rowid = (SELECT rowid FROM [order] "
                        "WHERE date = ? AND button_code = ? AND user_id = ? "
                        "AND timestamp_print = 0 AND timestamp_close = 0 "
                        "AND timestamp_dakoku = 0 ORDER BY timestamp_order, rowid LIMIT 1)"),
-        {date, buttonCode, userId}, &unused);
-    DB::getInstance()->sync();
-    return ok;
+        {date, buttonCode, userId});
 }
 
 bool DBBento::existsOrderClose(int date, int window)
@@ -205,77 +238,60 @@ bool DBBento::getOrderClose(int date, int window, QString* userId)
 
 bool DBBento::deleteOrderClose(int date, QString window)
 {
-    QList<QVariant> unused;
-    const bool ok = DB::getInstance()->execQueryBase(File,
+    return writeAndSync(
         QStringLiteral("DELETE FROM [order] WHERE button_code = ? AND date = ? AND page_code = ?"),
-        {Marker, date, window}, &unused);
-    DB::getInstance()->sync();
-    return ok;
+        {Marker, date, window});
 }
 
 bool DBBento::deletePastOrder()
 {
-    QList<QVariant> unused;
-    const bool ok = DB::getInstance()->execQueryBase(File,
+    return writeAndSync(
         QStringLiteral("DELETE FROM [order] WHERE timestamp_close > 0 AND timestamp_dakoku > 0 "
                        "AND date < ?"),
-        {localMidnight(-7)}, &unused);
-    DB::getInstance()->sync();
-    return ok;
+        {localMidnight(-7)});
 }
+
+// The date searches take their window through a pointer; without one they
+// find nothing.
 
 bool DBBento::getOrderOpen(int* date, int* window)
 {
-    if (!window)
-        return false;
-    return execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
+    return window
+        && execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
                                     "AND timestamp_close = 0 ORDER BY date LIMIT 1"),
-        {*window}, date);
+            {*window}, date);
 }
 
 bool DBBento::getOrderFullOpen(int* date, int* window)
 {
-    if (!window)
-        return false;
-    return execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
+    return window
+        && execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
                                     "AND timestamp_close = 0 AND timestamp_dakoku = 0 "
                                     "ORDER BY date LIMIT 1"),
-        {*window}, date);
+            {*window}, date);
 }
 
 bool DBBento::getOrderClose(int* date, int* window)
 {
-    if (!window)
-        return false;
-    return execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
-                                    "AND button_code = ? AND timestamp_close > 0 "
-                                    "AND timestamp_dakoku > 0 AND date >= ? "
-                                    "ORDER BY date DESC LIMIT 1"),
-        {*window, Marker, localMidnight()}, date);
+    return window && execQuery(closedDateQuery(""), {*window, Marker, localMidnight()}, date);
 }
 
 bool DBBento::getOrderAutoClose(int* date, int* window)
 {
-    if (!window)
-        return false;
-    return execQuery(QStringLiteral("SELECT o.date FROM [order] o WHERE o.page_code = ? "
-                                    "AND o.button_code = ? AND o.timestamp_close > 0 "
-                                    "AND o.timestamp_dakoku > 0 AND o.date >= ? "
-                                    "AND NOT EXISTS (SELECT 1 FROM [order] m "
-                                    "WHERE m.date = o.date AND m.page_code = o.page_code "
-                                    "AND m.button_code = o.button_code AND m.user_id <> 0) "
-                                    "ORDER BY o.date DESC LIMIT 1"),
-        {*window, Marker, localMidnight()}, date);
+    return window
+        && execQuery(closedDateQuery("AND NOT EXISTS (SELECT 1 FROM [order] m "
+                                     "WHERE m.date = o.date AND m.page_code = o.page_code "
+                                     "AND m.button_code = o.button_code AND m.user_id <> 0) "),
+            {*window, Marker, localMidnight()}, date);
 }
 
 bool DBBento::getOrderDakokuNotClose(int* date, int* window)
 {
-    if (!window)
-        return false;
-    return execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
+    return window
+        && execQuery(QStringLiteral("SELECT date FROM [order] WHERE page_code = ? "
                                     "AND timestamp_close = 0 AND timestamp_dakoku > 0 "
                                     "AND date >= ? ORDER BY date DESC LIMIT 1"),
-        {*window, localMidnight()}, date);
+            {*window, localMidnight()}, date);
 }
 
 bool DBBento::setOrderClose(int date, int window, int closer, int time, bool early)
@@ -283,63 +299,51 @@ bool DBBento::setOrderClose(int date, int window, int closer, int time, bool ear
     DBG_LOG << "date" << date << "window" << window << "closer" << closer << "time" << time
             << "early" << early;
     const qint64 closeTime = time == 0 ? nowSecs() : qint64(time);
-    bool result = false;
-    {
-        DBSession session(File);
-        if (!session.isOpen())
-            return false;
-        QSqlDatabase& db = session.db();
-        if (!beginTwoFileTransaction(db))
-            return false;
+    return inTwoFileTransaction([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
         bool ok = true;
-        {
-            QSqlQuery q(db);
-            if (!early) {
-                ok = DBTransaction::exec(q,
-                         QStringLiteral("INSERT INTO [order] (button_code, date, page_code, "
-                                        "pos_code, user_id, kubun, timestamp_order, "
-                                        "timestamp_print, timestamp_close, timestamp_dakoku) "
-                                        "VALUES (?, ?, ?, 0, ?, 0, 0, 0, ?, 1)"),
-                         {Marker, date, window, closer, closeTime})
-                    && DBTransaction::exec(q,
-                        QStringLiteral("UPDATE [order] SET timestamp_close = ? "
-                                       "WHERE date = ? AND page_code = ? AND timestamp_close = 0"),
-                        {closeTime, date, window})
-                    && DBTransaction::exec(q,
-                        QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
-                                       "date, stamptime, kubun, flag, send) "
-                                       "SELECT user_id, ?, date, ?, kubun, ' ', 0 FROM [order] "
-                                       "WHERE date = ? AND page_code = ? "
-                                       "AND timestamp_close > 0 AND timestamp_dakoku = 0"),
-                        {closeTime, closeTime, date, window})
-                    && DBTransaction::exec(q,
-                        QStringLiteral("UPDATE [order] SET timestamp_dakoku = ? "
-                                       "WHERE date = ? AND page_code = ? "
-                                       "AND timestamp_close > 0 AND timestamp_dakoku = 0"),
-                        {closeTime, date, window});
-            } else {
-                const qint64 insertTime = closeTime + offset;
-                ok = DBTransaction::exec(q,
-                         QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
-                                        "date, stamptime, kubun, flag, send) "
-                                        "SELECT user_id, ?, date, date, kubun, ' ', 0 "
-                                        "FROM [order] WHERE date = ? AND page_code = ? "
-                                        "AND timestamp_close = 0 AND timestamp_dakoku = 0"),
-                         {insertTime, date, window})
-                    && DBTransaction::exec(q,
-                        QStringLiteral("UPDATE [order] SET timestamp_dakoku = ? "
-                                       "WHERE date = ? AND page_code = ? "
-                                       "AND timestamp_close = 0 AND timestamp_dakoku = 0"),
-                        {insertTime, date, window});
-            }
+        if (!early) {
+            ok = DBTransaction::exec(q,
+                     QStringLiteral("INSERT INTO [order] (button_code, date, page_code, "
+                                    "pos_code, user_id, kubun, timestamp_order, "
+                                    "timestamp_print, timestamp_close, timestamp_dakoku) "
+                                    "VALUES (?, ?, ?, 0, ?, 0, 0, 0, ?, 1)"),
+                     {Marker, date, window, closer, closeTime})
+                && DBTransaction::exec(q,
+                    QStringLiteral("UPDATE [order] SET timestamp_close = ? "
+                                   "WHERE date = ? AND page_code = ? AND timestamp_close = 0"),
+                    {closeTime, date, window})
+                && DBTransaction::exec(q,
+                    QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
+                                   "date, stamptime, kubun, flag, send) "
+                                   "SELECT user_id, ?, date, ?, kubun, ' ', 0 FROM [order] "
+                                   "WHERE date = ? AND page_code = ? "
+                                   "AND timestamp_close > 0 AND timestamp_dakoku = 0"),
+                    {closeTime, closeTime, date, window})
+                && DBTransaction::exec(q,
+                    QStringLiteral("UPDATE [order] SET timestamp_dakoku = ? "
+                                   "WHERE date = ? AND page_code = ? "
+                                   "AND timestamp_close > 0 AND timestamp_dakoku = 0"),
+                    {closeTime, date, window});
+        } else {
+            const qint64 insertTime = closeTime + offset;
+            ok = DBTransaction::exec(q,
+                     QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
+                                    "date, stamptime, kubun, flag, send) "
+                                    "SELECT user_id, ?, date, date, kubun, ' ', 0 "
+                                    "FROM [order] WHERE date = ? AND page_code = ? "
+                                    "AND timestamp_close = 0 AND timestamp_dakoku = 0"),
+                     {insertTime, date, window})
+                && DBTransaction::exec(q,
+                    QStringLiteral("UPDATE [order] SET timestamp_dakoku = ? "
+                                   "WHERE date = ? AND page_code = ? "
+                                   "AND timestamp_close = 0 AND timestamp_dakoku = 0"),
+                    {insertTime, date, window});
         }
         if (ok)
             ++offset;
-        result = endTwoFileTransaction(db, ok);
-    }
-    if (result)
-        syncAfterWrite();
-    return result;
+        return ok;
+    });
 }
 
 bool DBBento::setOrderOpen(int date, int window, bool undoEarly, bool keepStamps)
@@ -350,77 +354,65 @@ bool DBBento::setOrderOpen(int date, int window, bool undoEarly, bool keepStamps
     // loop below would never end.
     if (undoEarly && keepStamps)
         return false;
-    bool result = false;
-    {
-        DBSession session(File);
-        if (!session.isOpen())
-            return false;
-        QSqlDatabase& db = session.db();
-        if (!beginTwoFileTransaction(db))
-            return false;
+    return inTwoFileTransaction([&](QSqlDatabase& db) {
         bool ok = true;
-        {
-            const QString pick = undoEarly
-                ? QStringLiteral("SELECT user_id, kubun, timestamp_dakoku FROM [order] "
-                                 "WHERE date = ? AND page_code = ? AND timestamp_dakoku > 0 "
-                                 "AND timestamp_close = 0 LIMIT 1")
-                : QStringLiteral("SELECT user_id, kubun, timestamp_dakoku FROM [order] "
-                                 "WHERE date = ? AND page_code = ? AND timestamp_dakoku > 0 "
-                                 "AND timestamp_close > 0 LIMIT 1");
-            // IS rather than =, so the picked row always matches itself and
-            // every round makes progress.
-            const QString sameOrders
-                = QStringLiteral("WHERE date = ? AND page_code = ? AND user_id IS ? "
-                                 "AND kubun IS ? AND timestamp_dakoku IS ?");
-            while (ok) {
-                QVariant user, kubun, stamped;
-                {
-                    QSqlQuery q(db);
-                    if (!DBTransaction::exec(q, pick, {date, window})) {
-                        ok = false;
-                        break;
-                    }
-                    if (!q.next())
-                        break;
-                    user = q.value(0);
-                    kubun = q.value(1);
-                    stamped = q.value(2);
+        const QString pick = undoEarly
+            ? QStringLiteral("SELECT user_id, kubun, timestamp_dakoku FROM [order] "
+                             "WHERE date = ? AND page_code = ? AND timestamp_dakoku > 0 "
+                             "AND timestamp_close = 0 LIMIT 1")
+            : QStringLiteral("SELECT user_id, kubun, timestamp_dakoku FROM [order] "
+                             "WHERE date = ? AND page_code = ? AND timestamp_dakoku > 0 "
+                             "AND timestamp_close > 0 LIMIT 1");
+        // IS rather than =, so the picked row always matches itself and
+        // every round makes progress.
+        const QString sameOrders
+            = QStringLiteral("WHERE date = ? AND page_code = ? AND user_id IS ? "
+                             "AND kubun IS ? AND timestamp_dakoku IS ?");
+        while (ok) {
+            QVariant user, kubun, stamped;
+            {
+                QSqlQuery q(db);
+                if (!DBTransaction::exec(q, pick, {date, window})) {
+                    ok = false;
+                    break;
                 }
-                QSqlQuery u(db);
-                if (keepStamps) {
-                    ok = DBTransaction::exec(u,
-                        QStringLiteral("UPDATE [order] SET timestamp_close = 0 ") + sameOrders,
-                        {date, window, user, kubun, stamped});
-                } else {
-                    ok = DBTransaction::exec(u,
-                             QStringLiteral("UPDATE dakokudb.dakoku SET flag = 'C', send = 0 "
-                                            "WHERE user_id IS ? AND kubun IS ? "
-                                            "AND insert_datetime IS ? "
-                                            "AND IFNULL(flag, '') <> 'C'"),
-                             {user, kubun, stamped})
-                        && DBTransaction::exec(u,
-                            QStringLiteral(
-                                "UPDATE [order] SET timestamp_dakoku = 0, timestamp_close = 0 ")
-                                + sameOrders,
-                            {date, window, user, kubun, stamped});
-                }
+                if (!q.next())
+                    break;
+                user = q.value(0);
+                kubun = q.value(1);
+                stamped = q.value(2);
             }
-            if (ok) {
-                DBG_LOG << "ループを抜ける";
-                if (!undoEarly) {
-                    QSqlQuery d(db);
-                    ok = DBTransaction::exec(d,
-                        QStringLiteral("DELETE FROM [order] WHERE button_code = ? AND date = ? "
-                                       "AND page_code = ?"),
-                        {Marker, date, window});
-                }
+            QSqlQuery u(db);
+            if (keepStamps) {
+                ok = DBTransaction::exec(u,
+                    QStringLiteral("UPDATE [order] SET timestamp_close = 0 ") + sameOrders,
+                    {date, window, user, kubun, stamped});
+            } else {
+                ok = DBTransaction::exec(u,
+                         QStringLiteral("UPDATE dakokudb.dakoku SET flag = 'C', send = 0 "
+                                        "WHERE user_id IS ? AND kubun IS ? "
+                                        "AND insert_datetime IS ? "
+                                        "AND IFNULL(flag, '') <> 'C'"),
+                         {user, kubun, stamped})
+                    && DBTransaction::exec(u,
+                        QStringLiteral(
+                            "UPDATE [order] SET timestamp_dakoku = 0, timestamp_close = 0 ")
+                            + sameOrders,
+                        {date, window, user, kubun, stamped});
             }
         }
-        result = endTwoFileTransaction(db, ok);
-    }
-    if (result)
-        syncAfterWrite();
-    return result;
+        if (ok) {
+            DBG_LOG << "ループを抜ける";
+            if (!undoEarly) {
+                QSqlQuery d(db);
+                ok = DBTransaction::exec(d,
+                    QStringLiteral("DELETE FROM [order] WHERE button_code = ? AND date = ? "
+                                   "AND page_code = ?"),
+                    {Marker, date, window});
+            }
+        }
+        return ok;
+    });
 }
 
 bool DBBento::setOrderCloseAll(int window, int oldEnd, int newEnd, bool early)

@@ -4,6 +4,7 @@
 #include "DBSetting.h"
 #include "HxRoot.h"
 #include "Keypad.h"
+#include "KeypadCodeError.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
@@ -11,7 +12,6 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QTimer>
 
 #define PM_LOG qDebug().noquote() << "<DBG>" << Q_FUNC_INFO << ":"
 
@@ -60,10 +60,8 @@ Form3PopMenu::Form3PopMenu(QObject* parent, bool masterMode)
     readyState = 1;
     connect(myLabel, &MyLabel::ready, this, &Form3PopMenu::readyVellum);
     keypad = new Keypad(this, 270, 81, L("パスワード******"), {0}, true);
-    errorTimer = new QTimer(this);
-    errorTimer->setSingleShot(true);
-    errorTimer->setInterval(ErrorShowMs);
-    connect(errorTimer, &QTimer::timeout, this, &Form3PopMenu::endErrorText);
+    codeError = new KeypadCodeError(keypad, ErrorShowMs);
+    connect(codeError, &KeypadCodeError::ended, this, &Form3PopMenu::endErrorText);
     loadSettings();
     createItems();
     updateScreenFirstOnly();
@@ -76,6 +74,11 @@ Form3PopMenu::~Form3PopMenu()
         disconnect(myLabel, nullptr, this, nullptr);
     delete keypad;
     keypad = nullptr;
+}
+
+bool Form3PopMenu::isShowingError() const
+{
+    return codeError->isShowing();
 }
 
 void Form3PopMenu::loadSettings()
@@ -385,30 +388,19 @@ void Form3PopMenu::tryChangeMode()
         changeMode();
         return;
     }
-    keypad->value = QStringLiteral("-2");
-    keypad->updateScreen();
-    BeepModule::playTouchNG();
-    // The error text stays for a moment on a timer; the keypad takes no keys
-    // meanwhile, so the sequence is as with a pause, without stopping the loop.
-    keypad->deactivate();
-    errorShown = true;
-    errorTimer->start();
+    codeError->show();
 }
 
+// The keypad shows its untouched value again.
 void Form3PopMenu::endErrorText()
 {
-    errorShown = false;
-    keypad->value = keypad->origin;
-    keypad->changed = false;
-    keypad->updateScreen();
     if (!menuActive)
         keypad->activate();
 }
 
 void Form3PopMenu::changeMode()
 {
-    errorTimer->stop();
-    errorShown = false;
+    codeError->cancel();
     menuActive = true;
     IsMasterMode = true;
     keypad->deactivate();
@@ -485,7 +477,7 @@ void Form3PopMenu::clickMyLabel(MyLabel* obj, QString id)
             return;
         }
     }
-    if (errorShown)
+    if (codeError->isShowing())
         return;
     if (id == QLatin1String("Cancel")) {
         activate();

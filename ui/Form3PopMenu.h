@@ -7,8 +7,8 @@
 #include <QString>
 
 class Keypad;
+class KeypadCodeError;
 class MyLabel;
-class QTimer;
 
 // The terminal's main menu, a pop-up over the clock screen: a grid of up to
 // twelve functions by operating mode, enabled by the settings, and the
@@ -48,7 +48,7 @@ public:
     // State for the controller and tests.
     bool isMenuActive() const { return menuActive; }
     bool isOwnScreen() const { return ownScreen; }
-    bool isShowingError() const { return errorShown; }
+    bool isShowingError() const;
     Keypad* getKeypad() const { return keypad; }
     const QList<MenuItem>& getItems() const { return items; }
 
@@ -73,8 +73,7 @@ private:
     bool swCardReg = false, swFinger = false;
     QList<MenuItem> items;
     Keypad* keypad = nullptr;
-    QTimer* errorTimer = nullptr;
-    bool errorShown = false;
+    KeypadCodeError* codeError = nullptr;
 
     void loadSettings();
     void createItems();

@@ -129,12 +129,37 @@ void Form3Popup::setLeftAdjusted(const QString& l1, const QString& l2, const QSt
     setMessage(l3, 160, 255, 24, 0, 0, 0, 0);
 }
 
+void Form3Popup::openBox(const QString& frame, const QString& title, const QString& l1,
+    const QString& l2, const QString& l3, const QString& l4)
+{
+    label()->setClear();
+    setFrame(frame, title, l1, l2, l3, l4, 0, 0, 0);
+}
+
+void Form3Popup::openCardBox(const QString& frame, const QString& title, const QString& name,
+    const QString& l1, const QString& l2, const QString& l3)
+{
+    openBox(frame, title, QString(), l1, l2, l3);
+    setName(name);
+}
+
+void Form3Popup::setOkButton(const QString& id, short x, short y)
+{
+    setButtonImage(x, y);
+    setButton(id, x, y);
+}
+
+void Form3Popup::setYesNoButtons(const QString& yesId)
+{
+    setButton(yesId, 271, kButtonY);
+    setButton(QStringLiteral("Pop_No"), 391, kButtonY);
+}
+
 void Form3Popup::showErrorBase(QString l1, QString l2, QString l3, int r, int g, int b)
 {
     label()->setClear();
     setFrame(kFrameError, kTitleError, l1, l2, l3, QString(), r, g, b);
-    setButtonImage(336, kButtonY);
-    setButton(QStringLiteral("Pop_Err"), 336, kButtonY);
+    setOkButton(QStringLiteral("Pop_Err"), 336, kButtonY);
     label()->setFadeIn();
 }
 
@@ -150,19 +175,15 @@ void Form3Popup::showErrorBrown(QString l1, QString l2, QString l3)
 
 void Form3Popup::showInfo(QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameMessage, kTitleInfo, l1, l2, l3, QString(), 0, 0, 0);
-    setButtonImage(336, kButtonY);
-    setButton(QStringLiteral("Pop_Info"), 336, kButtonY);
+    openBox(kFrameMessage, kTitleInfo, l1, l2, l3);
+    setOkButton(QStringLiteral("Pop_Info"), 336, kButtonY);
     label()->setFadeIn();
 }
 
 void Form3Popup::showYesNoBase(QString l1, QString l2, QString l3, QString yesId)
 {
-    label()->setClear();
-    setFrame(kFrameConfirm, kTitleConfirm, l1, l2, l3, QString(), 0, 0, 0);
-    setButton(yesId, 271, kButtonY);
-    setButton(QStringLiteral("Pop_No"), 391, kButtonY);
+    openBox(kFrameConfirm, kTitleConfirm, l1, l2, l3);
+    setYesNoButtons(yesId);
     label()->setFadeIn();
 }
 
@@ -176,31 +197,28 @@ void Form3Popup::showYesNoDelete(QString l1, QString l2, QString l3)
     showYesNoBase(l1, l2, l3, QStringLiteral("Pop_Del"));
 }
 
+void Form3Popup::showLeftAdjustedYesNo(
+    const QString& frame, const QString& l1, const QString& l2, const QString& l3)
+{
+    openBox(frame, kTitleConfirm);
+    setLeftAdjusted(l1, l2, l3);
+    setYesNoButtons(QStringLiteral("Pop_Yes"));
+    label()->setFadeIn();
+}
+
 void Form3Popup::showYesNoLeftAdjust(QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameConfirm, kTitleConfirm, QString(), QString(), QString(), QString(), 0, 0, 0);
-    setLeftAdjusted(l1, l2, l3);
-    setButton(QStringLiteral("Pop_Yes"), 271, kButtonY);
-    setButton(QStringLiteral("Pop_No"), 391, kButtonY);
-    label()->setFadeIn();
+    showLeftAdjustedYesNo(kFrameConfirm, l1, l2, l3);
 }
 
 void Form3Popup::showErrorYesNoLeftAdjust(QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameError, kTitleConfirm, QString(), QString(), QString(), QString(), 0, 0, 0);
-    setLeftAdjusted(l1, l2, l3);
-    setButton(QStringLiteral("Pop_Yes"), 271, kButtonY);
-    setButton(QStringLiteral("Pop_No"), 391, kButtonY);
-    label()->setFadeIn();
+    showLeftAdjustedYesNo(kFrameError, l1, l2, l3);
 }
 
 void Form3Popup::showCardAction(QString name, QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameChange, kTitleCaution, QString(), l1, l2, l3, 0, 0, 0);
-    setName(name);
+    openCardBox(kFrameChange, kTitleCaution, name, l1, l2, l3);
     setButton(QStringLiteral("Pop_C_Yes"), 206, kButtonY);
     setButton(QStringLiteral("Pop_C_Del"), 336, kButtonY);
     setButton(QStringLiteral("Pop_No"), 466, kButtonY);
@@ -209,29 +227,21 @@ void Form3Popup::showCardAction(QString name, QString l1, QString l2, QString l3
 
 void Form3Popup::showCardInfo(QString name, QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameMessage, kTitleCaution, QString(), l1, l2, l3, 0, 0, 0);
-    setName(name);
-    setButtonImage(336, kButtonY);
-    setButton(QStringLiteral("Pop_Info"), 336, kButtonY);
+    openCardBox(kFrameMessage, kTitleCaution, name, l1, l2, l3);
+    setOkButton(QStringLiteral("Pop_Info"), 336, kButtonY);
     label()->setFadeIn();
 }
 
 void Form3Popup::showCardYesNo(QString name, QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameConfirm, kTitleConfirm, QString(), l1, l2, l3, 0, 0, 0);
-    setName(name);
-    setButton(QStringLiteral("Pop_Yes"), 271, kButtonY);
-    setButton(QStringLiteral("Pop_No"), 391, kButtonY);
+    openCardBox(kFrameConfirm, kTitleConfirm, name, l1, l2, l3);
+    setYesNoButtons(QStringLiteral("Pop_Yes"));
     label()->setFadeIn();
 }
 
 void Form3Popup::showCardTouch(QString title, QString name, QString l1, QString l2, QString l3)
 {
-    label()->setClear();
-    setFrame(kFrameStop, title, QString(), l1, l2, l3, 0, 0, 0);
-    setName(name);
+    openCardBox(kFrameStop, title, name, l1, l2, l3);
     setButton(QStringLiteral("Pop_No"), 336, kButtonY);
     label()->setFadeIn();
 }
@@ -240,8 +250,7 @@ void Form3Popup::showInfoLarge(QStringList lines)
 {
     label()->setClear();
     setFrameLarge(kFrameLarge, kTitleConfirm, lines);
-    setButtonImage(336, 400);
-    setButton(QStringLiteral("Pop_Info"), 336, 400);
+    setOkButton(QStringLiteral("Pop_Info"), 336, 400);
     label()->setFadeIn();
 }
 

@@ -43,4 +43,17 @@ public:
 private:
     static void setImage(const QString& file, short x, short y);
     static void setLeftAdjusted(const QString& l1, const QString& l2, const QString& l3);
+    // The start of a box: the overlay cleared, the frame with its title and
+    // lines in black. The buttons follow; FadeIn shows the box.
+    static void openBox(const QString& frame, const QString& title, const QString& l1 = QString(),
+        const QString& l2 = QString(), const QString& l3 = QString(),
+        const QString& l4 = QString());
+    // The same for a card box: the lines one row down, below the name.
+    static void openCardBox(const QString& frame, const QString& title, const QString& name,
+        const QString& l1, const QString& l2, const QString& l3);
+    // A button with the OK picture.
+    static void setOkButton(const QString& id, short x, short y);
+    static void setYesNoButtons(const QString& yesId);
+    static void showLeftAdjustedYesNo(
+        const QString& frame, const QString& l1, const QString& l2, const QString& l3);
 };

@@ -5,12 +5,12 @@
 #include "DBDakoku.h"
 #include "DBSetting.h"
 #include "Keypad.h"
+#include "KeypadCodeError.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "XSystem.h"
 
 #include <QDebug>
-#include <QTimer>
 
 namespace
 {
@@ -59,10 +59,8 @@ Form3SetteiMenu::Form3SetteiMenu(QObject* parent, MenuMode mode)
     createItems();
     loadDataDakokuUnsentCount();
     keypad = new Keypad(this, 270, 81, L("パスワード******"), {0}, true);
-    errorTimer = new QTimer(this);
-    errorTimer->setSingleShot(true);
-    errorTimer->setInterval(ErrorShowMs);
-    connect(errorTimer, &QTimer::timeout, this, &Form3SetteiMenu::endErrorText);
+    codeError = new KeypadCodeError(keypad, ErrorShowMs);
+    connect(codeError, &KeypadCodeError::ended, this, &Form3SetteiMenu::endErrorText);
     connect(myLabel, &MyLabel::clicked, this, &Form3SetteiMenu::clickMyLabel);
     active = true;
     keypad->deactivate();
@@ -74,6 +72,11 @@ Form3SetteiMenu::~Form3SetteiMenu()
     qDebug().noquote() << "<DBG>" << Q_FUNC_INFO << ": dest.";
     delete keypad;
     keypad = nullptr;
+}
+
+bool Form3SetteiMenu::isShowingError() const
+{
+    return codeError->isShowing();
 }
 
 QString Form3SetteiMenu::getTitle(QString id)
@@ -261,29 +264,19 @@ void Form3SetteiMenu::tryChangeMode()
             return;
         }
     }
-    keypad->value = QStringLiteral("-2");
-    keypad->updateScreen();
-    BeepModule::playTouchNG();
-    // Shown for a moment on a timer, with the keypad taking no keys meanwhile.
-    keypad->deactivate();
-    errorShown = true;
-    errorTimer->start();
+    codeError->show();
 }
 
+// The keypad shows its untouched value again and takes the next try.
 void Form3SetteiMenu::endErrorText()
 {
-    errorShown = false;
-    keypad->value = keypad->origin;
-    keypad->changed = false;
-    keypad->updateScreen();
     active = false;
     keypad->activate();
 }
 
 void Form3SetteiMenu::changeMode(MenuMode mode)
 {
-    errorTimer->stop();
-    errorShown = false;
+    codeError->cancel();
     currentMode = mode;
     active = true;
     keypad->deactivate();
@@ -321,7 +314,7 @@ void Form3SetteiMenu::clickMyLabel(MyLabel* obj, QString id)
         showKeypad();
         return;
     }
-    if (errorShown)
+    if (codeError->isShowing())
         return;
     if (id == QLatin1String("Cancel") || id == QLatin1String("Pop_Err")) {
         active = true;

@@ -5,7 +5,7 @@
 #include <QList>
 
 class Keypad;
-class QTimer;
+class KeypadCodeError;
 
 // The settings top menu (page 24): one column of list screens per access
 // level ("初期設定", "管理者操作", "メンテナンス"), raised by the mode codes on
@@ -26,7 +26,7 @@ public:
 
     MenuMode getCurrentMode() const { return currentMode; }
     bool isActive() const { return active; }
-    bool isShowingError() const { return errorShown; }
+    bool isShowingError() const;
     Keypad* getKeypad() const { return keypad; }
 
 public Q_SLOTS:
@@ -51,8 +51,7 @@ private:
     QList<Form4Settei0MenuBase::MenuItem> maintenanceItems;
     Keypad* keypad = nullptr;
     unsigned int unsentCount = 0;
-    QTimer* errorTimer = nullptr;
-    bool errorShown = false;
+    KeypadCodeError* codeError = nullptr;
 
     void setItem(Form4Settei0MenuBase::MenuItem entry);
     void setItemTitle(QString text, short x, short y);

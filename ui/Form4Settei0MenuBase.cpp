@@ -34,6 +34,47 @@ void colour(FontStyle* f, int r, int g, int b)
     f->a = 255;
 }
 
+// One of the two boxes of a list entry, placed from the entry's corner: its
+// pictures and how its text is set; a text of 11 characters or more is set
+// smaller.
+struct EntryBox {
+    int dx;
+    int w;
+    const QString& picture;
+    const QString& pictureSelected;
+    int textDx;
+    int textDy;
+    int textDyLong;
+    int px;
+    int pxLong;
+    int margin;
+};
+
+const EntryBox kCaptionBar{0, 215, kBarNormal, kBarSelected, 20, 9, 10, 18, 16, 0};
+const EntryBox kValueBox{219, 121, kBoxNormal, kBoxSelected, 280, 8, 11, 20, 14, 1};
+
+// Sends one box; an empty id leaves it untouchable. `grey` is the text's
+// colour level.
+void setEntryBox(MyLabel* myLabel, LabelItemList* item, const EntryBox& box, const QString& id,
+    int x, int y, bool selected, const QString& text, int grey)
+{
+    myLabel->initItem(item);
+    item->id = id;
+    item->x = x + box.dx;
+    item->y = y;
+    item->w = box.w;
+    item->h = 40;
+    item->filename = selected ? box.pictureSelected : box.picture;
+    const bool longText = text.size() >= 11;
+    item->label.x = x + box.textDx;
+    item->label.y = y + (longText ? box.textDyLong : box.textDy);
+    item->label.px = longText ? box.pxLong : box.px;
+    item->label.margin = box.margin;
+    colour(&item->label, grey, grey, grey);
+    item->label.text = text;
+    myLabel->setItem(item);
+}
+
 } // namespace
 
 Form4Settei0MenuBase::Form4Settei0MenuBase(QObject* parent, MenuMode mode)
@@ -188,49 +229,14 @@ void Form4Settei0MenuBase::setItem(
     QString id, QString caption, int x, int y, bool selected, bool enabled)
 {
     const bool touchable = active && enabled && !caption.isEmpty();
-
-    myLabel->initItem(&item);
-    if (touchable)
-        item.id = QStringLiteral("Bar") + id;
-    item.x = x;
-    item.y = y;
-    item.w = 215;
-    item.h = 40;
-    item.filename = selected ? kBarSelected : kBarNormal;
-    const bool longCaption = caption.size() >= 11;
-    item.label.x = x + 20;
-    item.label.y = y + (longCaption ? 10 : 9);
-    item.label.px = longCaption ? 16 : 18;
-    item.label.margin = 0;
-    if (!enabled)
-        colour(&item.label, 133, 133, 133);
-    else if (selected)
-        colour(&item.label, 255, 255, 255);
-    else
-        colour(&item.label, 0, 0, 0);
-    item.label.text = caption;
-    myLabel->setItem(&item);
-
+    // Grey text when disabled; white on the red bar of the selected entry.
+    const int captionGrey = !enabled ? 133 : (selected ? 255 : 0);
+    const int valueGrey = !enabled ? 133 : 255;
+    setEntryBox(myLabel, &item, kCaptionBar, touchable ? QStringLiteral("Bar") + id : QString(), x,
+        y, selected, caption, captionGrey);
     const QString value = loadValue(getTitle(id));
-    myLabel->initItem(&item);
-    if (touchable)
-        item.id = id;
-    item.x = x + 219;
-    item.y = y;
-    item.w = 121;
-    item.h = 40;
-    item.filename = selected ? kBoxSelected : kBoxNormal;
-    const bool longValue = value.size() >= 11;
-    item.label.x = x + 280;
-    item.label.y = y + (longValue ? 11 : 8);
-    item.label.px = longValue ? 14 : 20;
-    item.label.margin = 1;
-    if (!enabled)
-        colour(&item.label, 133, 133, 133);
-    else
-        colour(&item.label, 255, 255, 255);
-    item.label.text = value;
-    myLabel->setItem(&item);
+    setEntryBox(
+        myLabel, &item, kValueBox, touchable ? id : QString(), x, y, selected, value, valueGrey);
 }
 
 QString Form4Settei0MenuBase::loadValue(QString name)

@@ -63,11 +63,21 @@ private:
 
     // Fields a reply carries unless its command says otherwise.
     void replyDefaults(FvMessage& m);
+    // The defaults, res and the template part of buf cleared.
+    void plainReply(FvMessage& m, int res);
     static void zeroBuf(FvMessage& m);
     static void setErrorText(FvMessage& m, const char* text);
+    static void setUnknownError(FvMessage& m, int res);
     void setReplyErrorText(FvMessage& m, int length, const std::uint8_t* reply);
     void areaReply(FvMessage& m, int length, const std::uint8_t area[8], int payloadCopy);
-    void flashReply(FvMessage& m, int result, const std::uint8_t area[8]);
+    // A sensor operation that answers in an 8-byte area.
+    using AreaOperation = int (FvSensor::*)(std::uint8_t* area);
+    void areaCommand(FvMessage& m, AreaOperation op, int payloadCopy);
+    void flashCommand(FvMessage& m, AreaOperation op);
+    // A template in buf with res, or the unknown error (res -1) for a negative res.
+    static void templateReply(FvMessage& m, int res, const std::uint8_t* tmpl);
+    // The matched template's bank and mem (res 0), or res 1 for a negative id.
+    void idReply(FvMessage& m, int id);
 
     void cmd_none(FvMessage& m);
     void cmd_buzzer_func(FvMessage& m);
