@@ -149,15 +149,17 @@ struct MagCardFields {
 namespace detail
 {
 
-// Reads a whole message whose root element is `root`. Every element named in
-// `names` is read as text wherever it stands, a later one replacing an earlier
-// one; other elements are passed over. The message is refused (false, with
-// the reason) when it is larger than MaxMessageBytes, is not well-formed XML
-// to its end (cut off, two messages, a stray character after the root), has
-// another root, declares a DTD, or holds elements inside a named element.
+// Reads a message the way the card modules always have: token by token until
+// the end of the document or the first XML error, and what was read until
+// then counts (a message cut short, or followed by a second one, gives what
+// its readable part holds). Every element named in `names` is read as text
+// wherever it stands, a later one replacing an earlier one; other elements
+// are passed over. The message is refused (false, with the reason) only when
+// it is larger than MaxMessageBytes or declares a DTD, whose entities could
+// make a few bytes stand for any text.
 template <int N>
-bool readFields(const QString& message, const char* root, const char* const (&names)[N],
-    QString* const (&fields)[N], QString* why)
+bool readFields(const QString& message, const char* const (&names)[N], QString* const (&fields)[N],
+    QString* why)
 {
     for (QString* f : fields)
         f->clear();
@@ -171,19 +173,12 @@ bool readFields(const QString& message, const char* root, const char* const (&na
         return refuse(QStringLiteral("too large: %1 bytes").arg(bytes));
 
     QXmlStreamReader xml(message);
-    bool rootSeen = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD)
             return refuse(QStringLiteral("document type declaration"));
         if (token != QXmlStreamReader::StartElement)
             continue;
-        if (!rootSeen) {
-            if (xml.name() != QLatin1String(root))
-                return refuse(QStringLiteral("root element is not %1").arg(QLatin1String(root)));
-            rootSeen = true;
-            continue;
-        }
         for (int i = 0; i < N; ++i) {
             if (xml.name() == QLatin1String(names[i])) {
                 *fields[i] = xml.readElementText();
@@ -191,14 +186,6 @@ bool readFields(const QString& message, const char* root, const char* const (&na
             }
         }
     }
-    if (xml.hasError()) {
-        return refuse(QStringLiteral("XML error at %1:%2: %3")
-                          .arg(xml.lineNumber())
-                          .arg(xml.columnNumber())
-                          .arg(xml.errorString()));
-    }
-    if (!rootSeen)
-        return refuse(QStringLiteral("no element"));
     return true;
 }
 
@@ -219,7 +206,7 @@ inline bool readIcCard(const QString& message, IcCardFields* out, QString* why =
 {
     static const char* const names[] = {IcType, IcLen, IcId};
     QString* const fields[] = {&out->type, &out->len, &out->id};
-    if (!detail::readFields(message, IcRoot, names, fields, why))
+    if (!detail::readFields(message, names, fields, why))
         return false;
     out->id = out->id.toUpper();
     if (out->id.size() > IcIdMaxHexDigits) {
@@ -244,7 +231,7 @@ inline bool readMagCard(const QString& message, MagCardFields* out, QString* why
 {
     static const char* const names[] = {MagResult, MagLen, MagId};
     QString* const fields[] = {&out->result, &out->len, &out->id};
-    if (!detail::readFields(message, MagRoot, names, fields, why))
+    if (!detail::readFields(message, names, fields, why))
         return false;
     for (const QChar c : out->id) {
         if (c != QLatin1Char(' ') && (c < QLatin1Char('0') || c > QLatin1Char('9'))) {
