@@ -1,5 +1,6 @@
 #include "LocalSocketIpcServer.h"
 
+#include "CardMessage.h"
 #include "HxRoot.h"
 #include "LocalSocketGuard.h"
 #include "LocalSocketText.h"
@@ -83,7 +84,7 @@ void LocalSocketIpcServer::socket_new_connection()
     connect(conn, &QLocalSocket::disconnected, this, &LocalSocketIpcServer::socket_delete);
 
     const QString text = localSocketText(conn->readAll());
-    DBG_LOG << text;
+    DBG_LOG << CardMessage::maskedMessage(text);
     Q_EMIT messageReceived(text);
 
     if (conn) {
@@ -108,6 +109,6 @@ void LocalSocketIpcServer::socket_receive()
     if (!m_current)
         return;
     const QString text = localSocketText(m_current->readAll());
-    DBG_LOG << text;
+    DBG_LOG << CardMessage::maskedMessage(text);
     Q_EMIT messageReceived(text);
 }

@@ -1,5 +1,7 @@
 #include "HxcrFrame.h"
 
+#include "CardMessage.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -61,7 +63,7 @@ int hxcrMain(user_hxcr& hxcr, hxcr_queue& queue, std::string& text)
                     if (c < '0' || c > '9')
                         c = ' ';
                 }
-                std::printf(">> %s <<\n", id.c_str());
+                std::printf(">> %s <<\n", CardMessage::maskedNumber(id).c_str());
                 text = id;
                 result = 0;
             } else {

@@ -34,5 +34,5 @@ void hxcrInit(user_hxcr& hxcr, int pollMs);
 // not a decimal digit turned into a blank), -2 when a frame failed its
 // check (text unchanged), -1 when no frame was completed. A completed frame
 // ends the poll, so a second frame already waiting gets its own result at
-// the next poll.
+// the next poll. The id line it prints shows the last four characters only.
 int hxcrMain(user_hxcr& hxcr, hxcr_queue& queue, std::string& text);

@@ -149,6 +149,33 @@ TEST(CardMessage, RefusalsNameTheirReason)
     EXPECT_TRUE(why.contains(QLatin1String("document type"))) << why.toStdString();
 }
 
+TEST(CardMessage, MaskedMessageHoldsNoWholeNumber)
+{
+    const struct Case {
+        const char* name;
+        std::string message;
+        std::string masked;
+    } cases[] = {
+        {"IC card: the id only",
+            CardMessage::writeIcCard(0x33, 0x113, "FeliCa", 8, "0123456789abcdef"),
+            "<iccard><ictype>33</ictype><fwver>0113</fwver><type>FeliCa</type><len>8</len>"
+            "<id>************cdef</id></iccard>"},
+        {"swipe", CardMessage::writeMagCard(0, "0000001001"),
+            "<magcard><result>0</result><len>10</len><id>******1001</id></magcard>"},
+        {"a short id shows nothing", CardMessage::writeMagCard(0, "1234"),
+            "<magcard><result>0</result><len>4</len><id>****</id></magcard>"},
+        {"cut short inside the id", "<iccard><id>0123456789", "<iccard><id>******6789"},
+        {"a number outside any id", "<x>437261548</x>1234567", "<x>*****1548</x>***4567"},
+        {"words stay", "<type>TypeA 1</type>Felica", "<type>***eA 1</type>Felica"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CardMessage::maskedMessage(c.message), c.masked);
+        EXPECT_EQ(CardMessage::maskedMessage(QString::fromStdString(c.message)),
+            QString::fromStdString(c.masked));
+    }
+}
+
 TEST(CardMessage, MaskedNumberShowsOnlyTheLastFourCharacters)
 {
     const struct Case {
@@ -164,5 +191,11 @@ TEST(CardMessage, MaskedNumberShowsOnlyTheLastFourCharacters)
         SCOPED_TRACE(c.number);
         EXPECT_EQ(CardMessage::maskedNumber(QString::fromLatin1(c.number)),
             QString::fromLatin1(c.masked));
+        EXPECT_EQ(CardMessage::maskedNumber(std::string(c.number)), c.masked);
+        EXPECT_EQ(CardMessage::maskedCardId(QString::fromLatin1(c.number)),
+            QString::fromLatin1(c.masked));
     }
+    // The identification sources' own words are no numbers.
+    for (const char* word : {"magcard", "finger", ""})
+        EXPECT_EQ(CardMessage::maskedCardId(QString::fromLatin1(word)), QString::fromLatin1(word));
 }

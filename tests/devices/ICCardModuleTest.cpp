@@ -219,8 +219,13 @@ TEST_F(ICCardModuleTest, LogLinesShowOnlyTheLastFourCharactersOfACardNumber)
         CardPeer peer(CardMessage::IcSocketPath);
         LogCapture log;
         exchange(peer, events, icMarker(), c.message);
-        for (const QByteArray& line : log.syslogLines()) {
-            const QString text = QString::fromUtf8(line).toUpper();
+        // Every line, of the system log and of standard error.
+        QStringList lines = log.stderrLines();
+        for (const QByteArray& line : log.syslogLines())
+            lines << QString::fromUtf8(line);
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+            const QString text = line.toUpper();
             EXPECT_FALSE(text.contains(kFeliCaCard)) << line.toStdString();
             EXPECT_FALSE(text.contains(QLatin1String("99999999AAAA1234"))) << line.toStdString();
         }

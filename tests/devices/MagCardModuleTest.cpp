@@ -412,8 +412,16 @@ TEST_F(MagCardModuleTest, LogLinesNeverHoldAWholeTrack)
     LogCapture log;
     exchange(peer, events, magMarker(), mag(track));
     exchange(peer, events, magMarker(), magWithLen("3", "x" + QByteArray(track.c_str())));
+    // Every line, of the system log and of standard error: no eight
+    // characters of the track in a row.
+    QStringList lines = log.stderrLines();
     for (const QByteArray& line : log.syslogLines())
-        EXPECT_FALSE(line.contains(QByteArray(track.c_str()).mid(9))) << line.toStdString();
+        lines << QString::fromUtf8(line);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString whole = QString::fromStdString(track);
+    for (const QString& line : lines)
+        for (int at = 0; at + 8 <= whole.size(); ++at)
+            EXPECT_FALSE(line.contains(whole.mid(at, 8))) << line.toStdString();
 }
 
 TEST_F(MagCardModuleTest, ASecondModuleOpensNoSecondServer)
