@@ -12,11 +12,13 @@
 #include "SettingRows.h"
 #include "VellumProgram.h"
 
+#include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stb/stb_image.h>
 
 namespace
@@ -267,4 +269,32 @@ TEST_F(StampEndToEnd, EveryConfirmedStampSurvivesAKillInTheMiddleOfABurst)
             EXPECT_LE(it.value(), loop + 1) << "stored twice in one start: " << it.key().toStdString();
     }
     EXPECT_FALSE(confirmedUsers.isEmpty()) << "no stamp was ever confirmed";
+}
+
+TEST_F(StampEndToEnd, IdleCardConnectionsDoNotHoldACardBack)
+{
+    startSelected();
+    // Twenty peers of the card socket that connect and say nothing.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(vellum.root().path(QStringLiteral("/tmp/iccard.uds")));
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(halvernx.sendIcCard(kCard));
+    ASSERT_TRUE(halvernx.waitForLog(U("打刻保存 userID: 7")))
+        << halvernx.log().right(3000).toStdString();
+    expectStamped(7);
+    // The card was stored before any idle peer was given up: it did not
+    // wait behind them.
+    const QString log = halvernx.log();
+    const int givenUp = log.indexOf(QStringLiteral("no message"));
+    EXPECT_TRUE(givenUp < 0 || givenUp > log.indexOf(U("打刻保存 userID: 7")))
+        << log.right(3000).toStdString();
+    QList<QStringList> stamped;
+    DB::getInstance()->selectQueryBase(QStringLiteral("../DB/dakoku.db"),
+        QStringLiteral("SELECT stamptime FROM dakoku"), {}, &stamped);
+    ASSERT_EQ(stamped.size(), 1);
+    EXPECT_EQ(stamped.at(0).at(0).toLongLong(), kNow.toSecsSinceEpoch())
+        << "stored at its own time";
 }
