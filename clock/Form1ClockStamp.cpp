@@ -424,6 +424,13 @@ void Form1Clock::trySaveDakoku(int userID, QString userName)
 
 void Form1Clock::confirmOnInfoLine(const QString& text)
 {
+    // A message popup still up (an earlier employee's error or notice) gives
+    // way: the employee just stored sees this confirmation, not that message.
+    if (allowCardTouch || popAlart) {
+        dropPopAlart();
+        allowCardTouch = false;
+        formActive = 1;
+    }
     lastSecond = -1;
     setBackPicture();
     setPanelParts();
