@@ -429,7 +429,7 @@ void Form1Clock::confirmOnInfoLine(const QString& text)
     if (allowCardTouch || popAlart) {
         dropPopAlart();
         allowCardTouch = false;
-        formActive = 1;
+        awaitReady();
     }
     lastSecond = -1;
     setBackPicture();

@@ -1,8 +1,9 @@
 // What comes after a popup of the clock screen while it is still up: a stamp
 // confirmed on the information line replaces it, the employee-number keypad
 // takes the display from it, and identifications wait while that keypad is
-// up.
+// up. And a clock screen whose ready never comes goes live all the same.
 #include "DBDakoku.h"
+#include "LogCapture.h"
 #include "StampTestSupport.h"
 
 using namespace stamptest;
@@ -103,4 +104,31 @@ TEST_F(StampOverPopupTest, WhatComesWhileAPopupIsUp)
         clockdb::exec(QStringLiteral("../DB/dakoku.db"),
             QStringLiteral("DELETE FROM dakoku WHERE NOT (user_id = 8 AND kubun = 1)"));
     }
+}
+
+TEST_F(StampOverPopupTest, AClockScreenWhoseReadyNeverComesGoesLiveAfterItsBound)
+{
+    // The clock-in is selected by the screen itself: a touch would wait too.
+    setSettingRow(U("出勤退勤モード"), 1);
+    startClock(false);
+    ASSERT_FALSE(vellum
+                     .nextRequestWhere([](const QString& q) {
+                         return q.contains(QLatin1String("<action>New</action>"));
+                     })
+                     .isEmpty());
+    ASSERT_EQ(access->formActive(), 1);
+    ASSERT_EQ(access->selectedKinds(), QList<int>{1});
+    // Until the ready comes, or the bound has passed, identifications wait.
+    const int before = clockdb::stamps().size();
+    HxClock::advanceMs(Form1Clock::ReadyWaitMs - 1000);
+    yamada();
+    EXPECT_EQ(clockdb::stamps().size(), before);
+
+    LogCapture log;
+    HxClock::advanceMs(1000);
+    // The clock's next tick sees the bound passed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access->formActive() == 2; }, kPatienceMs));
+    EXPECT_TRUE(log.syslogContains(U("描画完了の応答なし")));
+    yamada();
+    EXPECT_EQ(storedKinds().mid(before), QStringList{"1"});
 }
