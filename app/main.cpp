@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     // process ends. The facade reads its settings from the store through the
     // seam installed here, before the facade's constructor needs them.
     DB::getInstance();
+    DB::restrictFileModes();
     XSystem::setSettingReader(&DBSetting::getSetting);
     XSystem::getInstance();
     IFO_LOG << "アプリ:" << XSystem::applicationVersion() << ", シリアル:"

@@ -267,6 +267,22 @@ void Form1Clock::readyVellum()
     }
 }
 
+void Form1Clock::awaitReady()
+{
+    formActive = 1;
+    readyWaitSince = HxClock::monotonicMs();
+}
+
+void Form1Clock::checkReadyWait()
+{
+    // A ready that got lost (the server restarted, or answered a connection
+    // that has gone) must not leave the terminal deaf to every card.
+    if (HxClock::monotonicMs() - readyWaitSince < ReadyWaitMs)
+        return;
+    ERR_LOG << "描画完了の応答なし、時計画面を有効化:" << int(ReadyWaitMs);
+    formActive = 2;
+}
+
 void Form1Clock::stateReset()
 {
     latestSelectedKubun.kubun = 0;

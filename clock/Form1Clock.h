@@ -42,6 +42,10 @@ class Form1Clock : public QObject, public PageSwitchboard
 {
     Q_OBJECT
 public:
+    // Longest wait for the GUI server's ready after the clock screen was
+    // rebuilt; past it the screen is taken as live all the same.
+    static constexpr int ReadyWaitMs = 5000;
+
     // The clock-screen design ("時計画面"): 2 is the large four-button screen.
     enum GamenMode { Gamen0 = 0, Gamen1 = 1, Gamen2 = 2 };
 
@@ -123,6 +127,10 @@ private:
     void loadKinmuInterval();
     void loadFukusuKubun();
     void drawStartScreen(const QString& text);
+    // formActive 1: the clock screen was sent and waits for the ready, at
+    // most ReadyWaitMs (checked by the clock's tick).
+    void awaitReady();
+    void checkReadyWait();
     void registerOwnPages();
 
     // --- Switchboard --------------------------------------------------------------
@@ -245,6 +253,7 @@ private:
     FingerModule* finger = nullptr;
     bool allowCardTouch = false;
     int formActive = 0;
+    qint64 readyWaitSince = 0; // monotonic milliseconds
     int lastUserID = -1;
     int lastKubun = -1;
     QObject* currentForm = nullptr;

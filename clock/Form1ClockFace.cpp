@@ -322,6 +322,8 @@ void Form1Clock::rebuildClockScreen(bool withInfo)
 
 void Form1Clock::dispClockParts()
 {
+    if (formActive == 1)
+        checkReadyWait();
     if (formActive == 0)
         return;
     const QDateTime now = HxClock::now();

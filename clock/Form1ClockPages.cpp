@@ -216,7 +216,7 @@ void Form1Clock::returnPage(QObject* from, bool keepLock)
         transferLocked = false;
         deleteLockFile();
     }
-    formActive = 1;
+    awaitReady();
     lastSecond = -1;
     QObject* screen = currentForm;
     QObject* popup = popAlart;

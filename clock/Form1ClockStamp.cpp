@@ -2,6 +2,7 @@
 #include "Form1ClockShared.h"
 
 #include "BeepModule.h"
+#include "CardMessage.h"
 #include "ClockRules.h"
 #include "DBDakoku.h"
 #include "DBMaster.h"
@@ -192,8 +193,8 @@ void Form1Clock::resetSelectedKubunList(bool clear, DBPanel::PanelItem added)
 void Form1Clock::onCardTouch(bool ret, QString cardID, int cardAuth, int userID, QString userName)
 {
     IFO_LOG << "formActive:" << formActive << "allowCardTouch:" << allowCardTouch << "ret:" << ret
-            << "cardID:" << cardID << "cardAuth:" << cardAuth << "userID:" << userID
-            << "userName:" << userName;
+            << "cardID:" << CardMessage::maskedCardId(cardID) << "cardAuth:" << cardAuth
+            << "userID:" << userID << "userName:" << userName;
     setClockModoriTimer();
 
     if (formActive != 2 && !allowCardTouch)
@@ -423,6 +424,13 @@ void Form1Clock::trySaveDakoku(int userID, QString userName)
 
 void Form1Clock::confirmOnInfoLine(const QString& text)
 {
+    // A message popup still up (an earlier employee's error or notice) gives
+    // way: the employee just stored sees this confirmation, not that message.
+    if (allowCardTouch || popAlart) {
+        dropPopAlart();
+        allowCardTouch = false;
+        awaitReady();
+    }
     lastSecond = -1;
     setBackPicture();
     setPanelParts();

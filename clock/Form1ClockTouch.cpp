@@ -25,6 +25,11 @@ void Form1Clock::showKeypad()
 {
     if (!clockKeypad)
         return;
+    // The keypad owns the display alone: a confirmation popup still up goes
+    // (its time-out would close the keypad under the employee's fingers), and
+    // identifications wait until the keypad is done.
+    dropPopAlart();
+    allowCardTouch = false;
     formActive = 0;
     clockKeypad->activate();
     myLabel->setNew();

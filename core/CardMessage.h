@@ -121,6 +121,62 @@ inline std::string writeMagCard(int result, const std::string& id)
         + std::to_string(id.size()) + "</len><id>" + escapeText(id) + "</id></magcard>";
 }
 
+// Log lines never hold a whole card number or track: a number shows only
+// its last four characters, every one before them as "*", and one of four
+// characters or fewer shows none. For the services' own lines (ASCII text).
+inline std::string maskedNumber(const std::string& number)
+{
+    constexpr std::size_t shown = 4;
+    if (number.size() <= shown)
+        return std::string(number.size(), '*');
+    return std::string(number.size() - shown, '*') + number.substr(number.size() - shown);
+}
+
+// A card message as a log line may show it: the tags as they are, the text
+// of every "id" element masked as maskedNumber does, and every other run of
+// text longer than four characters that holds a digit masked alike. The
+// codes and words (type, len, result) stay; a number, even in a message cut
+// short or in an element of another name, does not.
+inline bool maskedInMessage(const std::string& tag, const std::string& run)
+{
+    if (tag == "id")
+        return true;
+    if (run.size() <= 4)
+        return false;
+    for (const char c : run)
+        if (c >= '0' && c <= '9')
+            return true;
+    return false;
+}
+
+inline std::string maskedMessage(const std::string& message)
+{
+    std::string out;
+    out.reserve(message.size());
+    std::string run;
+    std::string tag; // the tag being read, then the last one read
+    bool inTag = false;
+    for (const char c : message) {
+        if (!inTag && c == '<') {
+            out += maskedInMessage(tag, run) ? maskedNumber(run) : run;
+            run.clear();
+            tag.clear();
+            inTag = true;
+        }
+        if (inTag) {
+            out += c;
+            if (c == '>')
+                inTag = false;
+            else if (c != '<')
+                tag += c;
+        } else {
+            run += c;
+        }
+    }
+    out += maskedInMessage(tag, run) ? maskedNumber(run) : run;
+    return out;
+}
+
 } // namespace CardMessage
 
 #if __has_include(<QXmlStreamReader>)
@@ -149,15 +205,17 @@ struct MagCardFields {
 namespace detail
 {
 
-// Reads a whole message whose root element is `root`. Every element named in
-// `names` is read as text wherever it stands, a later one replacing an earlier
-// one; other elements are passed over. The message is refused (false, with
-// the reason) when it is larger than MaxMessageBytes, is not well-formed XML
-// to its end (cut off, two messages, a stray character after the root), has
-// another root, declares a DTD, or holds elements inside a named element.
+// Reads a message the way the card modules always have: token by token until
+// the end of the document or the first XML error, and what was read until
+// then counts (a message cut short, or followed by a second one, gives what
+// its readable part holds). Every element named in `names` is read as text
+// wherever it stands, a later one replacing an earlier one; other elements
+// are passed over. The message is refused (false, with the reason) only when
+// it is larger than MaxMessageBytes or declares a DTD, whose entities could
+// make a few bytes stand for any text.
 template <int N>
-bool readFields(const QString& message, const char* root, const char* const (&names)[N],
-    QString* const (&fields)[N], QString* why)
+bool readFields(const QString& message, const char* const (&names)[N], QString* const (&fields)[N],
+    QString* why)
 {
     for (QString* f : fields)
         f->clear();
@@ -171,19 +229,12 @@ bool readFields(const QString& message, const char* root, const char* const (&na
         return refuse(QStringLiteral("too large: %1 bytes").arg(bytes));
 
     QXmlStreamReader xml(message);
-    bool rootSeen = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD)
             return refuse(QStringLiteral("document type declaration"));
         if (token != QXmlStreamReader::StartElement)
             continue;
-        if (!rootSeen) {
-            if (xml.name() != QLatin1String(root))
-                return refuse(QStringLiteral("root element is not %1").arg(QLatin1String(root)));
-            rootSeen = true;
-            continue;
-        }
         for (int i = 0; i < N; ++i) {
             if (xml.name() == QLatin1String(names[i])) {
                 *fields[i] = xml.readElementText();
@@ -191,14 +242,6 @@ bool readFields(const QString& message, const char* root, const char* const (&na
             }
         }
     }
-    if (xml.hasError()) {
-        return refuse(QStringLiteral("XML error at %1:%2: %3")
-                          .arg(xml.lineNumber())
-                          .arg(xml.columnNumber())
-                          .arg(xml.errorString()));
-    }
-    if (!rootSeen)
-        return refuse(QStringLiteral("no element"));
     return true;
 }
 
@@ -219,7 +262,7 @@ inline bool readIcCard(const QString& message, IcCardFields* out, QString* why =
 {
     static const char* const names[] = {IcType, IcLen, IcId};
     QString* const fields[] = {&out->type, &out->len, &out->id};
-    if (!detail::readFields(message, IcRoot, names, fields, why))
+    if (!detail::readFields(message, names, fields, why))
         return false;
     out->id = out->id.toUpper();
     if (out->id.size() > IcIdMaxHexDigits) {
@@ -244,7 +287,7 @@ inline bool readMagCard(const QString& message, MagCardFields* out, QString* why
 {
     static const char* const names[] = {MagResult, MagLen, MagId};
     QString* const fields[] = {&out->result, &out->len, &out->id};
-    if (!detail::readFields(message, MagRoot, names, fields, why))
+    if (!detail::readFields(message, names, fields, why))
         return false;
     for (const QChar c : out->id) {
         if (c != QLatin1Char(' ') && (c < QLatin1Char('0') || c > QLatin1Char('9'))) {
@@ -256,14 +299,57 @@ inline bool readMagCard(const QString& message, MagCardFields* out, QString* why
     return true;
 }
 
-// A card number for an information or error line: only its last four
-// characters, the rest as "*", so the log never holds a whole number.
+// maskedNumber and maskedMessage for the application's log lines.
 inline QString maskedNumber(const QString& number)
 {
     constexpr int shown = 4;
     if (number.size() <= shown)
         return QString(number.size(), QLatin1Char('*'));
     return QString(number.size() - shown, QLatin1Char('*')) + number.right(shown);
+}
+
+// The card id of an identification event as a log line shows it: the
+// source words "magcard" and "finger" and the empty id of a typed employee
+// number as they are, a card number masked.
+inline QString maskedCardId(const QString& cardID)
+{
+    if (cardID.isEmpty() || cardID == QLatin1String("magcard") || cardID == QLatin1String("finger"))
+        return cardID;
+    return maskedNumber(cardID);
+}
+
+inline QString maskedMessage(const QString& message)
+{
+    QString out;
+    out.reserve(message.size());
+    QString run;
+    QString tag; // the tag being read, then the last one read
+    bool inTag = false;
+    auto flush = [&] {
+        bool masked = tag == QLatin1String("id");
+        for (int i = 0; !masked && run.size() > 4 && i < run.size(); ++i)
+            masked = run.at(i).isDigit();
+        out += masked ? maskedNumber(run) : run;
+        run.clear();
+    };
+    for (const QChar c : message) {
+        if (!inTag && c == QLatin1Char('<')) {
+            flush();
+            tag.clear();
+            inTag = true;
+        }
+        if (inTag) {
+            out += c;
+            if (c == QLatin1Char('>'))
+                inTag = false;
+            else if (c != QLatin1Char('<'))
+                tag += c;
+        } else {
+            run += c;
+        }
+    }
+    flush();
+    return out;
 }
 
 } // namespace CardMessage

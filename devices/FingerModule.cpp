@@ -209,8 +209,7 @@ void* FingerModule::recvThread(void* arg)
             continue;
         }
         failures = 0;
-        if (!fvReceived(raw, static_cast<std::size_t>(n), *self->relay))
-            break;
+        fvReceived(raw, static_cast<std::size_t>(n), *self->relay);
     }
     fvTrace("recv_thread end\n");
     pthread_cleanup_pop(1);

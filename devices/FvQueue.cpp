@@ -349,26 +349,26 @@ void fvDispatchReply(const FvMessage& m, FvReplySink& sink)
     cmd_recv_func[m.cmd](m, sink);
 }
 
-bool fvReceived(const FvQueueMessage& raw, std::size_t size, FvReplySink& sink)
+void fvReceived(const FvQueueMessage& raw, std::size_t size, FvReplySink& sink)
 {
-    if (raw.mtype == FvTypeEnd) {
-        fvTrace("End Service\n");
-        return false;
-    }
     if (raw.mtype == FvTypeToService) {
         fvTrace("To Service\n");
-        return true;
+        return;
     }
     if (raw.mtype != FvTypeToApp) {
-        fvTrace("Other\n");
-        return true;
+        // Nothing sends an end (99) or any other type to the application's
+        // reply queue: such a message is reported and dropped, and reading
+        // goes on, so one stray message cannot end every later finger reply.
+        fvTrace(raw.mtype == FvTypeEnd ? "End Service\n" : "Other\n");
+        fvTrace("message type %ld dropped\n", static_cast<long>(raw.mtype));
+        return;
     }
     fvTrace("To Apprication\n");
     FvMessage m;
     if (!fvFromQueue(raw, size, &m)) {
         // Every record is one size on both sides; anything else is not ours to guess at.
         fvTrace("Message Size Error: %zu\n", size);
-        return true;
+        return;
     }
     fvTrace("recieve cmd=%x, stat= %04x, res=%x\n", static_cast<unsigned>(m.cmd),
         static_cast<unsigned>(m.stat), static_cast<unsigned>(m.res));
@@ -379,5 +379,4 @@ bool fvReceived(const FvQueueMessage& raw, std::size_t size, FvReplySink& sink)
         std::snprintf(bytes + i * 3, 4, "%02x ", static_cast<unsigned char>(m.buf[i]));
     fvTrace("recieve buf=%s\n", bytes);
     fvDispatchReply(m, sink);
-    return true;
 }

@@ -80,10 +80,9 @@ int send_messages_tmpl_read(int q, int bank, int slot);
 
 // Handles one message taken off the reply queue: `size` is what msgrcv()
 // returned for the text. Type 2 replies of exactly one record go to the
-// handler of their command; other types and other lengths are reported and
-// dropped. Returns false for type 99 (the service ends the exchange: stop
-// reading), true otherwise.
-bool fvReceived(const FvQueueMessage& raw, std::size_t size, FvReplySink& sink);
+// handler of their command; other types (the end type 99 too) and other
+// lengths are reported and dropped, and the reader goes on.
+void fvReceived(const FvQueueMessage& raw, std::size_t size, FvReplySink& sink);
 
 // The handler of one decoded reply, by its cmd (reported and dropped when
 // the cmd has no handler).

@@ -19,10 +19,13 @@ class LocalSocketIpcServer;
 //     cardAuth 2 master card, 1 data-entry card, 3 a magnetic card no layout
 //              accepts, any other value an ordinary identification
 //
-// A message that is not a well-formed "<iccard>" document (or is larger than
-// CardMessage::MaxMessageBytes) is refused with an error line and gives no
-// event at all; a well-formed one lacking its type, len or id gives only the
-// raw event. Both events are direct calls made while the message is handled.
+// A message is read as far as it is readable XML: one cut short, or followed
+// by a second, counts for what its readable part holds. A message that
+// CardMessage::readIcCard refuses (larger than CardMessage::MaxMessageBytes,
+// a DTD, an id that is not hexadecimal) gives an error line and no event at
+// all; one lacking its type, len or id gives only the raw event. Both events
+// are direct calls made while the message is handled. Log lines show a card
+// number's last four characters only.
 //
 // Also the touch sounds chosen by the settings, and the reader's version.
 class ICCardModule : public QObject

@@ -182,7 +182,8 @@ void MagCardModule::messageReceived(QString message)
         default:
             break;
         }
-        DBG_LOG << "ID(" << i << "): " << t.idText;
+        // What is cut from the track is shown masked, like the track itself.
+        DBG_LOG << "ID(" << i << "): " << CardMessage::maskedNumber(t.idText);
         switch (t.step) {
         case Step::IdNotNumber:
             DBG_LOG << "IDとして不正";
@@ -197,12 +198,14 @@ void MagCardModule::messageReceived(QString message)
             DBG_LOG << "セキュリティ必須のため強制終了";
             break;
         default:
-            DBG_LOG << "SEC(" << i << "): " << t.securityText << security1[i] << security2[i];
+            DBG_LOG << "SEC(" << i << "): " << CardMessage::maskedNumber(t.securityText)
+                    << security1[i] << security2[i];
             if (t.step == Step::SecurityNotNumber) {
                 DBG_LOG << "SECに空白あり";
                 break;
             }
-            DBG_LOG << "SEC:" << t.securityText << securityPos[i] << security1[i] << security2[i];
+            DBG_LOG << "SEC:" << CardMessage::maskedNumber(t.securityText) << securityPos[i]
+                    << security1[i] << security2[i];
             DBG_LOG << (t.step == Step::SecurityMatch ? "セキュリティ一致" : "セキュリティ不一致");
             break;
         }

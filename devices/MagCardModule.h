@@ -12,9 +12,11 @@ class LocalSocketIpcServer;
 // connects to /tmp/magcard.uds once per swipe and writes one "<magcard>"
 // message (core/CardMessage.h) with the track's characters, non-digits as
 // blanks. Each swipe is announced as the raw reader event, then checked:
-// a failed check character, a length of 0 or above 69, or a message that is
-// not a well-formed "<magcard>" document is refused with an error line and
-// the card NG sound (at most one a second) and gives no identification.
+// a failed check character, a length of 0 or above 69, or a message that
+// CardMessage::readMagCard refuses (larger than 4 KB, a DTD, an id that is
+// not a track) is refused with an error line and the card NG sound (at most
+// one a second) and gives no identification. The message is read as far as
+// it is readable XML: a message cut short still counts for what it holds.
 // Otherwise the track is the master card or the data-entry card when it holds
 // their number anywhere, else the employee number cut out by the first of
 // three configured layouts that accepts it; the outcome is the identification

@@ -3,9 +3,12 @@
 #include "CommandRunner.h"
 #include "DBTransaction.h"
 #include "Heartbeat.h"
+#include "HxRoot.h"
 #include "MyDebug.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
@@ -80,6 +83,33 @@ bool DB::openFile(QSqlDatabase& db, const QString& file)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     db.setDatabaseName(DBTransaction::uri(file));
     return db.open();
+}
+
+int DB::restrictFileModes()
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QDir folder(hxPath(QStringLiteral("../DB")));
+    const QStringList files
+        = folder.entryList({QStringLiteral("*.db"), QStringLiteral("*.db-journal"),
+                               QStringLiteral("*.db-wal"), QStringLiteral("*.db-shm")},
+            QDir::Files | QDir::Hidden);
+    int changed = 0;
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        const QFileDevice::Permissions now = file.permissions();
+        const QFileDevice::Permissions others = QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if ((now & ownerOnly) == ownerOnly && !(now & others))
+            continue;
+        if (file.setPermissions(ownerOnly)) {
+            IFO_LOG << "DB 所有者のみに制限:" << name;
+            ++changed;
+        } else {
+            ERR_LOG << "DB 権限変更失敗:" << name;
+        }
+    }
+    return changed;
 }
 
 int DB::toInt(const QVariant& v)

@@ -55,6 +55,13 @@ public:
     // The calling thread's connection name.
     static QString connectionName();
 
+    // Makes every database file of "../DB", and every journal beside one,
+    // readable and writable by its owner only: they hold stamps, names and
+    // credentials, and a file installed by an older release may be readable
+    // by anyone. SQLite gives a new journal the mode of its database. The
+    // number of files whose mode was changed.
+    static int restrictFileModes();
+
     // Text to integer the way every reader here sees it.
     static int toInt(const QVariant& v);
 

@@ -130,10 +130,18 @@ namespace
 QString cancelStatement(bool reason)
 {
     return QStringLiteral("UPDATE dakoku SET flag = 'D', send = 0 WHERE user_id = ? AND flag = ' ' "
-                          "AND insert_datetime >= ? AND insert_datetime < ? AND ")
+                          "AND insert_datetime >= ? AND insert_datetime <= ? AND ")
         + (reason ? QStringLiteral("kubun BETWEEN 2001 AND 2999")
                   : QStringLiteral("NOT (kubun BETWEEN 2001 AND 2999) AND "
                                    "NOT (kubun BETWEEN 501 AND 580)"));
+}
+
+// The cancel's user and window: the window's seconds up to and including the
+// current one, so that a second touch within the same second replaces the
+// first; a window of 0 seconds (or a setting that cannot be read) covers none.
+QVariantList cancelBounds(int user, qint64 now, int window)
+{
+    return {user, now - window, window > 0 ? now : now - window - 1};
 }
 
 } // namespace
@@ -142,7 +150,7 @@ bool DBDakoku::deleteDakokuLast(int user, bool reason)
 {
     const int window = secondsSetting(reason ? DoubleReasonSetting : DoubleStampSetting);
     const qint64 now = nowSecs();
-    return execWrite(cancelStatement(reason), {user, now - window, now});
+    return execWrite(cancelStatement(reason), cancelBounds(user, now, window));
 }
 
 bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime stamp)
@@ -173,10 +181,12 @@ bool DBDakoku::setDakokuAttempt(int user, const QList<int>& kinds, QDateTime sta
 
     return DBTransaction::run(File, [&](QSqlQuery& q) {
         if (ordinary
-            && !DBTransaction::exec(q, cancelStatement(false), {user, now - ordinaryWindow, now}))
+            && !DBTransaction::exec(
+                q, cancelStatement(false), cancelBounds(user, now, ordinaryWindow)))
             return false;
         if (reason
-            && !DBTransaction::exec(q, cancelStatement(true), {user, now - reasonWindow, now}))
+            && !DBTransaction::exec(
+                q, cancelStatement(true), cancelBounds(user, now, reasonWindow)))
             return false;
         for (const NewRow& r : rows)
             if (!DBTransaction::exec(q, QLatin1String(InsertRow),

@@ -89,7 +89,8 @@ public:
     // Cancels ("D", send 0) the user's normal rows stored in the last
     // "二重打刻有効秒数" seconds of every kind outside 2001-2999 and 501-580
     // (reason false), or in the last "二重事由有効秒数" seconds of the reason
-    // kinds 2001-2999 (reason true). Rows of the current second stay.
+    // kinds 2001-2999 (reason true), the current second included: a second
+    // stamp within one second replaces the first too.
     static bool deleteDakokuLast(int user, bool reason);
 
     // --- Upload -------------------------------------------------------------

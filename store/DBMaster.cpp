@@ -1,5 +1,6 @@
 #include "DBMaster.h"
 
+#include "CardMessage.h"
 #include "DB.h"
 #include "DBTransaction.h"
 #include "HxClock.h"
@@ -282,7 +283,8 @@ bool DBMaster::getUserByUserID(
         {userID}, &foundName, &foundAuth, &foundPassword);
     QString foundCard;
     const bool inCard = getCardIDByUserID(userID, &foundCard);
-    DBG_LOG << inMaster << inCard << userID << foundName << foundAuth << foundCard;
+    DBG_LOG << inMaster << inCard << userID << foundName << foundAuth
+            << CardMessage::maskedNumber(foundCard);
 
     const bool known = inMaster && inCard;
     if (name)
@@ -306,7 +308,8 @@ bool DBMaster::userRowByCardOrFinger(const QString& sql, const QString& key, int
     int foundAuth = -1;
     const bool known
         = found && getUserByUserID(id, &foundName, &foundAuth, &foundPassword, &foundCard);
-    DBG_LOG << found << known << foundID << foundName << foundAuth << foundCard;
+    DBG_LOG << found << known << foundID << foundName << foundAuth
+            << CardMessage::maskedNumber(foundCard);
 
     if (userID)
         *userID = known ? id : 0;

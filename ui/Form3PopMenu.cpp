@@ -1,6 +1,7 @@
 #include "Form3PopMenu.h"
 
 #include "BeepModule.h"
+#include "CardMessage.h"
 #include "DBSetting.h"
 #include "HxRoot.h"
 #include "Keypad.h"
@@ -443,7 +444,10 @@ void Form3PopMenu::readyVellum()
 
 void Form3PopMenu::onCardTouch(bool, QString cardID, int cardAuth, int, QString userName)
 {
-    PM_LOG << QStringLiteral("ID: %1 Type: %2 name: %3").arg(cardID).arg(cardAuth).arg(userName);
+    PM_LOG << QStringLiteral("ID: %1 Type: %2 name: %3")
+                  .arg(CardMessage::maskedCardId(cardID))
+                  .arg(cardAuth)
+                  .arg(userName);
     if (readyState != 2) {
         PM_LOG << L("非アクティブ");
         return;

@@ -3,11 +3,13 @@
 // bytes make. Besides staying inside memory, each must keep to the shape the
 // card modules rely on, and what the writers write the readers read back.
 //
+// A reader refuses a message only for its size, a DTD or an id that is not
+// a card's: everything else is read as far as its XML is readable.
+//
 // An input is a byte that chooses the reader (its lowest bit: IC or
 // magnetic), then the message. Under libFuzzer each message goes to the
-// reader it chooses: each reading builds a Qt XML reader whose allocations,
-// under the address sanitizer, cost more than the rest of a run, and a
-// message of one kind is refused by the other reader at its root. The corpus
+// reader it chooses: each reading builds Qt XML readers whose allocations,
+// under the address sanitizer, cost more than the rest of a run. The corpus
 // replay gives every message to both readers.
 #include "CardMessage.h"
 #include "LocalSocketText.h"
@@ -43,12 +45,24 @@ bool digitsAndBlanks(const QString& text)
     return true;
 }
 
+// The reasons a reader may give for refusing a message.
+void checkRefusal(const QString& text, const QString& why)
+{
+    if (why.startsWith(QLatin1String("too large")))
+        check(text.toUtf8().size() > CardMessage::MaxMessageBytes);
+    else if (why == QLatin1String("document type declaration"))
+        check(text.contains(QLatin1String("<!DOCTYPE")));
+    else
+        check(why.startsWith(QLatin1String("id")));
+}
+
 void checkIc(const QString& text)
 {
     CardMessage::IcCardFields ic;
     QString why;
     if (!CardMessage::readIcCard(text, &ic, &why)) {
         check(!why.isEmpty());
+        checkRefusal(text, why);
         return;
     }
     check(text.toUtf8().size() <= CardMessage::MaxMessageBytes);
@@ -115,6 +129,7 @@ void checkMag(const QString& text, const uint8_t* data, size_t size)
     QString why;
     if (!CardMessage::readMagCard(text, &mag, &why)) {
         check(!why.isEmpty());
+        checkRefusal(text, why);
         return;
     }
     check(digitsAndBlanks(mag.id));

@@ -1,5 +1,7 @@
 #include "MagcardSender.h"
 
+#include "CardMessage.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +30,8 @@ bool sendMagcard(const std::string& socketPath, const std::string& message)
         close(fd);
         return false;
     }
-    std::printf("Mag:%s\n", message.c_str());
+    // The track is shown masked, like every card number in a log.
+    std::printf("Mag:%s\n", CardMessage::maskedMessage(message).c_str());
     // A listener that went away must not end the service with SIGPIPE.
     const ssize_t n = send(fd, message.data(), message.size(), MSG_NOSIGNAL);
     if (n < 0)

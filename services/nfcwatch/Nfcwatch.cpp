@@ -1,5 +1,6 @@
 #include "Nfcwatch.h"
 
+#include "CardMessage.h"
 #include "CommandRunner.h"
 #include "HxRoot.h"
 #include "IccardMessage.h"
@@ -77,6 +78,12 @@ std::string uidHex(const CardLatch& latch, int slot)
 {
     const size_t n = latch.extra[slot][0] > 8 ? latch.extra[slot][0] : 8;
     return hex(latch.id[slot], n < CardLatch::SlotBytes ? n : CardLatch::SlotBytes);
+}
+
+// A card's number as the service's log shows it: its last four digits only.
+std::string shownId(const std::string& hexId)
+{
+    return CardMessage::maskedNumber(hexId);
 }
 
 QByteArray rooted(const std::string& path)
@@ -236,14 +243,14 @@ bool Nfcwatch::pollPass()
             s_error_cnt = 0;
             switch (takeFelicaReply(s_card, m_reply, m_replyLength)) {
             case ReadOutcome::Caught:
-                say("Catch FeliCa Card\n  IDm %s\n  PMM %s\n", hex(s_card.id[0], 8).c_str(),
-                    hex(s_card.extra[0], 8).c_str());
+                say("Catch FeliCa Card\n  IDm %s\n  PMM %s\n",
+                    shownId(hex(s_card.id[0], 8)).c_str(), hex(s_card.extra[0], 8).c_str());
                 send_card_event();
                 break;
             case ReadOutcome::Discord:
-                say("Discord FeliCa ID's!!\n  IDm %s, %s\n  PMM %s, %s\n", hex(s_card.id[0], 8).c_str(),
-                    hex(s_card.id[1], 8).c_str(), hex(s_card.extra[0], 8).c_str(),
-                    hex(s_card.extra[1], 8).c_str());
+                say("Discord FeliCa ID's!!\n  IDm %s, %s\n  PMM %s, %s\n",
+                    shownId(hex(s_card.id[0], 8)).c_str(), shownId(hex(s_card.id[1], 8)).c_str(),
+                    hex(s_card.extra[0], 8).c_str(), hex(s_card.extra[1], 8).c_str());
                 s_card.reset();
                 break;
             default:
@@ -260,12 +267,13 @@ bool Nfcwatch::pollPass()
     s_error_cnt = 0;
     switch (takeTypeAReply(s_card, m_reply, m_replyLength)) {
     case ReadOutcome::Caught:
-        say("Catch TypeA Card\n  ID(%d) %s\n", s_card.extra[0][0], uidHex(s_card, 0).c_str());
+        say("Catch TypeA Card\n  ID(%d) %s\n", s_card.extra[0][0],
+            shownId(uidHex(s_card, 0)).c_str());
         send_card_event();
         break;
     case ReadOutcome::Discord:
         say("Discord TypeA ID's!!\n  ID(%d, %d) %s, %s\n", s_card.extra[0][0], s_card.extra[1][0],
-            uidHex(s_card, 0).c_str(), uidHex(s_card, 1).c_str());
+            shownId(uidHex(s_card, 0)).c_str(), shownId(uidHex(s_card, 1)).c_str());
         s_card.reset();
         break;
     default:

@@ -6,6 +6,8 @@
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,4 +76,31 @@ TEST(BasicStartEndToEnd, TheClockScreenAppearsAndItsDigitsFollowTheClock)
         << "the digits did not change";
     expectScreen(vellum, QStringLiteral("clock-basic-0900"));
     EXPECT_TRUE(halvernx.running());
+}
+
+TEST(BasicStartEndToEnd, EveryDatabaseIsOwnerOnlyOnceItHasStarted)
+{
+    VellumProgram vellum;
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    // The files as an older release left them: readable by anyone.
+    const QDir folder(vellum.root().path(QStringLiteral("/HVX/app/DB")));
+    const QStringList names = folder.entryList({QStringLiteral("*.db")}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::setPermissions(
+            folder.filePath(name), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    HalvernXProgram halvernx(vellum.root());
+    halvernx.setClock(at(8, 59, 30));
+    halvernx.start({QStringLiteral("-Basic")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
+        << halvernx.log().right(2000).toStdString();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QFile::permissions(folder.filePath(name))
+                & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            ownerOnly);
+    }
 }

@@ -12,11 +12,13 @@
 #include "SettingRows.h"
 #include "VellumProgram.h"
 
+#include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stb/stb_image.h>
 
 namespace
@@ -165,6 +167,36 @@ protected:
             << vellum.root().calls().join(QLatin1Char('|')).toStdString();
     }
 
+    // The information line as it is on the glass now.
+    std::vector<uint16_t> infoLine()
+    {
+        const std::vector<uint16_t> f = vellum.frame();
+        std::vector<uint16_t> line;
+        for (int y = 124; y < 124 + 36; ++y)
+            for (int x = 29; x < 29 + 523; ++x)
+                line.push_back(frameAt(f, x, y));
+        return line;
+    }
+
+    // A new confirmation on the glass: the information line is the
+    // confirmation's and no longer what it was (`before`).
+    bool newConfirmationOnGlass(const std::vector<uint16_t>& before)
+    {
+        return QTest::qWaitFor([&] { return infoLine() != before; }, 10000)
+            && confirmationOnGlass();
+    }
+
+    // A stamp of `user` stored after the `stored`-th, and confirmed anew on
+    // the glass.
+    void expectStoredAndShown(const QString& user, int stored, const std::vector<uint16_t>& before)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return halvernx.countInLog(U("打刻保存 userID: ")) > stored; }, 20000))
+            << halvernx.log().right(3000).toStdString();
+        EXPECT_TRUE(halvernx.log().contains(U("打刻保存 userID: ") + user));
+        EXPECT_TRUE(newConfirmationOnGlass(before)) << "stamp of " << user.toStdString();
+    }
+
     VellumProgram vellum;
     HalvernXProgram halvernx{vellum.root()};
     int logFrom = 0;
@@ -267,4 +299,77 @@ TEST_F(StampEndToEnd, EveryConfirmedStampSurvivesAKillInTheMiddleOfABurst)
             EXPECT_LE(it.value(), loop + 1) << "stored twice in one start: " << it.key().toStdString();
     }
     EXPECT_FALSE(confirmedUsers.isEmpty()) << "no stamp was ever confirmed";
+}
+
+TEST_F(StampEndToEnd, AProgramThatOpensAndClosesTheScreenSocketStopsNoStamp)
+{
+    // The clock-in is selected again whenever the clock screen returns.
+    setSettingRow(U("出勤退勤モード"), 1);
+    ASSERT_TRUE(DBMaster::setUser(8, U("佐藤次郎"), 1));
+    ASSERT_TRUE(
+        DBMaster::setCard(QStringLiteral("0102030405060808"), QStringLiteral("FeliCa"), 8, 8));
+    ASSERT_TRUE(DBMaster::setUser(9, U("鈴木三郎"), 1));
+    ASSERT_TRUE(
+        DBMaster::setCard(QStringLiteral("0102030405060909"), QStringLiteral("FeliCa"), 8, 9));
+    startSelected();
+
+    std::vector<uint16_t> before = infoLine();
+    ASSERT_TRUE(halvernx.sendIcCard(kCard));
+    expectStoredAndShown(QStringLiteral("7"), 0, before);
+
+    // Any program of the terminal's user may open the screen's socket.
+    {
+        QLocalSocket stray;
+        stray.connectToServer(vellum.socketPath());
+        ASSERT_TRUE(stray.waitForConnected(5000));
+        stray.disconnectFromServer();
+    }
+    before = infoLine();
+    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0102030405060808")));
+    expectStoredAndShown(QStringLiteral("8"), 1, before);
+
+    // A card of nobody: its popup, and the clock screen back after it.
+    const int live = halvernx.countInLog(U("アクティブ化"));
+    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0A0B0C0D0E0F0001")));
+    ASSERT_TRUE(halvernx.waitForLog(U("不正ユーザ"))) << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return halvernx.countInLog(U("アクティブ化")) > live; }, 20000))
+        << halvernx.log().right(3000).toStdString();
+    EXPECT_FALSE(halvernx.log().contains(U("描画完了の応答なし")));
+
+    before = infoLine();
+    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0102030405060909")));
+    expectStoredAndShown(QStringLiteral("9"), 2, before);
+    const QList<QStringList> rows = stampRows();
+    ASSERT_EQ(rows.size(), 3);
+    for (const QStringList& r : rows)
+        EXPECT_EQ(r.at(3), QStringLiteral(" ")) << "every stamp live: " << r.at(0).toStdString();
+}
+
+TEST_F(StampEndToEnd, IdleCardConnectionsDoNotHoldACardBack)
+{
+    startSelected();
+    // Twenty peers of the card socket that connect and say nothing.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(vellum.root().path(QStringLiteral("/tmp/iccard.uds")));
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(halvernx.sendIcCard(kCard));
+    ASSERT_TRUE(halvernx.waitForLog(U("打刻保存 userID: 7")))
+        << halvernx.log().right(3000).toStdString();
+    expectStamped(7);
+    // The card was stored before any idle peer was given up: it did not
+    // wait behind them.
+    const QString log = halvernx.log();
+    const int givenUp = log.indexOf(QStringLiteral("no message"));
+    EXPECT_TRUE(givenUp < 0 || givenUp > log.indexOf(U("打刻保存 userID: 7")))
+        << log.right(3000).toStdString();
+    QList<QStringList> stamped;
+    DB::getInstance()->selectQueryBase(QStringLiteral("../DB/dakoku.db"),
+        QStringLiteral("SELECT stamptime FROM dakoku"), {}, &stamped);
+    ASSERT_EQ(stamped.size(), 1);
+    EXPECT_EQ(stamped.at(0).at(0).toLongLong(), kNow.toSecsSinceEpoch())
+        << "stored at its own time";
 }

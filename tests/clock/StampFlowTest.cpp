@@ -162,10 +162,14 @@ TEST_F(StampTest, ARepeatedStampInsideTheWindowCancelsThePreviousOne)
     struct Case {
         const char* name;
         qint64 after;
+        int secondColumn; // the category of the second touch
         QStringList flags;
+        QStringList kinds;
     } cases[] = {
-        {"inside the window", 30, {"D", " "}},
-        {"outside the window", 61, {" ", " "}},
+        {"inside the window", 30, 1, {"D", " "}, {"1", "102"}},
+        {"outside the window", 61, 1, {" ", " "}, {"1", "102"}},
+        {"the same card twice in one second", 0, 0, {"D", " "}, {"1", "1"}},
+        {"another category in the same second", 0, 1, {"D", " "}, {"1", "102"}},
     };
     setSettingRow(U("二重打刻有効秒数"), 60);
     for (const Case& c : cases) {
@@ -176,13 +180,14 @@ TEST_F(StampTest, ARepeatedStampInsideTheWindowCancelsThePreviousOne)
         touch(cell(0));
         yamada();
         HxClock::advanceMs(c.after * 1000);
-        touch(cell(1));
+        if (c.secondColumn != 0)
+            touch(cell(c.secondColumn));
         yamada();
         QStringList flags;
         for (const QStringList& r : clockdb::stamps())
             flags << r.at(2);
         EXPECT_EQ(flags, c.flags);
-        EXPECT_EQ(storedKinds(), (QStringList{"1", "102"}));
+        EXPECT_EQ(storedKinds(), c.kinds);
         clock.reset();
     }
 }

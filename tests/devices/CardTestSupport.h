@@ -45,8 +45,8 @@ public:
 namespace cards
 {
 
-// Long enough never to cut a healthy exchange short (the server itself waits
-// up to LocalSocketIpcServer::FirstBytesWaitMs for a silent peer).
+// Long enough never to cut a healthy exchange short (the server gives a silent
+// peer up after LocalSocketIpcServer::MessageWaitMs).
 constexpr int kPatienceMs = 10000;
 
 inline QByteArray bytes(const std::string& s)

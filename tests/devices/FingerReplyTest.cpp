@@ -3,9 +3,11 @@
 // the wrong length. Each case ends with a finger-placed status whose event
 // proves that nothing else came before it.
 #include "FingerTestSupport.h"
+#include "FvQueue.h"
 
 #include <climits>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace finger_test;
@@ -102,9 +104,29 @@ TEST_F(FingerReplyTest, RepliesThatAreOnlyReportedSignalNothing)
     }
 }
 
+namespace
+{
+// The trace lines of the queue code, gathered from the reader thread and
+// printed as they would be.
+std::mutex traceMutex;
+QStringList traceLines;
+void recordTrace(const char* line)
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    traceLines << QString::fromUtf8(line);
+    std::fputs(line, stdout);
+}
+bool traced(const QString& line)
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    return traceLines.contains(line);
+}
+} // namespace
+
 TEST_F(FingerReplyTest, MessagesNotMeantForTheClientAreDropped)
 {
-    // Each carries a finger-placed status; none may be taken for one.
+    // Each carries a finger-placed status; none may be taken for one, and
+    // none ends the reader: the status sent after it is still read.
     const QByteArray status = text(0, 2, 0, -1, -1);
     struct Case {
         const char* name;
@@ -115,6 +137,7 @@ TEST_F(FingerReplyTest, MessagesNotMeantForTheClientAreDropped)
         {"a request (type 1)", 1, status},
         {"type 3", 3, status},
         {"type 98", 98, status},
+        {"the end type 99", FvTypeEnd, status},
         {"the largest type", LONG_MAX, status},
         {"empty text", 2, QByteArray()},
         {"header only", 2, status.left(20)},
@@ -123,12 +146,18 @@ TEST_F(FingerReplyTest, MessagesNotMeantForTheClientAreDropped)
         {"as long as a queue takes", 2,
             status + QByteArray(int(FvQueueTextMax - FvPayloadSize), 'z')},
     };
+    fvSetTraceOutput(&recordTrace);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         ASSERT_TRUE(rig.fake.sendRaw(c.mtype, c.text));
         ASSERT_TRUE(rig.settle());
         EXPECT_EQ(rig.events.lines, QStringList{kSettled});
+        EXPECT_TRUE(rig.module->isReceiving());
+        // A message of a type nobody sends to the client is reported.
+        if (c.mtype != FvTypeToApp && c.mtype != FvTypeToService) {
+            EXPECT_TRUE(traced(QStringLiteral("message type %1 dropped\n").arg(c.mtype)));
+        }
     }
 }
 
@@ -183,25 +212,4 @@ TEST_F(FingerReplyTest, FingerEventsSwitchTheBacklightOnBeforeTheySignal)
     FingerModule::setBacklightHook(nullptr);
     wakeLog = nullptr;
     EXPECT_EQ(order, (QStringList{"backlight", "signal 0", "backlight", "signal 1"}));
-}
-
-TEST_F(FingerReplyTest, EndMessageStopsTheReaderAndLeavesLaterRepliesQueued)
-{
-    Rig rig;
-    // The answer to the client's version request is taken off the queue
-    // first: arriving after the end, it would stay there beside the status.
-    ASSERT_TRUE(rig.fake.waitForAnswers(1));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FakeFingerService::pending(rig.fake.replyQueue()) == 0; }, 10000));
-    ASSERT_TRUE(rig.module->isReceiving());
-    ASSERT_TRUE(rig.fake.sendRaw(FvTypeEnd, text(0, 0, 0, 0, 0)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.module->isReceiving(); }, 10000));
-
-    ASSERT_TRUE(rig.fake.sendStatus(2));
-    EXPECT_EQ(FakeFingerService::pending(rig.fake.replyQueue()), 1);
-    // The reader has ended: nothing can take the status off the queue, and
-    // the events it has already handed on have been delivered.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(rig.events.lines.isEmpty());
-    EXPECT_EQ(FakeFingerService::pending(rig.fake.replyQueue()), 1);
 }

@@ -18,6 +18,13 @@ QByteArray ic(const std::string& type, int len, const std::string& idHex)
     return bytes(CardMessage::writeIcCard(0x33, 0x0113, type, len, idHex));
 }
 
+// `message` followed by a comment that makes it `bytes` long.
+QByteArray padded(const QByteArray& message, int bytes)
+{
+    const int pad = bytes - message.size() - 7;
+    return message + "<!--" + QByteArray(pad, 'x') + "-->";
+}
+
 QString touchOf(bool ret, const QString& id, int auth, int user, const QString& name)
 {
     return CardEvents::touch(ret, id, auth, user, name);
@@ -66,26 +73,32 @@ TEST_F(ICCardModuleTest, MessagesThroughTheSocketGiveTheirEvents)
             {felicaRaw, felicaTouch}},
         {"XML declaration and blanks around", "<?xml version=\"1.0\"?>\n" + felica + "\n",
             {felicaRaw, felicaTouch}},
-        {"garbage", "not a message at all", {}},
-        {"garbage XML", "<iccard><type>FeliCa</len></iccard>", {}},
+        // Read as far as the XML is readable: what came before the first
+        // error counts, whatever follows it.
+        {"garbage: every field empty, raw event only", "not a message at all",
+            {CardEvents::raw("", "", "")}},
+        {"garbage XML: what came before the error", "<iccard><type>FeliCa</len></iccard>",
+            {CardEvents::raw("", "FeliCa", "")}},
         {"cut off after the id", "<iccard><type>FeliCa</type><len>8</len><id>0123456789abcdef</id>",
-            {}},
-        {"cut off inside the id", "<iccard><type>FeliCa</type><len>8</len><id>0123456", {}},
+            {felicaRaw, felicaTouch}},
+        {"cut off inside the id: no id", "<iccard><type>FeliCa</type><len>8</len><id>0123456",
+            {CardEvents::raw("", "FeliCa", "8")}},
         {"another root element", "<magcard><type>FeliCa</type><len>8</len><id>01</id></magcard>",
-            {}},
-        {"two messages in one connection", felica + ic("TypeA", 4, "04a1b2c3d4000000"), {}},
+            {CardEvents::raw("01", "FeliCa", "8"), touchOf(false, "01", 0, 0, "")}},
+        {"two messages in one connection: the first", felica + ic("TypeA", 4, "04a1b2c3d4000000"),
+            {felicaRaw, felicaTouch}},
+        {"an element inside the id: the text before it",
+            "<iccard><type>FeliCa</type><len>8</len><id>01<b/>23</id></iccard>",
+            {CardEvents::raw("01", "FeliCa", "8"), touchOf(false, "01", 0, 0, "")}},
+        // Refused, with no event at all.
         {"id that is not hexadecimal", ic("FeliCa", 8, "0123456789abcdeg"), {}},
         {"id of 34 hex digits", ic("FeliCa", 17, std::string(34, 'a')), {}},
-        {"an element inside the id",
-            "<iccard><type>FeliCa</type><len>8</len><id>01<b/>23</id></iccard>", {}},
         {"document type declaration",
             "<!DOCTYPE iccard [<!ENTITY x \"0123456789abcdef\">]>"
             "<iccard><type>FeliCa</type><len>8</len><id>&x;</id></iccard>",
             {}},
-        {"larger than a message can be",
-            "<iccard><type>FeliCa</type><len>8</len><id>0123456789abcdef</id><pad>"
-                + QByteArray(CardMessage::MaxMessageBytes, 'x') + "</pad></iccard>",
-            {}},
+        {"4 KB: read", padded(felica, CardMessage::MaxMessageBytes), {felicaRaw, felicaTouch}},
+        {"4 KB and one byte: refused", padded(felica, CardMessage::MaxMessageBytes + 1), {}},
         {"a peer that sends nothing", {}, {}, true},
     };
     for (const Case& c : cases) {
@@ -191,7 +204,9 @@ TEST_F(ICCardModuleTest, LogLinesShowOnlyTheLastFourCharactersOfACardNumber)
         {"empty type", ic("", 8, "0123456789abcdef"), "************CDEF"},
         {"empty len", "<iccard><type>FeliCa</type><len></len><id>0123456789abcdef</id></iccard>",
             "************CDEF"},
-        {"broken message", "<iccard><type>FeliCa</type><len>8</len><id>0123456789abcdef</id>",
+        {"message cut short", "<iccard><type>FeliCa</type><len>8</len><id>0123456789abcdef</id>",
+            {}},
+        {"refused message", "<!DOCTYPE iccard><iccard><id>0123456789abcdef</id></iccard>",
             "ICCared Message Error:"},
     };
     for (const Case& c : cases) {
@@ -204,8 +219,13 @@ TEST_F(ICCardModuleTest, LogLinesShowOnlyTheLastFourCharactersOfACardNumber)
         CardPeer peer(CardMessage::IcSocketPath);
         LogCapture log;
         exchange(peer, events, icMarker(), c.message);
-        for (const QByteArray& line : log.syslogLines()) {
-            const QString text = QString::fromUtf8(line).toUpper();
+        // Every line, of the system log and of standard error.
+        QStringList lines = log.stderrLines();
+        for (const QByteArray& line : log.syslogLines())
+            lines << QString::fromUtf8(line);
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+            const QString text = line.toUpper();
             EXPECT_FALSE(text.contains(kFeliCaCard)) << line.toStdString();
             EXPECT_FALSE(text.contains(QLatin1String("99999999AAAA1234"))) << line.toStdString();
         }

@@ -36,6 +36,13 @@ QString touchOf(bool ret, int auth, int user, const QString& name)
 }
 
 const QString kRefused = touchOf(false, 3, 0, QString());
+const QString kMasterTouch = touchOf(true, 2, 0, QString());
+
+// `message` followed by a comment that makes it `bytes` long.
+QByteArray padded(const QByteArray& message, int bytes)
+{
+    return message + "<!--" + QByteArray(bytes - message.size() - 7, 'x') + "-->";
+}
 
 // Start, end, security position, security numbers 1 and 2 of one layout.
 using Layout = std::array<int, 5>;
@@ -99,14 +106,14 @@ TEST_F(MagCardModuleTest, RefusedSwipesGiveNoIdentificationAndTheNgSound)
         {"len 70", mag(track70), {rawOf(QString::fromStdString(track70))}, 1},
         {"len not a number", magWithLen("abc", "123"), {CardEvents::raw("123", kMag, "abc")}, 1},
         {"len negative", magWithLen("-3", "123"), {CardEvents::raw("123", kMag, "-3")}, 1},
-        {"garbage XML", "<magcard><result>0</len></magcard>", {}, 1},
-        {"cut off", "<magcard><result>0</result><len>3</len><id>123</id>", {}, 1},
-        {"another root element", "<iccard><result>0</result><len>3</len><id>123</id></iccard>", {},
-            1},
+        {"garbage XML: the result before the error, no len", "<magcard><result>0</len></magcard>",
+            {CardEvents::raw("", kMag, "")}, 1},
         {"track with a letter", magWithLen("3", "1A3"), {}, 1},
-        {"two messages in one connection", mag("437261548") + mag("537261548"), {}, 1},
-        {"larger than a message can be", mag("1") + QByteArray(CardMessage::MaxMessageBytes, ' '),
+        {"document type declaration",
+            "<!DOCTYPE magcard [<!ENTITY x \"437261548\">]>"
+            "<magcard><result>0</result><len>9</len><id>&x;</id></magcard>",
             {}, 1},
+        {"4 KB and one byte", padded(mag("437261548"), CardMessage::MaxMessageBytes + 1), {}, 1},
         {"a peer that sends nothing", {}, {}, 0, true},
     };
     for (const Case& c : cases) {
@@ -119,6 +126,41 @@ TEST_F(MagCardModuleTest, RefusedSwipesGiveNoIdentificationAndTheNgSound)
         root->clearCalls();
         EXPECT_EQ(exchange(peer, events, magMarker(), c.message, c.silent), c.events);
         EXPECT_EQ(ngBuzzes(), c.ngSounds);
+    }
+}
+
+TEST_F(MagCardModuleTest, SwipesAreReadAsFarAsTheirXmlIsReadable)
+{
+    const QString master = QStringLiteral("437261548");
+    const QByteArray good = mag(master.toStdString());
+    struct Case {
+        const char* name;
+        QByteArray message;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"whole", good, {rawOf(master), kMasterTouch}},
+        {"cut off after the id", good.left(good.indexOf("</magcard>")),
+            {rawOf(master), kMasterTouch}},
+        {"two messages in one connection: the first", good + mag("1234"),
+            {rawOf(master), kMasterTouch}},
+        {"the elements inside another root, at any depth",
+            "<iccard><x><result>0</result></x><len>9</len><y><id>437261548</id></y></iccard>",
+            {rawOf(master), kMasterTouch}},
+        {"a later element replaces an earlier one",
+            "<magcard><result>-2</result><len>9</len><id>1</id><result>0</result>"
+            "<id>437261548</id></magcard>",
+            {rawOf(master), kMasterTouch}},
+        {"4 KB", padded(good, CardMessage::MaxMessageBytes), {rawOf(master), kMasterTouch}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCase();
+        MagCardModule module;
+        CardEvents events;
+        events.listen(&module);
+        CardPeer peer(CardMessage::MagSocketPath);
+        EXPECT_EQ(exchange(peer, events, magMarker(), c.message), c.events);
     }
 }
 
@@ -370,8 +412,16 @@ TEST_F(MagCardModuleTest, LogLinesNeverHoldAWholeTrack)
     LogCapture log;
     exchange(peer, events, magMarker(), mag(track));
     exchange(peer, events, magMarker(), magWithLen("3", "x" + QByteArray(track.c_str())));
+    // Every line, of the system log and of standard error: no eight
+    // characters of the track in a row.
+    QStringList lines = log.stderrLines();
     for (const QByteArray& line : log.syslogLines())
-        EXPECT_FALSE(line.contains(QByteArray(track.c_str()).mid(9))) << line.toStdString();
+        lines << QString::fromUtf8(line);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString whole = QString::fromStdString(track);
+    for (const QString& line : lines)
+        for (int at = 0; at + 8 <= whole.size(); ++at)
+            EXPECT_FALSE(line.contains(whole.mid(at, 8))) << line.toStdString();
 }
 
 TEST_F(MagCardModuleTest, ASecondModuleOpensNoSecondServer)

@@ -223,7 +223,7 @@ TEST_F(StampStore, DoubleStampCancelCoversTheOrdinaryKindsOfTheWindow)
         {"window start is included", 1, 60, 1, " ", 0, "D"},
         {"one second before the window", 1, 61, 1, " ", 0, " "},
         {"one second ago", 1, 1, 102, " ", 0, "D"},
-        {"stored in the current second", 1, 0, 1, " ", 0, " "},
+        {"stored in the current second", 1, 0, 1, " ", 0, "D"},
         {"already uploaded is sent again", 1, 5, 103, " ", 1709300000, "D"},
         {"being sent is sent again", 1, 5, 4, " ", 1, "D"},
         {"reason kind 2001", 1, 10, 2001, " ", 0, " "},
@@ -247,7 +247,7 @@ TEST_F(StampStore, ReasonCancelUsesItsOwnWindowAndKinds)
         {"window start is included", 1, 30, 2001, " ", 0, "D"},
         {"one second before the window", 1, 31, 2999, " ", 0, " "},
         {"inside", 1, 5, 2999, " ", 0, "D"},
-        {"stored in the current second", 1, 0, 2001, " ", 0, " "},
+        {"stored in the current second", 1, 0, 2001, " ", 0, "D"},
         {"ordinary kind", 1, 5, 1, " ", 0, " "},
         {"kind 2000", 1, 5, 2000, " ", 0, " "},
         {"lunch box", 1, 5, 501, " ", 0, " "},
@@ -256,16 +256,24 @@ TEST_F(StampStore, ReasonCancelUsesItsOwnWindowAndKinds)
     checkCancel(true, std::begin(cases), std::end(cases));
 }
 
-TEST_F(StampStore, AnUnreadableWindowCancelsNothing)
+TEST_F(StampStore, AnUnreadableOrZeroWindowCancelsNothing)
 {
     for (bool reason : {false, true}) {
-        SCOPED_TRACE(reason);
-        freshCase();
-        dropSettingRow(reason ? "二重事由有効秒数" : "二重打刻有効秒数");
-        const CancelCase cases[] = {
-            {"one second ago", 1, 1, reason ? 2001 : 1, " ", 0, " "},
-        };
-        checkCancel(reason, std::begin(cases), std::end(cases));
+        for (bool unreadable : {true, false}) {
+            SCOPED_TRACE(reason);
+            SCOPED_TRACE(unreadable ? "unreadable" : "0 seconds");
+            freshCase();
+            const char* setting = reason ? "二重事由有効秒数" : "二重打刻有効秒数";
+            if (unreadable)
+                dropSettingRow(setting);
+            else
+                setSettingRow(setting, 0);
+            const CancelCase cases[] = {
+                {"one second ago", 1, 1, reason ? 2001 : 1, " ", 0, " "},
+                {"this second", 1, 0, reason ? 2001 : 1, " ", 0, " "},
+            };
+            checkCancel(reason, std::begin(cases), std::end(cases));
+        }
     }
 }
 
@@ -366,14 +374,14 @@ TEST_F(StampStore, AFailingStatementUndoesTheWholeAttempt)
     }
 }
 
-TEST_F(StampStore, TheAttemptsOwnRowsAreNeverCancelledByItsCancel)
+TEST_F(StampStore, ASecondAttemptInTheSameSecondReplacesTheFirstButNotItsOwnRows)
 {
-    // Two attempts within one second: the second leaves the first alone, as
-    // rows of the current second are outside the window.
+    // Two attempts within one second: the second cancels the first, as the
+    // current second is inside the window, and keeps its own pair of rows.
     ASSERT_TRUE(DBDakoku::setDakokuAttempt(1, {1}, at("2024-03-02 10:00:00")));
     ASSERT_TRUE(DBDakoku::setDakokuAttempt(1, {4001}, at("2024-03-02 10:00:00")));
-    EXPECT_EQ(column(allRows(), 5), (QStringList{" ", " ", " "}));
-    // One second later both are cancelled by the next.
+    EXPECT_EQ(column(allRows(), 5), (QStringList{"D", " ", " "}));
+    // One second later the next cancels the pair.
     HxClock::advanceMs(1000);
     ASSERT_TRUE(DBDakoku::setDakokuAttempt(1, {102}, at("2024-03-02 10:00:01")));
     EXPECT_EQ(column(allRows(), 5), (QStringList{"D", "D", "D", " "}));

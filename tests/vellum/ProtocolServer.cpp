@@ -111,16 +111,25 @@ void ProtocolServer::connectClient()
     settle();
 }
 
+QLocalSocket& ProtocolServer::newestConnected()
+{
+    for (auto it = m_clients.rbegin(); it != m_clients.rend(); ++it)
+        if ((*it)->state() == QLocalSocket::ConnectedState)
+            return **it;
+    return *m_clients.back();
+}
+
 void ProtocolServer::disconnectClient()
 {
-    m_clients.back()->disconnectFromServer();
+    newestConnected().disconnectFromServer();
     settle();
 }
 
 void ProtocolServer::write(const QByteArray& bytes)
 {
-    m_clients.back()->write(bytes);
-    m_clients.back()->flush();
+    QLocalSocket& client = newestConnected();
+    client.write(bytes);
+    client.flush();
     settle();
 }
 

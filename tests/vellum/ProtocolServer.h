@@ -24,8 +24,9 @@ public:
 
     // A new client becomes the newest connection.
     void connectClient();
+    // The newest client still connected hangs up.
     void disconnectClient();
-    // One write of the newest client.
+    // One write of the newest client still connected.
     void write(const QByteArray& bytes);
     // A finger on (x, y) for `holdMs`, then lifted; ticks as the 80 ms timer would.
     void touch(int x, int y, int holdMs = 80);
@@ -37,6 +38,7 @@ public:
     static QStringList pendingAreas();
 
 private:
+    QLocalSocket& newestConnected();
     // Lets the event loop deliver what is under way in both directions: until
     // the server has taken every connection and hang-up, and no byte is left
     // in flight or unread on either side of any connection.

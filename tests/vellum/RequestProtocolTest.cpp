@@ -217,6 +217,12 @@ std::vector<ProtocolCase> protocolCases()
             tap(50, 50)},
         {"flash"}, {kReady, touchReply("A", 0)}, {"A 0,0 100x100", kBackground}});
 
+    cases.push_back({"a connection that comes and goes leaves the one before it served",
+        {write(request(act("New") + area("A", 0, 0, 100, 100) + act("Flash"))), kConnect,
+            kDisconnect, write(request(act("Flash"))), tap(50, 50)},
+        {"flash", "flash"}, {kReady + kReady + touchReply("A", 0), QString()},
+        {"A 0,0 100x100", kBackground}});
+
     return cases;
 }
 

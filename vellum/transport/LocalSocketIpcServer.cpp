@@ -44,17 +44,23 @@ void LocalSocketIpcServer::socket_new_connection()
             conn->deleteLater();
             continue;
         }
-        // Replies and reads move to the newest connection; the older one is
-        // only released when it closes.
-        if (m_current)
-            disconnect(
-                m_current, &QLocalSocket::readyRead, this, &LocalSocketIpcServer::socket_receive);
-        m_current = conn;
-        connect(conn, &QLocalSocket::readyRead, this, &LocalSocketIpcServer::socket_receive);
         connect(conn, &QLocalSocket::disconnected, this, &LocalSocketIpcServer::socket_delete);
+        m_open.append(conn);
+        serve(conn);
     }
-    // Bytes that came with the connection.
-    if (m_current && m_current->bytesAvailable() > 0)
+}
+
+void LocalSocketIpcServer::serve(QLocalSocket* conn)
+{
+    if (m_current)
+        disconnect(
+            m_current, &QLocalSocket::readyRead, this, &LocalSocketIpcServer::socket_receive);
+    m_current = conn;
+    if (!conn)
+        return;
+    connect(conn, &QLocalSocket::readyRead, this, &LocalSocketIpcServer::socket_receive);
+    // Bytes that came with the connection, or while another one was served.
+    if (conn->bytesAvailable() > 0)
         socket_receive();
 }
 
@@ -75,8 +81,16 @@ void LocalSocketIpcServer::socket_delete()
         return;
     conn->disconnect(this);
     conn->deleteLater();
-    if (conn == m_current)
-        m_current = nullptr;
+    m_open.removeAll(conn);
+    m_open.removeAll(nullptr);
+    if (conn != m_current)
+        return;
+    m_current = nullptr;
+    // A connection that came and went (any program may open the socket)
+    // must not leave the client before it unserved: the newest connection
+    // still open is served again, from what it wrote in the meantime.
+    if (!m_open.isEmpty())
+        serve(m_open.last());
 }
 
 int LocalSocketIpcServer::socket_send(const QString& text)

@@ -108,6 +108,48 @@ TEST(HxcrFrame, FramesGiveTheirResultAndIdText)
     }
 }
 
+TEST(HxcrFrame, ABurstIsReadFrameByFrame)
+{
+    // 0000001001 and 0000001002 are the demo cards' tracks; the first one's
+    // check character is 0x7F, the sentinel.
+    const Bytes card1001 = frame("0000001001");
+    const Bytes card1002 = frame("0000001002");
+    ASSERT_EQ(card1001.back(), 0x7F);
+    auto without = [](Bytes b, size_t at) {
+        b.erase(b.begin() + long(at));
+        return b;
+    };
+    const struct Case {
+        const char* name;
+        Bytes burst;
+        std::vector<Outcome> outcomes;
+    } cases[] = {
+        {"a check character of 0x7F among good frames", card1001 + card1002 + frame("123"),
+            {{0, "0000001001"}, {0, "0000001002"}, {0, "123"}}},
+        {"a frame that lost its check character: the sentinel in its place starts the next",
+            without(card1002, card1002.size() - 1) + frame("123") + card1001,
+            {{-2, ""}, {0, "123"}, {0, "0000001001"}}},
+        {"a frame that lost its check character of 0x7F",
+            without(card1001, card1001.size() - 1) + frame("123") + frame("456"),
+            {{0, "0000001001"}, {0, "123"}, {0, "456"}}},
+        {"a frame that lost its end sentinel", without(frame("123"), 4) + card1001 + frame("9"),
+            {{-2, ""}, {0, "0000001001"}, {0, "9"}}},
+        {"a frame that lost a character", without(frame("1234"), 3) + frame("55") + card1002,
+            {{-2, ""}, {0, "55"}, {0, "0000001002"}}},
+        {"an empty track after a failed frame", frame("123", 0x01) + frame("") + frame("7"),
+            {{-2, ""}, {0, ""}, {0, "7"}}},
+        {"a failed frame after a check character of 0x7F is reported",
+            card1001 + frame("123", 0x01) + frame("8"),
+            {{0, "0000001001"}, {-2, "0000001001"}, {0, "8"}}},
+        {"trailing zeros after a check character of 0x7F", card1001 + Bytes{0, 0, 0} + frame("42"),
+            {{0, "0000001001"}, {0, "42"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(poll({c.burst}), c.outcomes);
+    }
+}
+
 TEST(HxcrFrame, FailedCheckLeavesTheLastGoodText)
 {
     EXPECT_EQ(

@@ -157,9 +157,13 @@ TEST(HxcrdProgram, PrintsTheCheckTheIdAndEachMessageSent)
         QStringList swipe;
         QByteArray lines;
     } cases[] = {
+        // Card numbers show their last four characters only.
         {{"123"},
-            "\nc = 4f , sum = 4f\n>> 123 <<\n"
-            "Mag:<magcard><result>0</result><len>3</len><id>123</id></magcard>\n"},
+            "\nc = 4f , sum = 4f\n>> *** <<\n"
+            "Mag:<magcard><result>0</result><len>3</len><id>***</id></magcard>\n"},
+        {{"0000001001"},
+            "\nc = 7f , sum = 7f\n>> ******1001 <<\n"
+            "Mag:<magcard><result>0</result><len>10</len><id>******1001</id></magcard>\n"},
         {{"--bad-check", "123"},
             "\nc = 4e , sum = 4f\nhxcrMain :: Check Sum Error\n"
             "Mag:<magcard><result>-2</result><len>0</len><id></id></magcard>\n"},

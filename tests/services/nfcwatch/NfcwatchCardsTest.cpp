@@ -1,5 +1,6 @@
 // The service end to end: the staged program, the simulated reader and the
 // application's end of the card socket.
+#include "CardMessage.h"
 #include "NfcwatchProgram.h"
 
 #include <ostream>
@@ -7,6 +8,12 @@
 using namespace nfcwatch_test;
 
 namespace {
+
+// A card number as the service's log shows it: its last four digits.
+QString shown(const char* id)
+{
+    return QString::fromStdString(CardMessage::maskedNumber(std::string(id)));
+}
 
 const QString kMessageA = felicaMessage(QString::fromLatin1(kIdmA));
 const QString kMessageB = felicaMessage(QString::fromLatin1(kIdmB));
@@ -20,7 +27,9 @@ TEST(NfcwatchCards, FelicaCardPresentedSendsOneMessage)
     ASSERT_TRUE(nfc.waitForMessages(1)) << nfc.output().toStdString();
     EXPECT_EQ(nfc.messages.first(), kMessageA);
     EXPECT_TRUE(nfc.output().contains(QStringLiteral("Catch FeliCa Card\n  IDm %1\n  PMM %2\n")
-                                          .arg(QLatin1String(kIdmA), QLatin1String(kPmmA))));
+                                          .arg(shown(kIdmA), QLatin1String(kPmmA))))
+        << nfc.output().toStdString();
+    EXPECT_FALSE(nfc.output().contains(QLatin1String(kIdmA)));
 }
 
 TEST(NfcwatchCards, CardHeldOnTheReaderIsNotReportedAgain)
@@ -76,7 +85,9 @@ TEST_P(NfcwatchTypeACards, MessageCarriesTheWholeUidAndItsLength)
     ASSERT_TRUE(nfc.waitForMessages(1)) << nfc.output().toStdString();
     EXPECT_EQ(nfc.messages.first(), typeAMessage(c.length, QString::fromLatin1(c.id)));
     EXPECT_TRUE(nfc.output().contains(
-        QStringLiteral("Catch TypeA Card\n  ID(%1) %2\n").arg(c.length).arg(QLatin1String(c.id))));
+        QStringLiteral("Catch TypeA Card\n  ID(%1) %2\n").arg(c.length).arg(shown(c.id))))
+        << nfc.output().toStdString();
+    EXPECT_FALSE(nfc.output().contains(QLatin1String(c.id)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,9 +111,9 @@ TEST(NfcwatchCards, DifferentFelicaCardsInConsecutiveReadsAreNotReported)
     // B, read twice after the disagreement, is the first card reported.
     ASSERT_TRUE(nfc.waitForMessages(1));
     EXPECT_EQ(nfc.messages, QStringList({kMessageB}));
-    EXPECT_TRUE(nfc.output().contains(QStringLiteral("Discord FeliCa ID's!!\n  IDm %1, %2\n  PMM %3, %4\n")
-                                          .arg(QLatin1String(kIdmA), QLatin1String(kIdmB),
-                                               QLatin1String(kPmmA), QLatin1String(kPmmB))))
+    EXPECT_TRUE(nfc.output().contains(
+        QStringLiteral("Discord FeliCa ID's!!\n  IDm %1, %2\n  PMM %3, %4\n")
+            .arg(shown(kIdmA), shown(kIdmB), QLatin1String(kPmmA), QLatin1String(kPmmB))))
         << nfc.output().toStdString();
 }
 
@@ -117,8 +128,8 @@ TEST(NfcwatchCards, TypeAUidsThatDifferOnlyPastTheirEighthByteAreDifferentCards)
 
     ASSERT_TRUE(nfc.waitForMessages(1));
     EXPECT_EQ(nfc.messages, QStringList({typeAMessage(10, QString::fromLatin1(second))}));
-    EXPECT_TRUE(nfc.output().contains(
-        QStringLiteral("Discord TypeA ID's!!\n  ID(10, 10) %1, %2\n").arg(QLatin1String(first), QLatin1String(second))))
+    EXPECT_TRUE(nfc.output().contains(QStringLiteral("Discord TypeA ID's!!\n  ID(10, 10) %1, %2\n")
+                                          .arg(shown(first), shown(second))))
         << nfc.output().toStdString();
 }
 
