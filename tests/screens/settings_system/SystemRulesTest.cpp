@@ -1,6 +1,10 @@
 // The rules of the system settings pages as tables: the entries of each list
 // per operating mode, their titles and greying, the checks of the first
 // page's editor, the sound picker's grid and choice, the reboot hour.
+#include "Form4Settei1System1.h"
+#include "Form4Settei2System2.h"
+#include "Form4Settei8System3.h"
+#include "ModeGuard.h"
 #include "System1Rules.h"
 #include "System2Rules.h"
 #include "System3Rules.h"
@@ -110,6 +114,17 @@ TEST(SystemRules, TitlesOfKnownAndUnknownIds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(c.title(QString::fromLatin1(c.id)), U(c.want));
+    }
+    // The screens answer through the same tables, in every mode.
+    for (XSystem::_xmode mode : {XSystem::Basic, XSystem::Velto}) {
+        SCOPED_TRACE(mode);
+        ModeGuard guard(mode);
+        EXPECT_EQ(Form4Settei1System1::GetTitle(QStringLiteral("07")), U("時計画面"));
+        EXPECT_EQ(Form4Settei1System1::GetTitle(QStringLiteral("00")), U("出勤日替時刻"));
+        EXPECT_EQ(Form4Settei1System1::GetTitle(QStringLiteral("99")), QStringLiteral("99"));
+        EXPECT_EQ(Form4Settei2System2::GetTitle(QStringLiteral("12")), U("作業別時間集計"));
+        EXPECT_EQ(Form4Settei2System2::GetTitle(QStringLiteral("x")), QStringLiteral("x"));
+        EXPECT_EQ(Form4Settei8System3::GetTitle(QStringLiteral("04")), U("リブート時間帯"));
     }
 }
 

@@ -105,6 +105,10 @@ TEST_F(SystemSettingsOnVellum, TheOverlapRefusalLooksAsItsReferencePicture)
 TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
 {
     setSettingRow(U("カード読取OK音"), -1);
+    setSettingRow(U("リブート機能"), 1);
+    setSettingRow(U("リブート時間帯"), 180);
+    // A serial number whose reboot offset is 1062 s (17 min 42 s).
+    vellum.root().writeFile(QStringLiteral("/sim/eeprom"), "SN=00002418\n");
     HalvernXProgram halvernx(vellum.root());
     halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
     halvernx.start({QStringLiteral("-Basic")});
@@ -142,8 +146,16 @@ TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
     ASSERT_TRUE(expectScreen("Form4Settei2System2::Form4Settei2System2", &at));
     EXPECT_EQ(settingValue(U("カード読取OK音")), 1);
 
-    // Next: システム初期設定3; Back: the settings top menu.
+    // Next: システム初期設定3; the reboot hour's editor shows the reboot time
+    // in force, this terminal's offset included; its Cancel, then Back to the
+    // settings top menu.
     vellum.tap(620 + 41, 14 + 25);
+    ASSERT_TRUE(expectScreen("Form4Settei8System3::Form4Settei8System3", &at));
+    vellum.tap(40 + 280, 234 + 20);
+    ASSERT_TRUE(expectScreen("Form4Settei8Shosai::Form4Settei8Shosai", &at));
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("03:17:42"), 20000, at))
+        << halvernx.log().right(3000).toStdString();
+    vellum.tap(493 + 189 + 28, 81 + 86 + 58);
     ASSERT_TRUE(expectScreen("Form4Settei8System3::Form4Settei8System3", &at));
     vellum.tap(700 + 41, 14 + 25);
     ASSERT_TRUE(expectScreen("Form3SetteiMenu::setBgItems", &at));
