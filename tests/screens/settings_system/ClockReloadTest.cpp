@@ -69,3 +69,36 @@ TEST_F(ClockReloadTest, TheRebootHourSavedOnItsEditorIsArmedWhenTheClockScreenRe
     EXPECT_EQ(after.time().hour(), 4);
     EXPECT_EQ(after.date(), HxClock::now().date().addDays(1));
 }
+
+TEST_F(ClockReloadTest, TheClockScreenShowsTheMenuColumnStoredByExec)
+{
+    for (const char* name : {"個人別勤務照会", "アラート照会", "シフト確認"})
+        setSettingRow(U(name), 1);
+    const QList<int> before = {2, 3, 4, 7, 1, -1, -1};
+    for (int s = 0; s < 7; ++s)
+        setSettingRow(QStringLiteral("時計画面メニュー%1").arg(s), before.at(s));
+    startClock();
+
+    clock->moveToMenu(34, nullptr, MenuModes::Normal);
+    ASSERT_EQ(className(), QStringLiteral("Form4Settei5TokeiMenu"));
+    // Only the alert buttons and the personal inquiry, in that order.
+    for (const char* id : {"Bar03", "Bar04", "Bar07", "Bar02", "Bar08", "Bar09", "Bar02", "Enter"})
+        touch(QString::fromLatin1(id));
+    vellum.drain();
+    touch(QStringLiteral("Exec"));
+    EXPECT_EQ(className(), QString());
+    const QString r = vellum.nextRequestWhere(
+        [](const QString& q) { return q.contains(QLatin1String("<action>New</action>")); });
+    ASSERT_FALSE(r.isEmpty()) << "the clock screen was not drawn again";
+    const SentRequest drawn = parseRequest(r);
+    QStringList column;
+    QList<int> ys;
+    for (const SentItem& i : drawn.items) {
+        if (i.id.mid(1).startsWith(QLatin1String("_BG_100")) && i.x == 575) {
+            column << i.id.mid(1);
+            ys << i.y;
+        }
+    }
+    EXPECT_EQ(column, (QStringList{"_BG_10008", "_BG_10009", "_BG_10002", "_BG_10001"}));
+    EXPECT_EQ(ys, (QList<int>{20, 67, 114, 20 + 47 * 6}));
+}

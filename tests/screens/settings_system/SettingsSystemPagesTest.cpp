@@ -11,7 +11,7 @@ TEST(SettingsSystemPages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerSettingsSystemPages();
-    const QList<int> built = {25, 26, 27, 28, 29, 44, 45};
+    const QList<int> built = {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 44, 45};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))

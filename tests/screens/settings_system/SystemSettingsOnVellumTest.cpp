@@ -3,6 +3,7 @@
 // HalvernX and used with a finger.
 #include "Form4Settei1Shosai.h"
 #include "Form4Settei1System1.h"
+#include "Form4Settei5TokeiMenu.h"
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "RecordingSwitchboard.h"
@@ -159,5 +160,84 @@ TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
     ASSERT_TRUE(expectScreen("Form4Settei8System3::Form4Settei8System3", &at));
     vellum.tap(700 + 41, 14 + 25);
     ASSERT_TRUE(expectScreen("Form3SetteiMenu::setBgItems", &at));
+    EXPECT_TRUE(halvernx.running());
+}
+
+TEST_F(SystemSettingsOnVellum, TheClockMenuEditorLooksAsItsReferencePicture)
+{
+    for (const char* name : {"個人別勤務照会", "個人別実績照会", "日別勤務照会", "シフト確認"})
+        setSettingRow(U(name), 1);
+    setSettingRow(U("アラート照会"), 0);
+    const QList<int> stored = {8, 0, -1, -1, -1, -1, 1};
+    for (int s = 0; s < 7; ++s)
+        setSettingRow(QStringLiteral("時計画面メニュー%1").arg(s), stored.at(s));
+    connectLabel();
+    QSignalSpy ready(label, &MyLabel::ready);
+    auto* editor = new Form4Settei5TokeiMenu(&board, MenuModes::Normal);
+    board.screen = editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 1; }, kPatienceMs));
+    // The log box marked in the preview; アラート個人 stays chosen while its
+    // switch is off, greyed.
+    vellum.tap(530 + 73, 114 + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 2; }, kPatienceMs));
+    EXPECT_EQ(editor->getSelectedMenuItem(), QStringLiteral("00"));
+    compare("tokei-menu-preview");
+}
+
+TEST_F(SystemSettingsOnVellum, AMenuReorderedWithAFingerShowsOnTheClockScreen)
+{
+    for (const char* name : {"個人別勤務照会", "個人別実績照会", "日別勤務照会", "シフト確認",
+             "アラート照会", "食券の印刷"})
+        setSettingRow(U(name), 1);
+    const QList<int> shipped = {2, 3, 4, 7, 1, -1, -1};
+    for (int s = 0; s < 7; ++s)
+        setSettingRow(QStringLiteral("時計画面メニュー%1").arg(s), shipped.at(s));
+    HalvernXProgram halvernx(vellum.root());
+    halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    halvernx.start({QStringLiteral("-Basic")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
+        << halvernx.log().right(2000).toStdString();
+    int at = halvernx.log().size();
+    auto tapAndWait = [&](int x, int y, const char* logText) {
+        vellum.tap(x, y);
+        const bool found = halvernx.waitForLog(QString::fromUtf8(logText), 20000, at, &at);
+        EXPECT_TRUE(found) << logText << "\n" << halvernx.log().right(3000).toStdString();
+        return found;
+    };
+    vellum.hold(30, 30, 3500);
+    vellum.hold(790, 30, 3500);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3SetteiMenu::setBgItems"), 20000, at, &at));
+
+    // 弁当設定 (Basic mode), then Next twice: the inquiry and print
+    // settings, the clock-screen menu editor.
+    ASSERT_TRUE(tapAndWait(39 + 107, 126 + 38 * 3 + 20, "Form4Settei3Bento::Form4Settei3Bento"));
+    ASSERT_TRUE(
+        tapAndWait(620 + 41, 14 + 25, "Form4Settei4SyokaiInsatsu::Form4Settei4SyokaiInsatsu"));
+    ASSERT_TRUE(tapAndWait(620 + 41, 14 + 25, "Form4Settei5TokeiMenu::Form4Settei5TokeiMenu"));
+
+    // Unchoose the four stored buttons, choose アラート個人 and 打刻履歴.
+    const struct {
+        int x, y;
+    } bars[] = {{25, 100}, {25, 141}, {25, 182}, {245, 182}, {25, 223}, {245, 100}};
+    for (const auto& b : bars)
+        ASSERT_TRUE(tapAndWait(b.x + 107, b.y + 17, "targetID:"));
+    // The arrow; once its new preview is on the glass (the log box where
+    // the column had a gap, two reads agreeing), Exec.
+    const uint16_t gap = frameAt(vellum.frame(), 530 + 73, 240);
+    ASSERT_TRUE(tapAndWait(467 + 22, 125 + 89, "SelectedID:"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<uint16_t> now = vellum.frame();
+            return frameAt(now, 530 + 73, 240) != gap && now == vellum.frame();
+        },
+        kPatienceMs));
+    vellum.tap(708 + 27, 215 + 58);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, at))
+        << halvernx.log().right(3000).toStdString();
+    QList<int> slots7;
+    for (int s = 0; s < 7; ++s)
+        slots7 << settingValue(QStringLiteral("時計画面メニュー%1").arg(s));
+    EXPECT_EQ(slots7, (QList<int>{8, 0, -1, -1, -1, -1, 1}));
+    compare("clock-menu-after-exec");
     EXPECT_TRUE(halvernx.running());
 }
