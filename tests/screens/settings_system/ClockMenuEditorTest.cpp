@@ -42,9 +42,8 @@ protected:
     }
     Form4Settei5TokeiMenu* openEditor()
     {
-        return open<Form4Settei5TokeiMenu>([](QObject* parent) {
-            return new Form4Settei5TokeiMenu(parent, MenuModes::Normal);
-        });
+        return open<Form4Settei5TokeiMenu>(
+            [](QObject* parent) { return new Form4Settei5TokeiMenu(parent, MenuModes::Normal); });
     }
     // The preview column of the last full drawing: ids top to bottom, with
     // their y and picture.
@@ -103,7 +102,8 @@ TEST_F(ClockMenuEditorTest, CandidatesFollowTheModeAndTheirSwitches)
         {"Basic, a switch above 1 is on", XSystem::Basic, {{"シフト確認", 2}},
             {"Bar02", "Bar03", "Bar04", "Bar08", "Bar09", "Bar00", "Bar05", "Bar07"}, "お弁当"},
         {"Velto follows the stamp inquiries", XSystem::Velto,
-            {{"個人別勤務照会", 0}, {"個人別打刻照会", 1}, {"日別勤務照会", 1}, {"日別打刻照会", 0}},
+            {{"個人別勤務照会", 0}, {"個人別打刻照会", 1}, {"日別勤務照会", 1},
+                {"日別打刻照会", 0}},
             {"Bar02", "Bar03", "Bar08", "Bar09", "Bar00", "Bar06", "Bar07"}, "通信"},
     };
     for (const auto& c : cases) {
@@ -142,7 +142,8 @@ TEST_F(ClockMenuEditorTest, TheStoredOrderIsShownAndChoicesWaitForTheArrow)
     EXPECT_EQ(p.ids, ids("02 03 04 07 01"));
     EXPECT_EQ(p.ys, (QList<int>{80, 114, 148, 182, 284}));
     EXPECT_EQ(chosenIn(first),
-        (QStringList{U("個人別勤務照会"), U("個人別実績照会"), U("日別勤務照会"), U("シフト確認")}));
+        (QStringList{
+            U("個人別勤務照会"), U("個人別実績照会"), U("日別勤務照会"), U("シフト確認")}));
 
     // Chosen on the left: a partial redraw, the preview as it was.
     tap(QStringLiteral("Bar08"));
