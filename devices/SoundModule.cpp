@@ -69,10 +69,15 @@ Q_PID SoundModule::playForce(QString path, SoundModule::Dist dist)
     return startPlayer(kPlaySound, path);
 }
 
-Q_PID SoundModule::play(QString path, SoundModule::Dist dist)
+bool SoundModule::isChimePlaying()
 {
     const CommandResult ps = CommandRunner::run(QStringLiteral("ps"), {}, kPsWaitMs);
-    if (QString::fromLocal8Bit(ps.out).contains(QLatin1String("hvx_play_chime"))) {
+    return QString::fromLocal8Bit(ps.out).contains(QLatin1String("hvx_play_chime"));
+}
+
+Q_PID SoundModule::play(QString path, SoundModule::Dist dist)
+{
+    if (isChimePlaying()) {
         // A chime is never cut off by an ordinary sound; the sound is dropped.
         ERR_LOG << "サウンドバッティング？";
         return -1;

@@ -23,6 +23,10 @@ public:
     static Q_PID play(QString path, SoundModule::Dist dist);
     static Q_PID playForce(QString path, SoundModule::Dist dist);
     static void stop();
+    // Whether the chime player is running (the process list names it); a
+    // list that cannot be read counts as no chime. The stop program ends
+    // every player, so a caller that ends only a sound of its own asks first.
+    static bool isChimePlaying();
     static void setVolume(int value);
     static void applySystemVolume(int level);
     static void setSystemVolume();

@@ -106,6 +106,22 @@ TEST_F(SoundModuleTest, ForcedSoundStopsARunningChime)
     EXPECT_FALSE(chimeListed());
 }
 
+TEST_F(SoundModuleTest, OnlyARunningChimePlayerCountsAsAChime)
+{
+    longPlayers();
+    EXPECT_FALSE(SoundModule::isChimePlaying()) << "nothing plays";
+    ASSERT_EQ(SoundModule::playForce(kSound, SoundModule::DistInternal), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return CommandRunner::run(QStringLiteral("ps"), {}).out.contains("hvx_play_sound"); },
+        10000));
+    EXPECT_FALSE(SoundModule::isChimePlaying()) << "an ordinary sound is no chime";
+    ASSERT_EQ(SoundModule::playChime(kSound, SoundModule::DistInternal), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chimeListed(); }, 10000));
+    EXPECT_TRUE(SoundModule::isChimePlaying());
+    SoundModule::stop();
+    EXPECT_FALSE(SoundModule::isChimePlaying());
+}
+
 TEST_F(SoundModuleTest, MissingPlayerIsReportedAsNotStarted)
 {
     for (const char* player : {"hvx_play_sound", "hvx_play_chime"})
