@@ -1,6 +1,7 @@
 #include "DBBento.h"
 
 #include "DB.h"
+#include "DBDakoku.h"
 #include "DBSetting.h"
 #include "DBTransaction.h"
 #include "Heartbeat.h"
@@ -572,4 +573,56 @@ void DBBento::checkBentoOrder(bool init)
     deletePastOrder();
     offset = 0;
     earlyBase = 0;
+}
+
+bool DBBento::setOrders(int date, unsigned int orderTime, int userId,
+    const QList<OrderItem>& items, bool printed, const QDateTime& stampTime)
+{
+    if (items.isEmpty())
+        return false;
+    const qint64 t = orderTime;
+    const bool stamped = stampTime.isValid();
+    // The stamps' business dates read settings, which needs the lock itself.
+    QList<uint> stampDates;
+    if (stamped)
+        for (const OrderItem& item : items)
+            stampDates << DBDakoku::toDakokuDate(stampTime, item.kubun);
+    const QString insertOrder = QStringLiteral(
+        "INSERT INTO [order] (button_code, date, page_code, pos_code, user_id, kubun, "
+        "timestamp_order, timestamp_print, timestamp_close, timestamp_dakoku) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
+    auto orderValues = [&](const OrderItem& item) -> QVariantList {
+        return {item.buttonCode, date, item.window, item.pos, userId, item.kubun, t,
+            printed ? t : 0, stamped ? t : 0};
+    };
+    bool result = false;
+    if (!stamped) {
+        QList<DBStatement> statements;
+        for (const OrderItem& item : items)
+            statements.append({insertOrder, orderValues(item)});
+        result = DBTransaction::run(File, statements);
+    } else {
+        DBSession session(File);
+        if (!session.isOpen())
+            return false;
+        QSqlDatabase& db = session.db();
+        if (!beginTwoFileTransaction(db))
+            return false;
+        bool ok = true;
+        {
+            QSqlQuery q(db);
+            for (int i = 0; ok && i < items.size(); ++i)
+                ok = DBTransaction::exec(q, insertOrder, orderValues(items.at(i)))
+                    && DBTransaction::exec(q,
+                        QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
+                                       "date, stamptime, kubun, flag, send) "
+                                       "VALUES (?, ?, ?, ?, ?, ' ', 0)"),
+                        {userId, t, stampDates.at(i), stampTime.toSecsSinceEpoch(),
+                            items.at(i).kubun});
+        }
+        result = endTwoFileTransaction(db, ok);
+    }
+    if (result)
+        syncAfterWrite();
+    return result;
 }
