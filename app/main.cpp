@@ -1,3 +1,4 @@
+#include "AlertsBentoPages.h"
 #include "DB.h"
 #include "DBSetting.h"
 #include "Form1Clock.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     // process runs.
     registerInquiryPages();
     registerRegistrationPages();
+    registerAlertsBentoPages();
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.
