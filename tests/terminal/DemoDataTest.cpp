@@ -7,6 +7,7 @@
 
 #include "DemoData.h"
 #include "CardMessage.h"
+#include "DBBento.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
 #include "DBSetting.h"
@@ -145,6 +146,47 @@ TEST_F(DemoDataTest, TheClockScreenPreselectsInAndOutSoACardStampsAtOnce)
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->page_code, 0);
     EXPECT_FALSE(preset->need_mastercard);
+}
+
+TEST_F(DemoDataTest, LunchBoxesCanBeOrderedAllDayFromTheClockMenu)
+{
+    // Windows that follow one another from 00:00 to 23:59, each with buttons.
+    QList<QStringList> buttons;
+    ASSERT_TRUE(DBBento::getBento(&buttons));
+    int covered = 0;
+    for (int w = 0; w < 4; ++w) {
+        SCOPED_TRACE(w);
+        int start = -1;
+        int end = -1;
+        ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("弁当受付時間帯%1(開始)").arg(w + 1), &start));
+        ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("弁当受付時間帯%1(終了)").arg(w + 1), &end));
+        if (start < 0)
+            continue;
+        EXPECT_EQ(start, covered);
+        EXPECT_GE(end, start);
+        covered = end + 1;
+        int inWindow = 0;
+        for (const QStringList& b : buttons) {
+            inWindow += b.value(1).toInt() == w ? 1 : 0;
+            EXPECT_GE(b.value(3).toInt(), 500);
+            EXPECT_LE(b.value(3).toInt(), 599);
+        }
+        EXPECT_GT(inWindow, 0);
+    }
+    EXPECT_EQ(covered, 24 * 60);
+    // お弁当 (5) stands in the menu column before the menu button (1) ends it.
+    QList<int> menu;
+    for (int slot = 0; slot < 7; ++slot) {
+        int value = -1;
+        DBSetting::getSetting(QStringLiteral("時計画面メニュー%1").arg(slot), &value);
+        menu << value;
+        if (value == 1)
+            break;
+    }
+    EXPECT_TRUE(menu.contains(5)) << "menu slots read:" << menu.size();
+    int tickets = 0;
+    ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("食券の印刷"), &tickets));
+    EXPECT_EQ(tickets, 1);
 }
 
 } // namespace
