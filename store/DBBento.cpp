@@ -626,3 +626,41 @@ bool DBBento::setOrders(int date, unsigned int orderTime, int userId,
         syncAfterWrite();
     return result;
 }
+
+DBBento::CancelResult DBBento::deleteOldOnes(
+    int date, int userId, const QMap<QString, int>& units)
+{
+    const QString pending = QStringLiteral(
+        "FROM [order] WHERE date = ? AND button_code = ? AND user_id = ? "
+        "AND timestamp_print = 0 AND timestamp_close = 0 AND timestamp_dakoku = 0");
+    bool enough = true;
+    const bool ok = DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (auto it = units.constBegin(); it != units.constEnd(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            const QVariantList key{date, it.key(), userId};
+            if (!DBTransaction::exec(q, QStringLiteral("SELECT COUNT(*) ") + pending, key)
+                || !q.next())
+                return false;
+            const int count = q.value(0).toInt();
+            q.finish();
+            if (count < it.value()) {
+                DBG_LOG << "削除対象不足" << it.key() << count << it.value();
+                enough = false;
+                return false;
+            }
+            if (!DBTransaction::exec(q,
+                    QStringLiteral("DELETE FROM [order] WHERE rowid IN (SELECT rowid ") + pending
+                        + QStringLiteral(" ORDER BY timestamp_order, rowid LIMIT ?)"),
+                    key + QVariantList{it.value()})
+                || q.numRowsAffected() != it.value())
+                return false;
+        }
+        return true;
+    });
+    if (ok) {
+        syncAfterWrite();
+        return Cancelled;
+    }
+    return enough ? CancelFailed : NotPending;
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,15 @@ public:
     static bool getOrderUserTotal(int date, int window, int userId, QList<QStringList>* rows);
     static bool deletableOldOne(int date, QString buttonCode, int userId);
     static bool deleteOldOne(int date, QString buttonCode, int userId);
+    // How a cancellation of several orders ended.
+    enum CancelResult {
+        Cancelled, // every unit asked for is gone
+        NotPending, // a code has fewer pending orders than asked for: nothing removed
+        CancelFailed, // a statement failed: nothing removed
+    };
+    // Removes, in one transaction, the user's oldest pending orders of a
+    // date: for each button code as many as its count.
+    static CancelResult deleteOldOnes(int date, int userId, const QMap<QString, int>& units);
 
     // Close markers.
     static bool existsOrderClose(int date, int window);

@@ -1,5 +1,6 @@
 // One identification's lunch-box orders, with their early stamps, stored in
-// one transaction over both files: all of them or none.
+// one transaction over both files, and a cancellation of several of them:
+// all of them or none.
 #include "BentoTestUtil.h"
 #include "DB.h"
 #include "LogCapture.h"
@@ -145,4 +146,53 @@ TEST_F(OrderSets, EarlyOrdersWithoutTheStampFileFailAndStoreNothing)
     // Without early send the stamp file is not needed.
     EXPECT_TRUE(DBBento::setOrders(day(0), uint(at(0, 9, 5)), 7, twoBoxes(), false, QDateTime()));
     EXPECT_EQ(allOrders().size(), 2);
+}
+
+TEST_F(OrderSets, CancellingRemovesEveryUnitAskedForOrNothing)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, int> units;
+        const char* trigger; // a failing delete, or null
+        DBBento::CancelResult result;
+        QStringList left; // buttons of user 7 left, oldest first
+    };
+    // User 7: 2001 twice (the older printed), 2002 twice, 2003 stamped; user 8: 2002.
+    const Case cases[] = {
+        {"all pending", {{"2002", 2}}, nullptr, DBBento::Cancelled, {"2001", "2001", "2003"}},
+        {"oldest pending first", {{"2001", 1}, {"2002", 1}}, nullptr, DBBento::Cancelled,
+            {"2001", "2002", "2003"}},
+        {"one printed among those asked for", {{"2001", 2}}, nullptr, DBBento::NotPending,
+            {"2001", "2001", "2002", "2002", "2003"}},
+        {"a stamped one", {{"2002", 1}, {"2003", 1}}, nullptr, DBBento::NotPending,
+            {"2001", "2001", "2002", "2002", "2003"}},
+        {"fewer pending than asked for", {{"2002", 3}}, nullptr, DBBento::NotPending,
+            {"2001", "2001", "2002", "2002", "2003"}},
+        {"a delete failing half way", {{"2001", 1}, {"2002", 2}},
+            "CREATE TRIGGER f BEFORE DELETE ON [order] WHEN OLD.button_code = '2002' "
+            "BEGIN SELECT RAISE(ABORT, 'forced failure'); END",
+            DBBento::CancelFailed, {"2001", "2001", "2002", "2002", "2003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        ASSERT_TRUE(DBBento::setOrder("2001", day(0), uint(at(0, 8, 0)), 0, 1, 7, 501, true, false, false));
+        order(day(0), 0, 7, 501, false, uint(at(0, 8, 1)), "2001");
+        order(day(0), 0, 7, 502, false, uint(at(0, 8, 2)), "2002");
+        order(day(0), 0, 7, 502, false, uint(at(0, 8, 3)), "2002");
+        order(day(0), 0, 7, 503, true, uint(at(0, 8, 4)), "2003");
+        order(day(0), 0, 8, 502, false, uint(at(0, 8, 5)), "2002");
+        if (c.trigger)
+            runSql(Bento, c.trigger);
+        root->clearCalls();
+        EXPECT_EQ(DBBento::deleteOldOnes(day(0), 7, c.units), c.result);
+        QStringList left;
+        for (const QStringList& r : rowsOf(Bento,
+                 "SELECT button_code FROM [order] WHERE user_id = 7 ORDER BY timestamp_order"))
+            left << r.value(0);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(rowsOf(Bento, "SELECT COUNT(*) FROM [order] WHERE user_id = 8").value(0).value(0), "1");
+        EXPECT_EQ(root->calls().contains("sync"), c.result == DBBento::Cancelled);
+        EXPECT_TRUE(mutexFree());
+    }
 }
