@@ -107,6 +107,14 @@ bool BentoRules::closeOffered(bool orderDateToday, int now, const Window& w, boo
     return orderDateToday && w.start <= now && now <= w.end && !closed;
 }
 
+bool BentoRules::cancelOffered(
+    bool earlySend, bool ticketPrinting, bool orderDateToday, bool outOfTime, bool closed)
+{
+    if (earlySend || ticketPrinting)
+        return false;
+    return !orderDateToday || (!outOfTime && !closed);
+}
+
 BentoRules::Tab BentoRules::tabOf(const Window& w, bool closed, bool selected)
 {
     Tab t;
@@ -160,6 +168,47 @@ BentoRules::Box BentoRules::storedWithoutTicket()
 BentoRules::Box BentoRules::stored(const QString& userName)
 {
     return {L("受付"), L("%1さんの").arg(userName), L("弁当を受付けました")};
+}
+
+BentoRules::Box BentoRules::cancelAsk()
+{
+    return {L("注文取消"), L("注文を取り消します。よろしいですか？"), QString()};
+}
+
+BentoRules::Box BentoRules::cancelRefused()
+{
+    return {L("注文取消"), L("注文の取消ができないものが"), L("含まれています")};
+}
+
+BentoRules::Box BentoRules::cancelFailed()
+{
+    return {L("注文取消"), L("注文の取消に失敗しました"), L("もう一度、取消処理を行なってください")};
+}
+
+BentoRules::Box BentoRules::cancelled(const QString& userName)
+{
+    return {L("注文取消"), L("%1さんの").arg(userName), L("弁当を取り消しました")};
+}
+
+BentoRules::Box BentoRules::closedBy(const QString& userName)
+{
+    return {L("締切"), L("%1さんが").arg(userName), L("締め切りました")};
+}
+
+QString BentoRules::identifyLine(bool finger)
+{
+    return finger ? L("指静脈を読み取らせてください") : L("カードを読み取らせてください");
+}
+
+QString BentoRules::checkMessage(bool finger)
+{
+    return finger ? L("確認取消しをタッチして、指静脈を読み取らせてください。")
+                  : L("確認取消しをタッチして、カードを読み取らせてください。");
+}
+
+QString BentoRules::closeMessage(bool finger)
+{
+    return finger ? L("指静脈を読み取らせてください。") : L("カードを読み取らせてください。");
 }
 
 QDate BentoRules::shownMonth(const QDate& today, int monthOffset)

@@ -75,6 +75,12 @@ public:
     // while the window is not closed.
     static bool closeOffered(bool orderDateToday, int now, const Window& w, bool closed);
 
+    // "CancelOrder" is offered unless orders are stamped early or tickets
+    // printed (neither can be undone here), or, for today's orders, the window
+    // is outside its time or closed.
+    static bool cancelOffered(
+        bool earlySend, bool ticketPrinting, bool orderDateToday, bool outOfTime, bool closed);
+
     // How a tab looks: a touch area unless its start is unset; the disabled
     // picture when closed or when start equals end.
     struct Tab {
@@ -99,6 +105,17 @@ public:
     static Box storeFailed();
     static Box storedWithoutTicket();
     static Box stored(const QString& userName);
+    // Cancelling and closing.
+    static Box cancelAsk();
+    static Box cancelRefused();
+    static Box cancelFailed();
+    static Box cancelled(const QString& userName);
+    static Box closedBy(const QString& userName);
+    // The prompt of checking and closing: its box's line 1 and the message
+    // under it, for a finger or a card.
+    static QString identifyLine(bool finger);
+    static QString checkMessage(bool finger);
+    static QString closeMessage(bool finger);
 
     // One day of the order calendar: its cell, picture and touch id (empty
     // when it cannot be picked) and the grey level of its number.

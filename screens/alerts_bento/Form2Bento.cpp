@@ -226,11 +226,19 @@ void Form2Bento::clickMyLabel(MyLabel* obj, QString id)
         }
     }
     if (id == QLatin1String("Pop_Yes")) {
-        updateScreenNew();
+        if (bentoMode == CancelOrder)
+            tryDeleteBento();
+        else
+            updateScreenNew();
         return;
     }
     if (id == QLatin1String("Pop_No")) {
-        bentoMode = Ordering;
+        if (bentoMode == CancelOrder) {
+            bentoMode = CheckCancel;
+            loadBentoUserSum();
+        } else {
+            bentoMode = Ordering;
+        }
         updateScreenNew();
         return;
     }
@@ -244,6 +252,10 @@ void Form2Bento::onCardTouch(bool ret, QString cardID, int cardAuth, int userID,
     if (!ret && cardAuth != 0) {
         ERR_LOG << "不正ユーザ" << ret << cardID << cardAuth << userID << userName;
         BeepModule::playBuzzerNG();
+        return;
+    }
+    if (bentoMode == CheckCancel || bentoMode == CloseOrder) {
+        identifyForMode(ret, userID, userName);
         return;
     }
     if (bentoMode != Ordering)
@@ -277,6 +289,8 @@ void Form2Bento::onTimeoutClose()
 {
     DBG_LOG << "close.";
     closeTimer->stop();
+    if (bentoMode == CheckCancel && !userName.isEmpty())
+        loadBentoUserSum();
     updateScreenNew();
 }
 
@@ -302,22 +316,15 @@ void Form2Bento::selectPage(const QString& id)
     updateScreenNew();
 }
 
-void Form2Bento::selectButton(const QString& id)
-{
-    if (id == QLatin1String("Order")) {
-        bentoMode = Ordering;
-        updateScreenNew();
-    } else if (id == QLatin1String("Calendar")) {
-        bentoMode = Calendar;
-        moveToCalendar();
-    }
-}
-
 void Form2Bento::selectBento(const QString& code)
 {
     // Only the items of the window on the grid take taps.
     if (!hasBento(code)) {
         DBG_LOG << "弁当なし:" << code;
+        return;
+    }
+    if (bentoMode == CheckCancel) {
+        countCancel(code);
         return;
     }
     const PageItem page = getPage(currentPage);
@@ -447,24 +454,3 @@ void Form2Bento::onBack()
     updateScreenNew();
 }
 
-// ---------------------------------------------------------------------------
-// Counts of the check and totals modes
-
-void Form2Bento::loadBentoUserSum()
-{
-    QList<QStringList> rows;
-    DBBento::getOrderUserTotal(int(orderDate), currentPage, userID, &rows);
-    orderCount.clear();
-    cancelCount.clear();
-    for (const QStringList& r : rows)
-        orderCount[r.value(0)] = r.value(1).toInt();
-}
-
-void Form2Bento::loadBentoSum()
-{
-    QList<QStringList> rows;
-    DBBento::getOrderTotal(int(orderDate), currentPage, &rows);
-    orderCount.clear();
-    for (const QStringList& r : rows)
-        orderCount[r.value(0)] = r.value(1).toInt();
-}

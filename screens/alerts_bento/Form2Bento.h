@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class FingerModule;
 class Form2BentoCalendar;
@@ -126,9 +127,16 @@ private:
     void moveToCalendar();
     void clearSelection();
 
-    // --- Modes of checking, cancelling, totals and closing ---------------------------
+    // --- Modes of checking, cancelling, totals and closing (Form2BentoModes.cpp) ------
     void loadBentoUserSum();
     void loadBentoSum();
+    void identifyForMode(bool ret, int userID, const QString& userName);
+    void countCancel(const QString& code);
+    bool cancelOffered() const;
+    void tryDeleteBento();
+    void tryCloseBento();
+    bool closeBento();
+    void clearCounts();
 
     // --- Fields, in the order of the screen's description ------------------------------
     bool active = true;

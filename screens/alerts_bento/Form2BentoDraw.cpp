@@ -34,6 +34,10 @@ void Form2Bento::updateScreenNew()
     myLabel->setClear();
     setBackground();
     myLabel->setCopy();
+    // Checking keeps the items out of the saved copy (a badge that runs out
+    // must leave no frame behind), so they are drawn over it here.
+    if (bentoMode == CheckCancel)
+        setForeground();
     myLabel->setFlash();
 }
 
@@ -126,6 +130,13 @@ void Form2Bento::setBgActionButton()
 
 void Form2Bento::setBgCancelButton()
 {
+    ItemPainter paint(myLabel, &item);
+    const bool offered = cancelOffered();
+    paint.area(active && offered ? QStringLiteral("CancelOrder") : QString(), 275, 364, 119, 41,
+        offered ? kButtonNormal : kButtonDisabled);
+    paint.text(L("取消"), 335, 374, 20, 1, ItemPainter::White);
+    paint.area(active ? QStringLiteral("Order") : QString(), 405, 364, 119, 41, kButtonNormal);
+    paint.text(L("戻る"), 465, 374, 20, 1, ItemPainter::White);
 }
 
 void Form2Bento::setPageItems()

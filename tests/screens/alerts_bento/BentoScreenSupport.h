@@ -12,6 +12,7 @@
 #include "HxClock.h"
 #include "ICCardModule.h"
 #include "MasterRows.h"
+#include "MyTimer.h"
 #include "RecordingSwitchboard.h"
 #include "ScreenTestBed.h"
 #include "SettingRows.h"
@@ -131,10 +132,17 @@ protected:
     {
         using namespace bentotest;
         HxClock::set(at(9, 0));
+        // The process's scheduler takes the settable clock's moves for clock
+        // jumps; it starts counting from here.
+        MyTimer::getInstance()->unlockTimer();
         ScreenTest::SetUp();
         setSettingRow(U("タッチ音量"), 1);
         setSettingRow(U("ブザー音量"), 3);
         BeepModule::setSystemVolume();
+        // The backlight stays lit whatever the clock jumps do: a touch on a
+        // dark screen would only wake it.
+        setSettingRow(U("バックライト点灯時間"), 0);
+        MyTimer::getInstance()->stopBacklight();
         setWindow(0, 8 * 60, 10 * 60 + 30);
         setWindow(1, 11 * 60, 13 * 60);
         exec(QStringLiteral("../DB/panel.db"), QStringLiteral("DELETE FROM panel"));
@@ -156,6 +164,7 @@ protected:
         board.screen = nullptr;
         ScreenTest::TearDown();
         HxClock::useSystemClock();
+        MyTimer::getInstance()->unlockTimer();
     }
 
     // Opens the screen; its first drawing read back.

@@ -3,7 +3,9 @@
 // from the clock screen's menu, down to the meal ticket and to orders that
 // survive the program being killed in the middle of a burst.
 #include "BentoScreenSupport.h"
+#include "DBBento.h"
 #include "DBMaster.h"
+#include "GlassSupport.h"
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "PrinterTestSupport.h"
@@ -13,7 +15,6 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
-#include <stb/stb_image.h>
 
 using namespace bentotest;
 
@@ -46,53 +47,6 @@ void expectLooksAs(VellumProgram& vellum, const QString& name)
     compareWithGolden(png, name, W, H, 16, [](long) { return long(0.005 * W * H); });
 }
 
-// A few pixels of a picture under ../Parts, as 565 on the glass.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    uint16_t at565(int x, int y) const
-    {
-        const unsigned char* p = &rgba[size_t(y * w + x) * 4];
-        return uint16_t(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-    }
-};
-Picture load(const QString& path)
-{
-    Picture pic;
-    int n = 0;
-    unsigned char* data = stbi_load(path.toLocal8Bit().constData(), &pic.w, &pic.h, &n, 4);
-    if (data) {
-        pic.rgba.assign(data, data + size_t(pic.w * pic.h * 4));
-        stbi_image_free(data);
-    }
-    return pic;
-}
-bool near565(uint16_t a, uint16_t b)
-{
-    auto d = [](int x, int y) { return std::abs(x - y); };
-    return d(a >> 11, b >> 11) <= 2 && d((a >> 5) & 63, (b >> 5) & 63) <= 4 && d(a & 31, b & 31) <= 2;
-}
-
-// Waits until the picture (below ../Parts) stands at (x, y) on the glass:
-// Vellum takes a request's touch areas with its pictures, so a tap waits for
-// them.
-bool onGlass(VellumProgram& vellum, const QString& part, int x, int y)
-{
-    const Picture pic = load(vellum.root().path(QStringLiteral("/HVX/app/Parts/") + part));
-    if (pic.w < 8 || pic.h < 8)
-        return false;
-    const int probes[][2] = {{2, 2}, {pic.w / 2, pic.h / 2}, {pic.w - 3, pic.h - 3}};
-    return QTest::qWaitFor(
-        [&] {
-            const std::vector<uint16_t> f = vellum.frame();
-            for (const auto& p : probes)
-                if (!near565(frameAt(f, x + p[0], y + p[1]), pic.at565(p[0], p[1])))
-                    return false;
-            return true;
-        },
-        10000);
-}
-
 // The centre of a grid item.
 QPoint itemCentre(int pos)
 {
@@ -107,6 +61,7 @@ protected:
     void SetUp() override
     {
         HxClock::set(at(9, 0));
+        MyTimer::getInstance()->unlockTimer();
         vellum.start();
         ASSERT_TRUE(vellum.waitForSocket());
         addMenu();
@@ -120,6 +75,7 @@ protected:
         board.screen = nullptr;
         MyLabelTestAccess::restart();
         HxClock::useSystemClock();
+        MyTimer::getInstance()->unlockTimer();
     }
     // Runs `step` and waits for the drawing it sends to be on the glass.
     void drawn(const std::function<void()>& step)
@@ -155,6 +111,20 @@ TEST_F(Form2BentoOnVellum, ItemsChosenABoxAndTheCalendarLookAsTheirReferences)
     expectLooksAs(vellum, QStringLiteral("bento-calendar"));
 }
 
+TEST_F(Form2BentoOnVellum, CheckingOnesOrdersLooksAsItsReference)
+{
+    masterrows::addEmployee(7, U("山田"), 1, kCard);
+    for (const char* code : {"2000", "2000", "2000", "2005"})
+        ASSERT_TRUE(DBBento::setOrder(QString::fromLatin1(code), int(midnight()),
+            uint(at(8, 0).toSecsSinceEpoch()), 0, code[3] - '0', 7, 501, false, false, false));
+    drawn([&] { board.screen = new Form2Bento(&board); });
+    click(QStringLiteral("CheckCancel"));
+    drawn([&] { Q_EMIT ICCardModule::getInstance()->cardTouch(true, kCard, 0, 7, U("山田")); });
+    // One unit of 幕の内 tapped for cancelling: its badge counts down.
+    click(QStringLiteral("2000"));
+    expectLooksAs(vellum, QStringLiteral("bento-check"));
+}
+
 // HalvernX on the real GUI server, its clock frozen inside window 0, the
 // lunch-box button in the first place of the clock screen's menu.
 class BentoInHalvernX : public ::testing::Test
@@ -162,6 +132,11 @@ class BentoInHalvernX : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // This process's own scheduler would take an earlier test's clock for
+        // a jump and run the lunch-box window driver on this root: its clock
+        // stands still with HalvernX's.
+        HxClock::set(at(9, 0));
+        MyTimer::getInstance()->unlockTimer();
         vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
         vellum.start();
         ASSERT_TRUE(vellum.waitForSocket());
@@ -178,11 +153,11 @@ protected:
         halvernx.start({QStringLiteral("-Basic")});
         ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, logFrom))
             << halvernx.log().right(3000).toStdString();
-        ASSERT_TRUE(onGlass(vellum, U("時計/ボタン/お弁当.png"), 575, 20));
+        ASSERT_TRUE(glass::onGlass(vellum, U("時計/ボタン/お弁当.png"), 575, 20));
         vellum.tap(677, 43);
         ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Bento::Form2Bento"), 20000, logFrom))
             << halvernx.log().right(3000).toStdString();
-        ASSERT_TRUE(onGlass(vellum, U("弁当/タブ選択.png"), 20, 72));
+        ASSERT_TRUE(glass::onGlass(vellum, U("弁当/タブ選択.png"), 20, 72));
     }
     // Taps the items at these grid places, each once the screen took the last.
     void choose(const QList<int>& positions, const QStringList& codes)
@@ -196,6 +171,12 @@ protected:
                 << halvernx.log().right(3000).toStdString();
             logFrom = end;
         }
+    }
+
+    void TearDown() override
+    {
+        HxClock::useSystemClock();
+        MyTimer::getInstance()->unlockTimer();
     }
 
     VellumProgram vellum;
@@ -260,7 +241,7 @@ TEST_F(BentoInHalvernX, EveryConfirmedOrderSurvivesAKillInTheMiddleOfABurstWhole
                 << halvernx.log().right(3000).toStdString();
             // The confirmation's box closes by itself before the next order.
             ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Bento::onTimeoutClose"), 20000, end, &end));
-            ASSERT_TRUE(onGlass(vellum, U("弁当/タブ選択.png"), 20, 72));
+            ASSERT_TRUE(glass::onGlass(vellum, U("弁当/タブ選択.png"), 20, 72));
             logFrom = end;
         }
         ++next;
