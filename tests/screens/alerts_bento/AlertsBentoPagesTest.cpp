@@ -11,7 +11,7 @@ TEST(AlertsBentoPages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerAlertsBentoPages();
-    const QList<int> built = {8};
+    const QList<int> built = {8, 21, 22};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))
