@@ -7,6 +7,7 @@
 
 #include "DemoData.h"
 #include "CardMessage.h"
+#include "DBAlert.h"
 #include "DBBento.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
@@ -187,6 +188,43 @@ TEST_F(DemoDataTest, LunchBoxesCanBeOrderedAllDayFromTheClockMenu)
     int tickets = 0;
     ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("食券の印刷"), &tickets));
     EXPECT_EQ(tickets, 1);
+}
+
+TEST_F(DemoDataTest, EveryEmployeeHasAlertsOfBothKindsListedFromTheMenu)
+{
+    bool result = false;
+    bool prevention = false;
+    for (const DemoEmployee& e : demo.employees()) {
+        SCOPED_TRACE(e.name.toStdString());
+        QList<DBAlert::AlertItem> listed;
+        ASSERT_TRUE(DBAlert::getAlertShown(QString::number(e.id), &listed));
+        for (const DBAlert::AlertItem& a : listed)
+            (a.type == 0 ? result : prevention) = true;
+        // Shown already: a stamp confirms as before, with no alert popup.
+        QList<DBAlert::AlertItem> unseen;
+        DBAlert::getAlert(e.id, 10, &unseen);
+        EXPECT_TRUE(unseen.isEmpty());
+    }
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(prevention);
+    QList<DBAlert::AlertItem> all;
+    ASSERT_TRUE(DBAlert::getAlertShownByGroupCode(QStringLiteral("-1"), &all));
+    EXPECT_GT(all.size(), 10) << "the group list pages";
+    QList<int> menu;
+    for (int slot = 0; slot < 7; ++slot) {
+        int value = -1;
+        DBSetting::getSetting(QStringLiteral("時計画面メニュー%1").arg(slot), &value);
+        menu << value;
+        if (value == 1)
+            break;
+    }
+    EXPECT_TRUE(menu.contains(8));
+    EXPECT_TRUE(menu.contains(9));
+    for (const char* name : {"アラート照会", "アラート照会印刷"}) {
+        int value = 0;
+        ASSERT_TRUE(DBSetting::getSetting(QString::fromUtf8(name), &value));
+        EXPECT_EQ(value, 1) << name;
+    }
 }
 
 } // namespace
