@@ -1,3 +1,4 @@
+#include "AlertsBentoPages.h"
 #include "DB.h"
 #include "DBSetting.h"
 #include "Form1Clock.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     registerInquiryPages();
     registerRegistrationPages();
     registerSettingsSystemPages();
+    registerAlertsBentoPages();
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.

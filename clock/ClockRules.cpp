@@ -326,10 +326,11 @@ QList<MenuSlot> menuColumn(const std::function<int(int slot)>& slotValue, bool v
     return out;
 }
 
-QList<TicketLine> ticketLines(int layout, int copies, const QDate& date, int userID,
-    const QString& userName, const QStringList& items)
+QList<TicketLine> ticketLines(int layout, int copies, const QDate& issueDate,
+    const QDate& orderDate, int userID, const QString& userName, const QStringList& items)
 {
-    const QString d = date.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString issued = issueDate.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString d = orderDate.toString(QStringLiteral("yyyy/MM/dd"));
     QList<TicketLine> out;
     auto line = [&](const QString& text, int flags, int feed) {
         out << TicketLine{text, flags, feed, false};
@@ -341,7 +342,7 @@ QList<TicketLine> ticketLines(int layout, int copies, const QDate& date, int use
     for (int copy = 0; copy < copies; ++copy) {
         const QString header = copy == 0 ? L("【食　券】\n") : L("      【食　券】(控え)\n");
         if (layout == 0) {
-            line(L("発行日%1\n").arg(d), 16, 2);
+            line(L("発行日%1\n").arg(issued), 16, 2);
             line(QStringLiteral("%1\n").arg(d), 10, 10);
             line(QStringLiteral("%1\n").arg(userID), 10, 10);
             line(QStringLiteral("%1\n").arg(userName), 10, 10);
@@ -351,13 +352,13 @@ QList<TicketLine> ticketLines(int layout, int copies, const QDate& date, int use
             line(QStringLiteral("%1\n").arg(d), 10, 10);
             line(QStringLiteral("%1\n").arg(userName), 10, 10);
             itemLines();
-            line(L("発行日 %1\n").arg(d), 16, 0);
+            line(L("発行日 %1\n").arg(issued), 16, 0);
         } else {
             line(header, 10, 10);
             line(L("%1 分\n").arg(d), 2, 0);
             itemLines();
             line(QStringLiteral("%1\n").arg(userName), 10, 10);
-            line(L("発行日 %1\n").arg(d), 16, 0);
+            line(L("発行日 %1\n").arg(issued), 16, 0);
         }
         line(QStringLiteral("\n\n\n"), 0, 0);
         line(QStringLiteral("\n\n\n"), 0, 0);

@@ -126,7 +126,10 @@ struct TicketLine {
 // Every line of the ticket of one order: `copies` copies (the second marked
 // as the counterfoil except in layout 0), cut between them; the final cut is
 // left to the caller, which makes it only when the printer reports no error.
-QList<TicketLine> ticketLines(int layout, int copies, const QDate& date, int userID,
-    const QString& userName, const QStringList& items);
+// The issue date follows "発行日", the order date (the day the lunch boxes are
+// for) stands alone or before "分". Layouts 0 and 1 as numbered, any other
+// value the third.
+QList<TicketLine> ticketLines(int layout, int copies, const QDate& issueDate,
+    const QDate& orderDate, int userID, const QString& userName, const QStringList& items);
 
 } // namespace ClockRules

@@ -86,6 +86,19 @@ public:
     using ExitHandler = void (*)(int code);
     static void setExitHandler(ExitHandler handler);
 
+    // --- Lunch boxes, shared with the ordering screen ---------------------------
+    // time_t of today's local midnight: the order date of today's orders.
+    static unsigned int GetToday();
+    // The name of whoever closed the window of that date; empty when it is
+    // open, was closed by its deadline (user 0) or the closer is unknown.
+    static QString GetClosedUserName(int orderDate, int window);
+    // Prints the meal ticket of one order (the layout of "食券のフォーマット",
+    // read now): true when the printer took every copy and reported no error.
+    // A printer that is missing, or reports cover open, paper out or nothing
+    // before the ticket, prints nothing.
+    static bool printBento(const QDate& orderDate, int userID, const QString& userName,
+        const QStringList& items, int copies);
+
 public Q_SLOTS:
     void dispClockParts();
     void onCardTouch(bool ret, QString cardID, int cardAuth, int userID, QString userName);
@@ -188,13 +201,10 @@ private:
     bool canSaveBento();
     void tryPrintAndSaveBento(int userID, QString userName);
     bool saveBento(int userID, QString userName, bool printed);
-    bool printBento(int userID, QString userName);
     void showPopupBento(QString title, QString line1, QString line2);
     void selectPanelBento(DBPanel::PanelItem item);
     // "受付時間外です": the lunch-box selection is dropped with the NG buzzer.
     void refuseBentoOutsideHours();
-    static int bentoToday();
-    static QString closedUserName(int date, int window);
 
     // --- Layout, panels, menu ------------------------------------------------------------------
     void loadPanels(GamenMode mode);

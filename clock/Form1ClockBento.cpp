@@ -23,15 +23,17 @@ using namespace form1clock;
 // ---------------------------------------------------------------------------
 // Lunch boxes
 
-int Form1Clock::bentoToday()
+unsigned int Form1Clock::GetToday()
 {
-    return int(QDateTime(HxClock::now().date(), QTime(0, 0)).toSecsSinceEpoch());
+    return uint(QDateTime(HxClock::now().date(), QTime(0, 0)).toSecsSinceEpoch());
 }
 
-QString Form1Clock::closedUserName(int date, int window)
+QString Form1Clock::GetClosedUserName(int orderDate, int window)
 {
+    if (!DBBento::existsOrderClose(orderDate, window))
+        return QString();
     QString closer;
-    if (!DBBento::getOrderClose(date, window, &closer))
+    if (!DBBento::getOrderClose(orderDate, window, &closer))
         return QString();
     QString name;
     if (!DBMaster::getUserByUserID(closer.toInt(), &name, nullptr, nullptr, nullptr))
@@ -79,7 +81,7 @@ bool Form1Clock::checkActiveSaveBento(int kind)
         const int end = settingOr(L("弁当受付時間帯%1(終了)").arg(w + 1), -1);
         if (start < 0 || end < 0 || !(start <= now && now <= end))
             continue;
-        if (!DBBento::existsOrderClose(bentoToday(), w)) {
+        if (!DBBento::existsOrderClose(int(GetToday()), w)) {
             activeBentoWindow = w;
             activeBentoWindowClosed = false;
             return true;
@@ -109,7 +111,7 @@ bool Form1Clock::canSaveBento()
 
 void Form1Clock::tryPrintAndSaveBento(int userID, QString userName)
 {
-    const QString closer = closedUserName(bentoToday(), activeBentoWindow);
+    const QString closer = GetClosedUserName(int(GetToday()), activeBentoWindow);
     if (!closer.isEmpty() && activeBentoWindowClosed) {
         BeepModule::playBuzzerNG();
         showPopupBento(L("締切"), L("%1さんが").arg(closer), L("締切ました"));
@@ -123,7 +125,7 @@ void Form1Clock::tryPrintAndSaveBento(int userID, QString userName)
         // Every window that covers now has closed: an order taken there would
         // never be closed or stamped.
         BeepModule::playBuzzerNG();
-        const QString name = closedUserName(bentoToday(), activeBentoWindow);
+        const QString name = GetClosedUserName(int(GetToday()), activeBentoWindow);
         if (name.isEmpty())
             showPopupBento(L("締切"), L("受付は締切られました"), QString());
         else
@@ -142,7 +144,11 @@ void Form1Clock::tryPrintAndSaveBento(int userID, QString userName)
     }
     bool printed = false;
     if (printSetting == 1) {
-        printed = printBento(userID, userName);
+        QStringList names;
+        for (const DBPanel::PanelItem& s : selectedKubunList)
+            names << s.name;
+        const int copies = settingOr("食券2枚印刷", -1) == 1 ? 2 : 1;
+        printed = printBento(HxClock::now().date(), userID, userName, names, copies);
         if (!printed && paperOutSetting != 1) {
             showPopupBento(L("エラー"), L("用紙切れです"), L("注文の受付はできません"));
             return;
@@ -176,49 +182,61 @@ bool Form1Clock::saveBento(int userID, QString userName, bool printed)
     if (selectedKubunList.isEmpty())
         return false;
     const QDateTime now = HxClock::now();
-    const int date = bentoToday();
+    const int date = int(GetToday());
     const bool early = settingOr("弁当締切前データ送信", -1) == 1;
+    QList<DBBento::OrderItem> items;
+    QStringList names;
     for (const DBPanel::PanelItem& s : selectedKubunList) {
         const DBPanel::PanelItem panel = getPanelItem(s.kubun);
-        QString code = panel.button_code;
-        int position = panel.pos_code;
+        DBBento::OrderItem item;
+        item.buttonCode = panel.button_code;
+        item.pos = panel.pos_code;
         DBPanel::getCodeByBentoParam(
-            DBPanel::GamenBento, activeBentoWindow, s.kubun, &code, &position);
-        if (!DBBento::setOrder(code, date, uint(now.toSecsSinceEpoch()), activeBentoWindow,
-                position, userID, s.kubun, printed, false, early))
-            return false;
-        if (early && !DBDakoku::setDakokuBento(userID, float(s.kubun), now, now))
-            return false;
+            DBPanel::GamenBento, activeBentoWindow, s.kubun, &item.buttonCode, &item.pos);
+        item.window = activeBentoWindow;
+        item.kubun = s.kubun;
+        items << item;
+        names << panel.name;
+    }
+    // The orders and their early stamps go in together: a failure leaves
+    // nothing behind that a second try would store again.
+    if (!DBBento::setOrders(date, uint(now.toSecsSinceEpoch()), userID, items, printed,
+            early ? now : QDateTime()))
+        return false;
+    for (const QString& name : names) {
         IFO_LOG << "履歴保存 userName:" << userName
                 << "now:" << now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
-                << "panel.name:" << panel.name;
-        if (!DBDakoku::setDakokuLogLatest(userName, now, panel.name)) {
-            BeepModule::playNG(128);
+                << "panel.name:" << name;
+        // The recent-stamps box only: the orders are stored already.
+        if (!DBDakoku::setDakokuLogLatest(userName, now, name))
             ERR_LOG << "履歴保存失敗！！";
-            return false;
-        }
     }
     return true;
 }
 
-bool Form1Clock::printBento(int userID, QString userName)
+bool Form1Clock::printBento(const QDate& orderDate, int userID, const QString& userName,
+    const QStringList& items, int copies)
 {
     if (!PrinterModule::isActive()) {
         ERR_LOG << "プリンタがアクティブではありません。";
         BeepModule::playTouchNG();
         return false;
     }
-    IFO_LOG << "プリント開始。";
     // The printer answers its status within seconds; the watchdog waits.
     HeartbeatPass pass;
+    // Asked first, so that a printer out of paper or with its cover open
+    // prints no part of a ticket for an order that may then be refused.
+    const char before = PrinterModule::status();
+    if (PrinterModule::isError(before)) {
+        ERR_LOG << "プリンタ異常(印刷前) status:" << int(static_cast<unsigned char>(before));
+        BeepModule::playTouchNG();
+        return false;
+    }
+    IFO_LOG << "プリント開始。";
     PrinterModule::init();
-    const int copies = settingOr("食券2枚印刷", -1) == 1 ? 2 : 1;
     const int layout = settingOr("食券のフォーマット", -1);
-    QStringList names;
-    for (const DBPanel::PanelItem& s : selectedKubunList)
-        names << s.name;
     const auto lines = ClockRules::ticketLines(
-        layout, copies, HxClock::now().date(), userID, userName, names);
+        layout, copies, HxClock::now().date(), orderDate, userID, userName, items);
     for (const ClockRules::TicketLine& l : lines) {
         if (l.cut)
             PrinterModule::cut();

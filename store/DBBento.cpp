@@ -1,6 +1,7 @@
 #include "DBBento.h"
 
 #include "DB.h"
+#include "DBDakoku.h"
 #include "DBSetting.h"
 #include "DBTransaction.h"
 #include "Heartbeat.h"
@@ -564,4 +565,94 @@ void DBBento::checkBentoOrder(bool init)
     deletePastOrder();
     offset = 0;
     earlyBase = 0;
+}
+
+bool DBBento::setOrders(int date, unsigned int orderTime, int userId,
+    const QList<OrderItem>& items, bool printed, const QDateTime& stampTime)
+{
+    if (items.isEmpty())
+        return false;
+    const qint64 t = orderTime;
+    const bool stamped = stampTime.isValid();
+    // The stamps' business dates read settings, which needs the lock itself.
+    QList<uint> stampDates;
+    if (stamped)
+        for (const OrderItem& item : items)
+            stampDates << DBDakoku::toDakokuDate(stampTime, item.kubun);
+    const QString insertOrder = QStringLiteral(
+        "INSERT INTO [order] (button_code, date, page_code, pos_code, user_id, kubun, "
+        "timestamp_order, timestamp_print, timestamp_close, timestamp_dakoku) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
+    auto orderValues = [&](const OrderItem& item) -> QVariantList {
+        return {item.buttonCode, date, item.window, item.pos, userId, item.kubun, t,
+            printed ? t : 0, stamped ? t : 0};
+    };
+    bool result = false;
+    if (!stamped) {
+        QList<DBStatement> statements;
+        for (const OrderItem& item : items)
+            statements.append({insertOrder, orderValues(item)});
+        result = DBTransaction::run(File, statements);
+    } else {
+        DBSession session(File);
+        if (!session.isOpen())
+            return false;
+        QSqlDatabase& db = session.db();
+        if (!beginTwoFileTransaction(db))
+            return false;
+        bool ok = true;
+        {
+            QSqlQuery q(db);
+            for (int i = 0; ok && i < items.size(); ++i)
+                ok = DBTransaction::exec(q, insertOrder, orderValues(items.at(i)))
+                    && DBTransaction::exec(q,
+                        QStringLiteral("INSERT INTO dakokudb.dakoku (user_id, insert_datetime, "
+                                       "date, stamptime, kubun, flag, send) "
+                                       "VALUES (?, ?, ?, ?, ?, ' ', 0)"),
+                        {userId, t, stampDates.at(i), stampTime.toSecsSinceEpoch(),
+                            items.at(i).kubun});
+        }
+        result = endTwoFileTransaction(db, ok);
+    }
+    if (result)
+        syncAfterWrite();
+    return result;
+}
+
+DBBento::CancelResult DBBento::deleteOldOnes(
+    int date, int userId, const QMap<QString, int>& units)
+{
+    const QString pending = QStringLiteral(
+        "FROM [order] WHERE date = ? AND button_code = ? AND user_id = ? "
+        "AND timestamp_print = 0 AND timestamp_close = 0 AND timestamp_dakoku = 0");
+    bool enough = true;
+    const bool ok = DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (auto it = units.constBegin(); it != units.constEnd(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            const QVariantList key{date, it.key(), userId};
+            if (!DBTransaction::exec(q, QStringLiteral("SELECT COUNT(*) ") + pending, key)
+                || !q.next())
+                return false;
+            const int count = q.value(0).toInt();
+            q.finish();
+            if (count < it.value()) {
+                DBG_LOG << "削除対象不足" << it.key() << count << it.value();
+                enough = false;
+                return false;
+            }
+            if (!DBTransaction::exec(q,
+                    QStringLiteral("DELETE FROM [order] WHERE rowid IN (SELECT rowid ") + pending
+                        + QStringLiteral(" ORDER BY timestamp_order, rowid LIMIT ?)"),
+                    key + QVariantList{it.value()})
+                || q.numRowsAffected() != it.value())
+                return false;
+        }
+        return true;
+    });
+    if (ok) {
+        syncAfterWrite();
+        return Cancelled;
+    }
+    return enough ? CancelFailed : NotPending;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,10 +34,34 @@ public:
     // Orders.
     static bool setOrder(QString buttonCode, int date, unsigned int orderTime, int window, int pos,
         int userId, int kubun, bool printed, bool closed, bool stamped);
+    // One lunch box of an identification's order.
+    struct OrderItem {
+        QString buttonCode;
+        int window = 0;
+        int pos = 0;
+        int kubun = 0;
+    };
+    // Stores one identification's orders of a date in one transaction: a row
+    // per item (print time set when printed) and, when `stampTime` is valid
+    // (early send), one lunch-box stamp per item at that time, inserted at
+    // the order time, which also marks the row stamped. All or none, so a
+    // retry after a failure never stores an order twice, and no order is
+    // marked stamped without its stamp.
+    static bool setOrders(int date, unsigned int orderTime, int userId,
+        const QList<OrderItem>& items, bool printed, const QDateTime& stampTime);
     static bool getOrderTotal(int date, int window, QList<QStringList>* rows);
     static bool getOrderUserTotal(int date, int window, int userId, QList<QStringList>* rows);
     static bool deletableOldOne(int date, QString buttonCode, int userId);
     static bool deleteOldOne(int date, QString buttonCode, int userId);
+    // How a cancellation of several orders ended.
+    enum CancelResult {
+        Cancelled, // every unit asked for is gone
+        NotPending, // a code has fewer pending orders than asked for: nothing removed
+        CancelFailed, // a statement failed: nothing removed
+    };
+    // Removes, in one transaction, the user's oldest pending orders of a
+    // date: for each button code as many as its count.
+    static CancelResult deleteOldOnes(int date, int userId, const QMap<QString, int>& units);
 
     // Close markers.
     static bool existsOrderClose(int date, int window);

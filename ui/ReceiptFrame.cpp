@@ -7,7 +7,7 @@
 #include "PrinterModule.h"
 
 ReceiptFrame::Outcome ReceiptFrame::print(
-    const QString& title, const QString& sub, const NextLine& next)
+    const QString& title, const QString& sub, const NextLine& next, Return ret)
 {
     if (!PrinterModule::isActive()) {
         ERR_LOG << "プリンタがアクティブではありません。";
@@ -22,7 +22,8 @@ ReceiptFrame::Outcome ReceiptFrame::print(
         PrinterModule::printString(line, 0, 0);
         ++selftick;
         MyTimer::getInstance()->setBacklight();
-        MyTimer::getInstance()->setClockModori();
+        if (ret == PutOffReturn)
+            MyTimer::getInstance()->setClockModori();
     }
     for (int i = 0; i < 2; ++i)
         PrinterModule::printString(QStringLiteral("\n\n\n"), 0, 0);
@@ -38,7 +39,7 @@ ReceiptFrame::Outcome ReceiptFrame::print(
 }
 
 ReceiptFrame::Outcome ReceiptFrame::print(
-    const QString& title, const QString& sub, const QStringList& lines)
+    const QString& title, const QString& sub, const QStringList& lines, Return ret)
 {
     int at = 0;
     return print(title, sub, [&](QString* line) {
@@ -46,5 +47,5 @@ ReceiptFrame::Outcome ReceiptFrame::print(
             return false;
         *line = lines.at(at++);
         return true;
-    });
+    }, ret);
 }

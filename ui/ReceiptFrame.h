@@ -10,10 +10,17 @@
 //
 // After every line the heartbeat advances and the backlight and the return to
 // the clock screen are put off again, so a long receipt is neither taken for
-// a freeze nor cut short by the screen going back to the clock.
+// a freeze nor cut short by the screen going back to the clock. A screen whose
+// return to the clock keeps its time while it prints says so (KeepReturn).
 class ReceiptFrame
 {
 public:
+    // What the lines do to the return to the clock screen.
+    enum Return {
+        PutOffReturn, // put off after every line
+        KeepReturn, // left as it stands
+    };
+
     enum Outcome {
         Printed, // the lines went out and the paper was cut
         NotActive, // no printer or a busy one: nothing was sent
@@ -26,6 +33,8 @@ public:
 
     // Prints the header (title, and sub or else today's date) and then the
     // lines. A refusal or a printer error plays the NG touch sound.
-    static Outcome print(const QString& title, const QString& sub, const NextLine& next);
-    static Outcome print(const QString& title, const QString& sub, const QStringList& lines);
+    static Outcome print(const QString& title, const QString& sub, const NextLine& next,
+        Return ret = PutOffReturn);
+    static Outcome print(const QString& title, const QString& sub, const QStringList& lines,
+        Return ret = PutOffReturn);
 };

@@ -1,18 +1,21 @@
 // hx_demodata FILE: writes the simulator's demo data (sim/demo/demo.json)
 // into the databases of the platform root $HX_ROOT, through the store as the
 // terminal itself writes them: the employees with their IC cards and finger
-// templates, the groups, the IC master card, the stamp panel and the demo
-// settings. It replaces what those tables held, so it may run again on the
+// templates, the groups, the IC master card, the stamp panel, the demo
+// settings and the employees' alerts. It replaces what those tables held, so it may run again on the
 // same root. For the simulator's roots only; the installed databases
 // (assets/db) never see it.
 #include "DemoData.h"
+#include "DBAlert.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
 #include "DBSetting.h"
 #include "FvSensorSim.h"
+#include "HxClock.h"
 #include "HxRoot.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -105,6 +108,30 @@ bool writeSettings(const QJsonArray& served, const QJsonArray& local)
         || fail("cannot write the settings (is every name a setting?)");
 }
 
+// Alerts received some days before the run, marked shown: the clock screen's
+// stamp confirmations stay as they are, the alert lists show them all. An
+// alert already stored (same employee, code and key) stays.
+bool writeAlerts(const QJsonArray& alerts)
+{
+    const QDateTime now = HxClock::now();
+    for (const QJsonValue& v : alerts) {
+        const QJsonObject a = v.toObject();
+        const int user = a.value(QStringLiteral("id")).toInt();
+        const int code = a.value(QStringLiteral("code")).toInt();
+        const uint received
+            = uint(now.addDays(-a.value(QStringLiteral("days_ago")).toInt()).toSecsSinceEpoch());
+        DBAlert::AlertItem shown;
+        shown.user_id = QString::number(user);
+        shown.code = QString::number(code);
+        if (!DBAlert::setAlert(user, code, a.value(QStringLiteral("key")).toInt(),
+                a.value(QStringLiteral("level")).toInt(), a.value(QStringLiteral("type")).toInt(),
+                a.value(QStringLiteral("message")).toString(), received)
+            || !DBAlert::setAlertShown(shown))
+            return fail("cannot write the alerts");
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,10 +159,11 @@ int main(int argc, char** argv)
         && writeGroups(data.value(QStringLiteral("groups")).toArray()) && writeMasterCard(demo)
         && writePanel(data.value(QStringLiteral("panels")).toArray())
         && writeSettings(data.value(QStringLiteral("settings")).toArray(),
-            terminal.value(QStringLiteral("settings")).toArray());
+            terminal.value(QStringLiteral("settings")).toArray())
+        && writeAlerts(terminal.value(QStringLiteral("alerts")).toArray());
     if (!ok)
         return 1;
     std::printf(
-        "Demo data: %d employees, IC master card, stamp panel\n", int(demo.employees().size()));
+        "Demo data: %d employees, IC master card, stamp panel, alerts\n", int(demo.employees().size()));
     return 0;
 }

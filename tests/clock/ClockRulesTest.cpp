@@ -244,7 +244,7 @@ TEST(ClockRules, TheMenuColumnStopsAtTheMenuButtonAndGivesTheLogBoxFivePlaces)
 TEST(ClockRules, TwoTicketsInLayoutOneAreCutBetweenAndMarkTheCounterfoil)
 {
     const QList<TicketLine> lines
-        = ticketLines(1, 2, QDate(2026, 3, 10), 7, U("山田"), {U("幕の内")});
+        = ticketLines(1, 2, QDate(2026, 3, 10), QDate(2026, 3, 12), 7, U("山田"), {U("幕の内")});
     QStringList texts;
     int cutsAt = -1;
     for (int i = 0; i < lines.size(); ++i) {
@@ -256,7 +256,8 @@ TEST(ClockRules, TwoTicketsInLayoutOneAreCutBetweenAndMarkTheCounterfoil)
     ASSERT_GE(cutsAt, 0);
     EXPECT_EQ(lines.first().text, U("【食　券】\n"));
     EXPECT_EQ(lines.at(cutsAt + 1).text, U("      【食　券】(控え)\n"));
-    EXPECT_TRUE(texts.contains(U("発行日 2026/03/10\n")));
+    EXPECT_EQ(texts.count(U("発行日 2026/03/10\n")), 2);
+    EXPECT_EQ(texts.count(U("2026/03/12\n")), 2) << "the order date on both copies";
     EXPECT_EQ(texts.count(U("幕の内\n")), 2);
     EXPECT_EQ(lines.count(), 2 * 7 + 1);
 }

@@ -409,3 +409,34 @@ TEST_F(StampTest, ALunchBoxKindOffTheMenuIsRefusedBeforeATicketIsPrinted)
         QStringLiteral("SELECT user_id FROM [order] WHERE kubun = 501"))
                     .isEmpty());
 }
+
+TEST_F(StampTest, ALunchBoxOrderIsStoredWithItsEarlyStampOrNotAtAll)
+{
+    setSettingRow(U("弁当受付時間帯1(開始)"), 8 * 60);
+    setSettingRow(U("弁当受付時間帯1(終了)"), 10 * 60);
+    setSettingRow(U("弁当締切前データ送信"), 1);
+    clockdb::addPanel(QStringLiteral("2000"), 501, U("弁当"));
+    // The stamp cannot be stored.
+    clockdb::exec(QStringLiteral("../DB/dakoku.db"),
+        QStringLiteral("CREATE TRIGGER f BEFORE INSERT ON dakoku "
+                       "BEGIN SELECT RAISE(ABORT, 'forced failure'); END"));
+    const auto orders = [] {
+        return clockdb::rows(QStringLiteral("../DB/bento.db"),
+            QStringLiteral("SELECT button_code, kubun, timestamp_dakoku FROM [order] ORDER BY rowid"));
+    };
+    startClock();
+    touch(cell(5));
+    yamada();
+    EXPECT_TRUE(sentTexts().contains(U("もう一度、注文処理を行なってください")));
+    EXPECT_TRUE(orders().isEmpty()) << "no order marked stamped without its stamp";
+    EXPECT_TRUE(clockdb::stamps().isEmpty());
+
+    // Tried again: stored once, with its stamp.
+    clockdb::exec(QStringLiteral("../DB/dakoku.db"), QStringLiteral("DROP TRIGGER f"));
+    goLive(); // the message returns to the clock screen by itself
+    touch(cell(5));
+    yamada();
+    const QString t = QString::number(HxClock::now().toSecsSinceEpoch());
+    EXPECT_EQ(orders(), (QList<QStringList>{{"2000", "501", t}}));
+    EXPECT_EQ(storedKinds(), QStringList{"501"});
+}

@@ -7,6 +7,8 @@
 
 #include "DemoData.h"
 #include "CardMessage.h"
+#include "DBAlert.h"
+#include "DBBento.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
 #include "DBSetting.h"
@@ -145,6 +147,84 @@ TEST_F(DemoDataTest, TheClockScreenPreselectsInAndOutSoACardStampsAtOnce)
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->page_code, 0);
     EXPECT_FALSE(preset->need_mastercard);
+}
+
+TEST_F(DemoDataTest, LunchBoxesCanBeOrderedAllDayFromTheClockMenu)
+{
+    // Windows that follow one another from 00:00 to 23:59, each with buttons.
+    QList<QStringList> buttons;
+    ASSERT_TRUE(DBBento::getBento(&buttons));
+    int covered = 0;
+    for (int w = 0; w < 4; ++w) {
+        SCOPED_TRACE(w);
+        int start = -1;
+        int end = -1;
+        ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("弁当受付時間帯%1(開始)").arg(w + 1), &start));
+        ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("弁当受付時間帯%1(終了)").arg(w + 1), &end));
+        if (start < 0)
+            continue;
+        EXPECT_EQ(start, covered);
+        EXPECT_GE(end, start);
+        covered = end + 1;
+        int inWindow = 0;
+        for (const QStringList& b : buttons) {
+            inWindow += b.value(1).toInt() == w ? 1 : 0;
+            EXPECT_GE(b.value(3).toInt(), 500);
+            EXPECT_LE(b.value(3).toInt(), 599);
+        }
+        EXPECT_GT(inWindow, 0);
+    }
+    EXPECT_EQ(covered, 24 * 60);
+    // お弁当 (5) stands in the menu column before the menu button (1) ends it.
+    QList<int> menu;
+    for (int slot = 0; slot < 7; ++slot) {
+        int value = -1;
+        DBSetting::getSetting(QStringLiteral("時計画面メニュー%1").arg(slot), &value);
+        menu << value;
+        if (value == 1)
+            break;
+    }
+    EXPECT_TRUE(menu.contains(5)) << "menu slots read:" << menu.size();
+    int tickets = 0;
+    ASSERT_TRUE(DBSetting::getSetting(QStringLiteral("食券の印刷"), &tickets));
+    EXPECT_EQ(tickets, 1);
+}
+
+TEST_F(DemoDataTest, EveryEmployeeHasAlertsOfBothKindsListedFromTheMenu)
+{
+    bool result = false;
+    bool prevention = false;
+    for (const DemoEmployee& e : demo.employees()) {
+        SCOPED_TRACE(e.name.toStdString());
+        QList<DBAlert::AlertItem> listed;
+        ASSERT_TRUE(DBAlert::getAlertShown(QString::number(e.id), &listed));
+        for (const DBAlert::AlertItem& a : listed)
+            (a.type == 0 ? result : prevention) = true;
+        // Shown already: a stamp confirms as before, with no alert popup.
+        QList<DBAlert::AlertItem> unseen;
+        DBAlert::getAlert(e.id, 10, &unseen);
+        EXPECT_TRUE(unseen.isEmpty());
+    }
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(prevention);
+    QList<DBAlert::AlertItem> all;
+    ASSERT_TRUE(DBAlert::getAlertShownByGroupCode(QStringLiteral("-1"), &all));
+    EXPECT_GT(all.size(), 10) << "the group list pages";
+    QList<int> menu;
+    for (int slot = 0; slot < 7; ++slot) {
+        int value = -1;
+        DBSetting::getSetting(QStringLiteral("時計画面メニュー%1").arg(slot), &value);
+        menu << value;
+        if (value == 1)
+            break;
+    }
+    EXPECT_TRUE(menu.contains(8));
+    EXPECT_TRUE(menu.contains(9));
+    for (const char* name : {"アラート照会", "アラート照会印刷"}) {
+        int value = 0;
+        ASSERT_TRUE(DBSetting::getSetting(QString::fromUtf8(name), &value));
+        EXPECT_EQ(value, 1) << name;
+    }
 }
 
 } // namespace

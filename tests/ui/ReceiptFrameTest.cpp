@@ -2,9 +2,12 @@
 // paper, whether it is cut, the outcome and the sounds, for each state the
 // printer can be in.
 #include "Heartbeat.h"
+#include "HxClock.h"
 #include "LogCapture.h"
+#include "MyTimer.h"
 #include "PrinterTestSupport.h"
 #include "ReceiptFrame.h"
+#include "SettingRows.h"
 
 #include <QStringList>
 #include <memory>
@@ -111,4 +114,36 @@ TEST(ReceiptFrame, EveryLineMovesTheHeartbeat)
     ASSERT_GE(printed.size(), 201);
     EXPECT_EQ(printed.at(1), QStringLiteral("0"));
     EXPECT_EQ(printed.at(200), QStringLiteral("199"));
+}
+
+TEST(ReceiptFrame, TheReturnToTheClockIsPutOffOnlyWhenAsked)
+{
+    PrinterBench bench;
+    setSettingRow(QStringLiteral("時計画面に戻る時間"), 1);
+    const QDateTime start(QDate(2026, 3, 10), QTime(9, 0));
+    struct Case {
+        const char* name;
+        ReceiptFrame::Return ret;
+        QDateTime deadline;
+    };
+    const Case cases[] = {
+        {"put off", ReceiptFrame::PutOffReturn, start.addSecs(30 + 60)},
+        {"kept", ReceiptFrame::KeepReturn, start.addSecs(60)},
+    };
+    MyTimer* timer = MyTimer::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HxClock::set(start);
+        timer->setClockModori();
+        ASSERT_EQ(timer->deadline(MyTimer::ClockModori), start.addSecs(60));
+        HxClock::set(start.addSecs(30));
+        (void)bytesPrintedBy(bench.printer, [&] {
+            EXPECT_EQ(ReceiptFrame::print(QStringLiteral("T"), QString(),
+                          QStringList{QStringLiteral("a\n"), QStringLiteral("b\n")}, c.ret),
+                ReceiptFrame::Printed);
+        });
+        EXPECT_EQ(timer->deadline(MyTimer::ClockModori), c.deadline);
+    }
+    timer->stopClockModori();
+    HxClock::useSystemClock();
 }

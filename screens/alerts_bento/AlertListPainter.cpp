@@ -1,0 +1,73 @@
+#include "AlertListPainter.h"
+
+#include "AlertListRules.h"
+#include "ItemPainter.h"
+#include "LabelItemList.h"
+#include "MyDebug.h"
+#include "MyLabel.h"
+
+namespace
+{
+
+const TextColour kRowColour{170, 35, 95, 255};
+
+} // namespace
+
+AlertListPainter::AlertListPainter(MyLabel* label, LabelItemList* item)
+    : label(label)
+    , item(item)
+{
+}
+
+void AlertListPainter::background(const QString& picture, const QString& title)
+{
+    // One item: the picture with the title on it.
+    label->initItem(item);
+    item->x = 0;
+    item->y = 0;
+    item->w = 800;
+    item->h = 480;
+    item->filename = picture;
+    item->label.x = 70;
+    item->label.y = 25;
+    item->label.px = 22;
+    item->label.margin = 0;
+    item->label.r = kRowColour.r;
+    item->label.g = kRowColour.g;
+    item->label.b = kRowColour.b;
+    item->label.a = kRowColour.a;
+    item->label.text = title;
+    label->setItem(item);
+}
+
+void AlertListPainter::caption(const QString& text, int x, int margin)
+{
+    ItemPainter(label, item).text(text, x, 90, 18, margin, ItemPainter::White);
+}
+
+void AlertListPainter::pagingAreas(bool active)
+{
+    ItemPainter paint(label, item);
+    paint.area(active ? QStringLiteral("Act_Up") : QString(), 22, 420, 67, 53);
+    paint.area(active ? QStringLiteral("Act_Down") : QString(), 88, 420, 67, 53);
+}
+
+void AlertListPainter::rows(
+    const QList<DBAlert::AlertItem>& alerts, int page, const Columns& columns)
+{
+    int end = -1;
+    const QList<int> indices = AlertListRules::pageRows(page, alerts.size(), &end);
+    ItemPainter paint(label, item);
+    for (int r = 0; r < indices.size(); ++r) {
+        const DBAlert::AlertItem& a = alerts.at(indices.at(r));
+        const int y = AlertListRules::rowY(r);
+        if (columns.nameX >= 0)
+            paint.text(AlertListRules::screenName(a.name), columns.nameX, y, 18, 1, kRowColour);
+        paint.text(AlertListRules::screenDay(a.recv_date), columns.dateX, y, 18, 0, kRowColour);
+        paint.picture(columns.iconX, y - 3, AlertListRules::kindIcon(a.type));
+        paint.text(a.message, columns.messageX, y, 18, 0, kRowColour);
+    }
+    // A last page shorter than ten rows is normal.
+    if (end >= 0)
+        DBG_LOG << "範囲外 pos:" << end;
+}

@@ -1,0 +1,250 @@
+#include "Form2AlertGroup.h"
+
+#include "AlertListPainter.h"
+#include "AlertListRules.h"
+#include "BeepModule.h"
+#include "DBMaster.h"
+#include "DBSetting.h"
+#include "Form3Popup.h"
+#include "ItemPainter.h"
+#include "MyDebug.h"
+#include "MyLabel.h"
+#include "PageSwitchboard.h"
+#include "ReceiptFrame.h"
+
+namespace
+{
+
+QString L(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const AlertListPainter::Columns kColumns{76, 140, 256, 310};
+
+} // namespace
+
+Form2AlertGroup::Form2AlertGroup(QObject* parent, QString groupCode)
+    : QObject(parent)
+    , groupCode(groupCode)
+{
+    DBG_LOG << "ctor." << groupCode;
+    active = true;
+    // A code that names no group leaves the name empty.
+    (void)DBMaster::getGroupByGroupCode(groupCode.toInt(), &groupName);
+    loadGroupExists();
+    loadSettings();
+    loadAlertList();
+    myLabel = MyLabel::getInstance();
+    connect(myLabel, &MyLabel::clicked, this, &Form2AlertGroup::clickMyLabel);
+    updateScreenNew();
+}
+
+Form2AlertGroup::~Form2AlertGroup()
+{
+    DBG_LOG << "dest.";
+}
+
+void Form2AlertGroup::loadGroupExists()
+{
+    hasGroup = DBMaster::existsGroup();
+}
+
+void Form2AlertGroup::loadSettings()
+{
+    int value = -1;
+    DBSetting::getSetting(L("アラート照会印刷"), &value);
+    printAllowed = value == 1;
+}
+
+void Form2AlertGroup::loadAlertList()
+{
+    alertList.clear();
+    // A failing query leaves the list empty, shown as a list without alerts.
+    (void)DBAlert::getAlertShownByGroupCode(groupCode, &alertList);
+    alertLength = alertList.size();
+    pageMax = AlertListRules::pageMax(alertLength);
+    pageCurrent = 0;
+}
+
+void Form2AlertGroup::clickMyLabel(MyLabel* label, QString id)
+{
+    if (!label)
+        return;
+    if (active) {
+        if (id == QLatin1String("Back")) {
+            moveToBack();
+            return;
+        }
+        if (id == QLatin1String("Print")) {
+            tryPrint();
+            return;
+        }
+        if (id == QLatin1String("Act_Up") || id == QLatin1String("Act_Down")) {
+            tryUpdatePage(id);
+            return;
+        }
+    }
+    if (id == QLatin1String("Pop_Yes"))
+        print();
+    else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err"))
+        updateScreenNew();
+}
+
+void Form2AlertGroup::tryUpdatePage(QString id)
+{
+    const int page = AlertListRules::turnPage(id, pageCurrent, pageMax);
+    if (page < 0) {
+        BeepModule::playTouchNG();
+        return;
+    }
+    pageCurrent = page;
+    updateScreen();
+}
+
+void Form2AlertGroup::moveToBack()
+{
+    PageSwitchboard* board = PageSwitchboard::switchboardOf(this);
+    if (!board)
+        return;
+    if (hasGroup)
+        board->moveToShokai(17, this, QStringLiteral("AlertGroup"), QString());
+    else
+        board->returnPage(this, false);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void Form2AlertGroup::updateScreenNew()
+{
+    active = true;
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    myLabel->setCopy();
+    myLabel->setFlash();
+    updateScreen();
+}
+
+void Form2AlertGroup::updateScreen()
+{
+    myLabel->setClear();
+    myLabel->setPast();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void Form2AlertGroup::updateScreenPopup()
+{
+    active = false;
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    setFgAlert();
+    myLabel->setCopy();
+    myLabel->setFlash();
+}
+
+void Form2AlertGroup::setBackground()
+{
+    setBgImage();
+    setBgTableCaption();
+    setBgActionButton();
+    setBgGroupName();
+    setBgBackButton();
+}
+
+void Form2AlertGroup::setBgImage()
+{
+    AlertListPainter(myLabel, &item)
+        .background(L("../Parts/アラート/アラートグループ_背景.png"), L("グループ別アラート一覧"));
+}
+
+void Form2AlertGroup::setBgTableCaption()
+{
+    AlertListPainter paint(myLabel, &item);
+    paint.caption(L("氏名"), 76, 1);
+    paint.caption(L("受信日"), 140, 0);
+    paint.caption(L("分類"), 270, 1);
+    paint.caption(L("アラートメッセージ"), 310, 0);
+}
+
+void Form2AlertGroup::setBgActionButton()
+{
+    AlertListPainter(myLabel, &item).pagingAreas(active);
+}
+
+void Form2AlertGroup::setBgGroupName()
+{
+    ItemPainter(myLabel, &item).text(groupName, 530, 435, 22, 0, ItemPainter::White);
+}
+
+void Form2AlertGroup::setBgBackButton()
+{
+    // One picture for both top-right buttons: print, and back or end.
+    ItemPainter paint(myLabel, &item);
+    paint.area(active ? QStringLiteral("Print") : QString(), 600, 14, 82, 51,
+        hasGroup ? L("../Parts/右上ボタン/印刷戻る.png") : L("../Parts/右上ボタン/印刷終了.png"));
+    paint.area(active ? QStringLiteral("Back") : QString(), 682, 14, 82, 51);
+}
+
+void Form2AlertGroup::setForeground()
+{
+    setFgAlert();
+}
+
+void Form2AlertGroup::setFgAlert()
+{
+    AlertListPainter(myLabel, &item).rows(alertList, pageCurrent, kColumns);
+}
+
+// ---------------------------------------------------------------------------
+// Boxes and printing
+
+void Form2AlertGroup::showError(QString message)
+{
+    DBG_LOG << message;
+    updateScreenPopup();
+    Form3Popup::showError(message, QString(), QString());
+}
+
+void Form2AlertGroup::showYesNo(QString message)
+{
+    DBG_LOG << message;
+    updateScreenPopup();
+    Form3Popup::showYesNo(message, QString(), QString());
+}
+
+void Form2AlertGroup::tryPrint()
+{
+    switch (AlertListRules::printCheck(printAllowed, alertLength)) {
+    case AlertListRules::NotPermitted:
+        BeepModule::playTouchNG();
+        IFO_LOG << "照会印刷は許可されていません";
+        showError(L("印刷は許可されていません"));
+        return;
+    case AlertListRules::NothingToPrint:
+        BeepModule::playTouchNG();
+        IFO_LOG << "印刷できるデータがありません。";
+        showError(L("印刷できるデータがありません"));
+        return;
+    case AlertListRules::Ask:
+        showYesNo(L("印刷しますか？"));
+        return;
+    }
+}
+
+void Form2AlertGroup::print()
+{
+    // The rows of the page on screen.
+    QStringList lines{AlertListRules::groupHeader(groupName)};
+    int end = -1;
+    for (int index : AlertListRules::pageRows(pageCurrent, alertLength, &end))
+        lines << AlertListRules::groupLine(alertList.at(index));
+    if (end >= 0)
+        DBG_LOG << "範囲外 pos:" << end;
+    // Printing leaves the return to the clock screen where it stands.
+    ReceiptFrame::print(L("アラートグループ"), QString(), lines, ReceiptFrame::KeepReturn);
+    updateScreenNew();
+}

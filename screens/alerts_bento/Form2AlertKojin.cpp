@@ -1,0 +1,237 @@
+#include "Form2AlertKojin.h"
+
+#include "AlertListPainter.h"
+#include "AlertListRules.h"
+#include "BeepModule.h"
+#include "DBSetting.h"
+#include "Form3Popup.h"
+#include "ItemPainter.h"
+#include "MyDebug.h"
+#include "MyLabel.h"
+#include "PageSwitchboard.h"
+#include "ReceiptFrame.h"
+#include "ScreenText.h"
+
+namespace
+{
+
+QString L(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const AlertListPainter::Columns kColumns{-1, 30, 150, 205};
+
+} // namespace
+
+Form2AlertKojin::Form2AlertKojin(QObject* parent, QString userID)
+    : QObject(parent)
+    , userID(userID)
+{
+    DBG_LOG << "ctor.";
+    active = true;
+    // The master's name of an employee with a card, else the padded number.
+    userName = ScreenText::displayName(userID);
+    loadSettings();
+    loadAlertList();
+    myLabel = MyLabel::getInstance();
+    connect(myLabel, &MyLabel::clicked, this, &Form2AlertKojin::clickMyLabel);
+    updateScreenNew();
+}
+
+Form2AlertKojin::~Form2AlertKojin()
+{
+    DBG_LOG << "dest.";
+}
+
+void Form2AlertKojin::loadSettings()
+{
+    int value = -1;
+    DBSetting::getSetting(L("アラート照会印刷"), &value);
+    printAllowed = value == 1;
+}
+
+void Form2AlertKojin::loadAlertList()
+{
+    alertList.clear();
+    // A failing query leaves the list empty, shown as a list without alerts.
+    (void)DBAlert::getAlertShown(userID, &alertList);
+    alertLength = alertList.size();
+    pageMax = AlertListRules::pageMax(alertLength);
+    pageCurrent = 0;
+}
+
+void Form2AlertKojin::clickMyLabel(MyLabel* label, QString id)
+{
+    if (!label)
+        return;
+    if (active) {
+        if (id == QLatin1String("Back")) {
+            moveToBack();
+            return;
+        }
+        if (id == QLatin1String("Print")) {
+            tryPrint();
+            return;
+        }
+        if (id == QLatin1String("Act_Up") || id == QLatin1String("Act_Down")) {
+            tryUpdatePage(id);
+            return;
+        }
+    }
+    if (id == QLatin1String("Pop_Yes"))
+        print();
+    else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err"))
+        updateScreenNew();
+}
+
+void Form2AlertKojin::tryUpdatePage(QString id)
+{
+    const int page = AlertListRules::turnPage(id, pageCurrent, pageMax);
+    if (page < 0) {
+        BeepModule::playTouchNG();
+        return;
+    }
+    pageCurrent = page;
+    updateScreen();
+}
+
+void Form2AlertKojin::moveToBack()
+{
+    if (PageSwitchboard* board = PageSwitchboard::switchboardOf(this))
+        board->returnPage(this, false);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void Form2AlertKojin::updateScreenNew()
+{
+    active = true;
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    myLabel->setCopy();
+    myLabel->setFlash();
+    updateScreen();
+}
+
+void Form2AlertKojin::updateScreen()
+{
+    myLabel->setClear();
+    myLabel->setPast();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void Form2AlertKojin::updateScreenPopup()
+{
+    active = false;
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    setFgAlert();
+    myLabel->setCopy();
+    myLabel->setFlash();
+}
+
+void Form2AlertKojin::setBackground()
+{
+    setBgImage();
+    setBgTableCaption();
+    setBgActionButton();
+    setBgUserName();
+    setBgBackButton();
+}
+
+void Form2AlertKojin::setBgImage()
+{
+    AlertListPainter(myLabel, &item)
+        .background(L("../Parts/アラート/アラート個人_背景.png"), L("個人別アラート一覧"));
+}
+
+void Form2AlertKojin::setBgTableCaption()
+{
+    AlertListPainter paint(myLabel, &item);
+    paint.caption(L("受信日"), 30, 0);
+    paint.caption(L("分類"), 160, 1);
+    paint.caption(L("アラートメッセージ"), 200, 0);
+}
+
+void Form2AlertKojin::setBgActionButton()
+{
+    AlertListPainter(myLabel, &item).pagingAreas(active);
+}
+
+void Form2AlertKojin::setBgUserName()
+{
+    const AlertListRules::NameLabel style = AlertListRules::personNameLabel(userName);
+    ItemPainter(myLabel, &item).text(userName, 640, style.y, style.px, 1, ItemPainter::White);
+}
+
+void Form2AlertKojin::setBgBackButton()
+{
+    // One picture for both top-right buttons: print and end.
+    ItemPainter paint(myLabel, &item);
+    paint.area(active ? QStringLiteral("Print") : QString(), 600, 14, 82, 51,
+        L("../Parts/右上ボタン/印刷終了.png"));
+    // Its touch is ignored while a box is open.
+    paint.area(QStringLiteral("Back"), 682, 14, 82, 51);
+}
+
+void Form2AlertKojin::setForeground()
+{
+    setFgAlert();
+}
+
+void Form2AlertKojin::setFgAlert()
+{
+    AlertListPainter(myLabel, &item).rows(alertList, pageCurrent, kColumns);
+}
+
+// ---------------------------------------------------------------------------
+// Boxes and printing
+
+void Form2AlertKojin::showError(QString message)
+{
+    DBG_LOG << message;
+    updateScreenPopup();
+    Form3Popup::showError(message, QString(), QString());
+}
+
+void Form2AlertKojin::showYesNo(QString message)
+{
+    DBG_LOG << message;
+    updateScreenPopup();
+    Form3Popup::showYesNo(message, QString(), QString());
+}
+
+void Form2AlertKojin::tryPrint()
+{
+    switch (AlertListRules::printCheck(printAllowed, alertLength)) {
+    case AlertListRules::NotPermitted:
+        BeepModule::playTouchNG();
+        IFO_LOG << "照会印刷は許可されていません";
+        showError(L("印刷は許可されていません"));
+        return;
+    case AlertListRules::NothingToPrint:
+        BeepModule::playTouchNG();
+        IFO_LOG << "印刷できるデータがありません。";
+        showError(L("印刷できるデータがありません"));
+        return;
+    case AlertListRules::Ask:
+        showYesNo(L("印刷しますか？"));
+        return;
+    }
+}
+
+void Form2AlertKojin::print()
+{
+    // Every alert of the person, whatever page is on screen.
+    QStringList lines{AlertListRules::personHeader(userName)};
+    for (const DBAlert::AlertItem& a : alertList)
+        lines << AlertListRules::personLine(a);
+    // Printing leaves the return to the clock screen where it stands.
+    ReceiptFrame::print(L("アラート個人"), QString(), lines, ReceiptFrame::KeepReturn);
+    updateScreenNew();
+}
