@@ -1,18 +1,21 @@
 // hx_demodata FILE: writes the simulator's demo data (sim/demo/demo.json)
 // into the databases of the platform root $HX_ROOT, through the store as the
 // terminal itself writes them: the employees with their IC cards and finger
-// templates, the groups, the IC master card, the stamp panel and the demo
-// settings. It replaces what those tables held, so it may run again on the
+// templates, the groups, the IC master card, the stamp panel, the demo
+// settings and the employees' recent stamps. It replaces what those tables held, so it may run again on the
 // same root. For the simulator's roots only; the installed databases
 // (assets/db) never see it.
 #include "DemoData.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
+#include "DB.h"
 #include "DBSetting.h"
 #include "FvSensorSim.h"
+#include "HxClock.h"
 #include "HxRoot.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -105,6 +108,38 @@ bool writeSettings(const QJsonArray& served, const QJsonArray& local)
         || fail("cannot write the settings (is every name a setting?)");
 }
 
+// The demo employees' recent stamps, dated back from today, stored as
+// uploaded history (insert and upload time the stamp's own), so that no
+// service is sent them; a second run replaces them.
+bool writeStamps(const DemoData& demo, const QJsonArray& stamps)
+{
+    const QString file = QStringLiteral("../DB/dakoku.db");
+    QList<QVariant> unused;
+    for (const DemoEmployee& e : demo.employees()) {
+        if (!DB::getInstance()->execQueryBase(file,
+                QStringLiteral("DELETE FROM dakoku WHERE user_id = ? AND insert_datetime = stamptime "
+                               "AND send = stamptime"),
+                {e.id}, &unused))
+            return fail("cannot replace the demo stamps");
+    }
+    const QDate today = HxClock::now().date();
+    for (const QJsonValue& v : stamps) {
+        const QJsonArray r = v.toArray();
+        const QStringList hm = r.at(2).toString().split(QLatin1Char(':'));
+        if (r.size() < 4 || hm.size() != 2)
+            return fail("a stamp needs [employee, days before today, \"HH:MM\", kind]");
+        const qint64 date = QDateTime(today.addDays(-r.at(1).toInt()), QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 stamp = date + hm.at(0).toInt() * 3600 + hm.at(1).toInt() * 60;
+        const QString flag = r.size() > 4 ? r.at(4).toString() : QStringLiteral(" ");
+        if (!DB::getInstance()->execQueryBase(file,
+                QStringLiteral("INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, "
+                               "flag, send) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {r.at(0).toInt(), stamp, date, stamp, r.at(3).toInt(), flag, stamp}, &unused))
+            return fail("cannot write a stamp");
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,10 +167,12 @@ int main(int argc, char** argv)
         && writeGroups(data.value(QStringLiteral("groups")).toArray()) && writeMasterCard(demo)
         && writePanel(data.value(QStringLiteral("panels")).toArray())
         && writeSettings(data.value(QStringLiteral("settings")).toArray(),
-            terminal.value(QStringLiteral("settings")).toArray());
+            terminal.value(QStringLiteral("settings")).toArray())
+        && writeStamps(demo, terminal.value(QStringLiteral("stamps")).toArray());
     if (!ok)
         return 1;
     std::printf(
-        "Demo data: %d employees, IC master card, stamp panel\n", int(demo.employees().size()));
+        "Demo data: %d employees, IC master card, stamp panel, recent stamps\n",
+        int(demo.employees().size()));
     return 0;
 }
