@@ -39,7 +39,7 @@ Form2Hibetsu3Shoukai::Form2Hibetsu3Shoukai(QObject* parent, QString date, QStrin
     loadGroupExists();
     loadUserList();
     createKeypad(true);
-    connect(myLabel, &MyLabel::clicked, this, &Form2Hibetsu3Shoukai::clickMyLabel);
+    connectInputs();
     loadTimeItems();
     updateScreenNew();
     DBG_LOG << "end.";
@@ -255,6 +255,48 @@ void Form2Hibetsu3Shoukai::moveToBack()
 
 void Form2Hibetsu3Shoukai::tryUpdateScreen()
 {
+    if (keypadShown) {
+        updateScreenKeypad();
+        return;
+    }
     activate();
     updateScreenNew();
+}
+
+QString Form2Hibetsu3Shoukai::printTitle() const
+{
+    return errorView ? QStringLiteral("日別エラー照会") : QStringLiteral("日別勤務照会");
+}
+
+QString Form2Hibetsu3Shoukai::printSub() const
+{
+    // The date as the screen shows it, without blanks: 2026/12/14(月).
+    return QString(dateTitle).remove(QLatin1Char(' '));
+}
+
+QString Form2Hibetsu3Shoukai::printName() const
+{
+    return groupName;
+}
+
+bool Form2Hibetsu3Shoukai::printPermitted() const
+{
+    DBG_LOG << "enabledErrorPrint:" << (enabledErrorPrint ? "true" : "false");
+    DBG_LOG << "enabledPrint:" << (enabledPrint ? "true" : "false");
+    const bool permitted = errorView ? enabledErrorPrint : enabledPrint;
+    if (!permitted)
+        IFO_LOG << (errorView ? "照会エラー印刷は許可されていません" : "照会印刷は許可されていません");
+    return permitted;
+}
+
+QList<WorkInquiryScreen::Row> Form2Hibetsu3Shoukai::printRows() const
+{
+    // The current page of the list shown, the error view's included.
+    QList<Row> rows;
+    for (int i = 0; i < WorkTable::Rows; ++i) {
+        const Row r = rowAt(i);
+        if (r.present)
+            rows << r;
+    }
+    return rows;
 }

@@ -26,6 +26,12 @@ protected:
     void moveToBack() override;
     void tryUpdateScreen() override;
     bool isMoveId(const QString& id) const override;
+    QString printTitle() const override;
+    QString printSub() const override;
+    QString printName() const override;
+    bool printPermitted() const override;
+    QList<Row> printRows() const override;
+    int correctionDate(const DakokuData&) const override { return date; }
 
 private:
     void loadSettings();
@@ -53,10 +59,7 @@ private:
     int userCount = 0;
     bool errorView = false;
 
-    bool sagyoubetsu = false; // "作業別時間集計"
     bool enabledPrint = false; // "日別勤務照会印刷"
     bool enabledError = false; // "日別勤務エラー照会"
     bool enabledErrorPrint = false; // "日別勤務エラー照会印刷"
-    bool timeCorrection = false; // "照会画面で時刻修正許可"
-    int correctionRange = 0; // "修正データの入力範囲"
 };

@@ -27,7 +27,7 @@ Form2Kinmu::Form2Kinmu(QObject* parent, QString userID)
     loadCategories();
     loadDaysOfInquiry();
     createKeypad(false);
-    connect(myLabel, &MyLabel::clicked, this, &Form2Kinmu::clickMyLabel);
+    connectInputs();
     loadTimeItems();
     updateScreenNew();
 }
@@ -162,6 +162,51 @@ void Form2Kinmu::moveToBack()
 
 void Form2Kinmu::tryUpdateScreen()
 {
+    if (keypadShown) {
+        updateScreenKeypad();
+        return;
+    }
     activate();
     updateScreen();
+}
+
+QString Form2Kinmu::printTitle() const
+{
+    return QStringLiteral("個人別勤務照会");
+}
+
+QString Form2Kinmu::printSub() const
+{
+    // Today's date.
+    return QString();
+}
+
+QString Form2Kinmu::printName() const
+{
+    return userName;
+}
+
+bool Form2Kinmu::printPermitted() const
+{
+    DBG_LOG << "enabledPrint:" << (enabledPrint ? "true" : "false");
+    if (!enabledPrint)
+        IFO_LOG << "照会印刷は許可されていません";
+    return enabledPrint;
+}
+
+QList<WorkInquiryScreen::Row> Form2Kinmu::printRows() const
+{
+    // Every past day of the range, oldest first, whichever page is shown.
+    QList<Row> rows;
+    for (long day : days.pastDaysOldestFirst()) {
+        Row r;
+        r.present = true;
+        r.rowKey = WorkRecords::dayRowKey(day);
+        r.userId = userID;
+        r.date = int(day);
+        const QDate d = QDateTime::fromSecsSinceEpoch(day).date();
+        r.label = QStringLiteral("%1(%2)").arg(d.toString(QStringLiteral("MM-dd")), ScreenText::weekday(d));
+        rows << r;
+    }
+    return rows;
 }

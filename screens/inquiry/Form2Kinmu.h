@@ -26,6 +26,12 @@ protected:
     void tryMovePage(QString id) override;
     void moveToBack() override;
     void tryUpdateScreen() override;
+    QString printTitle() const override;
+    QString printSub() const override;
+    QString printName() const override;
+    bool printPermitted() const override;
+    QList<Row> printRows() const override;
+    int correctionDate(const DakokuData& record) const override { return record.date; }
 
 private:
     void loadSettings();
@@ -43,10 +49,5 @@ private:
     InquiryDays days;
     int pastDays = 0;
 
-    bool sagyoubetsu = false; // "作業別時間集計"
-    bool kojinTodokede = false; // "個人別届出"
     bool enabledPrint = false; // "個人別勤務照会印刷"
-    bool timeCorrection = false; // "照会画面で時刻修正許可"
-    bool timeNeedsMasterCard = false; // "時刻修正の操作制限"
-    int correctionRange = 0; // "修正データの入力範囲"
 };

@@ -1,14 +1,18 @@
 #include "WorkInquiryScreen.h"
 
 #include "BeepModule.h"
+#include "FingerModule.h"
 #include "Form3Popup.h"
+#include "ICCardModule.h"
 #include "Keypad.h"
+#include "MagCardModule.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "WorkTable.h"
 
 WorkInquiryScreen::WorkInquiryScreen(QObject* parent, WorkRecords::Twin twin)
     : QObject(parent)
+    , twin(twin)
     , records(twin)
 {
     myLabel = MyLabel::getInstance();
@@ -62,6 +66,17 @@ void WorkInquiryScreen::createKeypad(bool masterCardFlg)
 {
     keypad = new Keypad(this, 270, 81, QStringLiteral("時刻"), QList<int>{0}, true);
     keypad->setMasterCardFlg(masterCardFlg);
+    // A clock-out of the next day reaches past 24:00: times up to 52:59.
+    keypad->setWorkHoursLimit(52);
+}
+
+void WorkInquiryScreen::connectInputs()
+{
+    connect(myLabel, &MyLabel::clicked, this, &WorkInquiryScreen::clickMyLabel);
+    connect(ICCardModule::getInstance(), &ICCardModule::cardTouch, this, &WorkInquiryScreen::onCardTouch);
+    connect(MagCardModule::getInstance(), &MagCardModule::cardTouch, this, &WorkInquiryScreen::onCardTouch);
+    connect(FingerModule::getInstance(), &FingerModule::cardTouch, this, &WorkInquiryScreen::onCardTouch);
+    connect(FingerModule::getInstance(), &FingerModule::sigDetectFinger, this, &WorkInquiryScreen::detectFinger);
 }
 
 void WorkInquiryScreen::activate()
@@ -237,31 +252,34 @@ void WorkInquiryScreen::clickMyLabel(MyLabel* label, QString id)
         return;
     if (id == QLatin1String("Back")) {
         moveToBack();
-        return;
-    }
-    if (id == QLatin1String("Act_Reload"))
-        return;
-    if (active && isMoveId(id)) {
-        tryMovePage(id);
-        return;
-    }
-    if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err")) {
+    } else if (id == QLatin1String("Print")) {
+        if (active)
+            tryPrint();
+    } else if (isMoveId(id)) {
+        if (active)
+            tryMovePage(id);
+    } else if (id == QLatin1String("Act_Reload")) {
+        // Nothing to do: the table is read from the store at every page.
+    } else if (id == QLatin1String("Cancel")) {
+        updateScreenNew();
+    } else if (id == QLatin1String("Enter")) {
+        trySave();
+    } else if (id == QLatin1String("Delete")) {
+        tryDeleteKubun();
+    } else if (id == QLatin1String("Prn_Enter") || id == QLatin1String("Pop_Yes")) {
+        print();
+    } else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err")) {
         tryUpdateScreen();
-        return;
-    }
-    if (active && !id.isEmpty() && !id.startsWith(QLatin1String("Sel")) && id != QLatin1String("Print")
-        && id != QLatin1String("Cancel") && id != QLatin1String("Enter")
-        && id != QLatin1String("Delete") && !id.startsWith(QLatin1String("Pop_"))
-        && id != QLatin1String("Prn_Enter"))
+    } else if (id.startsWith(QLatin1String("Sel2x5"))) {
+        // A pick of the category list; "Up" and "Down" are the list's own paging.
+        const QString rest = id.mid(7);
+        if (keypad && keypad->active() && rest != QLatin1String("Up") && rest != QLatin1String("Down"))
+            trySaveKubun(rest.toInt());
+    } else if (id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Pop_"))) {
+        // The keypad's own keys and the answers no box of these screens asks.
+    } else if (active && !id.isEmpty()) {
         tryShowKeypad(id);
-}
-
-void WorkInquiryScreen::tryShowKeypad(QString id)
-{
-    // The touch area names the cell by its place on the page.
-    const QString cellId = records.cellIdOfTouch(id);
-    IFO_LOG << "cell: " << QStringLiteral("\"%1\"").arg(cellId);
-    selectedId = cellId;
+    }
 }
 
 void WorkInquiryScreen::showError(QString message)

@@ -27,6 +27,10 @@ public:
 
 public Q_SLOTS:
     void clickMyLabel(MyLabel* label, QString id);
+    // A card or finger identified while the screen is open: a master card
+    // gives the right to correct, anything else sounds the NG buzzer.
+    void onCardTouch(bool ret, QString cardID, int cardAuth, int userID, QString userName);
+    void detectFinger(int ret, int status);
 
 protected:
     WorkInquiryScreen(QObject* parent, WorkRecords::Twin twin);
@@ -50,10 +54,25 @@ protected:
     // Ids of the screen's own buttons that go to tryMovePage besides "Act_*".
     virtual bool isMoveId(const QString& id) const;
 
+    // What a receipt of the screen holds: its title, the header's date text
+    // (empty: today), the name field, whether printing is permitted now (a
+    // refusal logged), and the rows to print.
+    virtual QString printTitle() const = 0;
+    virtual QString printSub() const = 0;
+    virtual QString printName() const = 0;
+    virtual bool printPermitted() const = 0;
+    virtual QList<Row> printRows() const = 0;
+    // The business date a correction of a cell is tested against: the
+    // daily inquiry's own date, the personal inquiry's row.
+    virtual int correctionDate(const DakokuData& record) const = 0;
+
     // The category lists and the two time items, read at construction.
     void loadCategories();
     void loadTimeItems();
     void createKeypad(bool masterCardFlg);
+    // Connects the touches, the three readers' identifications and the
+    // finger placements.
+    void connectInputs();
 
     void activate();
     void deactivateAll();
@@ -72,12 +91,29 @@ protected:
 
     // A cell was tapped while the screen was active: `id` is the touch id.
     void tryShowKeypad(QString id);
+    void updateScreenKeypad();
+    void activateKeypad();
+    void trySave();
+    void trySaveKubun(int kind);
+    void tryDeleteKubun();
+    bool saveData();
+    bool deleteData();
+    bool isOutOfRange() const;
+    bool saveDataGaishutsuSainyuuKubun();
+    // A write the store refused: the page as the store holds it, under a box.
+    void refuseWrite();
+    QString rowKeyOf(const DakokuData& record) const;
+
+    void tryPrint();
+    void showKeypadForPrint();
+    void print();
 
     // Helpers of the drawing steps.
     void picture(int x, int y, const QString& file);
     void area(const QString& id, int x, int y, int w, int h, const QString& file = QString());
     void text(const QString& text, int x, int y, int px, int margin, int r, int g, int b);
 
+    WorkRecords::Twin twin;
     bool active = true;
     MyLabel* myLabel = nullptr;
     LabelItemList item;
@@ -96,6 +132,13 @@ protected:
     QString selectedId; // cell id under correction, "" for none
     DakokuData editing;
     bool masterCard = false;
+
+    // Settings read at construction.
+    bool sagyoubetsu = false; // "作業別時間集計"
+    bool timeCorrection = false; // "照会画面で時刻修正許可"
+    bool timeNeedsMasterCard = false; // "時刻修正の操作制限" (personal only)
+    bool kojinTodokede = false; // "個人別届出" (personal only)
+    int correctionRange = 0; // "修正データの入力範囲"
 
     QString timeItemName1;
     QString timeItemName2;

@@ -49,32 +49,15 @@ QString picture(const char* name)
 
 } // namespace
 
-class Form2Hibetsu1DateTest : public ScreenTest
+class Form2Hibetsu1DateTest : public InquiryScreenTest
 {
 protected:
-    void TearDown() override
-    {
-        delete board.screen;
-        board.screen = nullptr;
-        ScreenTest::TearDown();
-    }
-    void open()
-    {
-        board.screen = new Form2Hibetsu1Date(&board);
-        bg = parseRequest(vellum.nextRequest());
-        fg = parseRequest(vellum.nextRequest());
-    }
+    void open() { show(new Form2Hibetsu1Date(&board)); }
     void move(const QString& id, int times)
     {
-        for (int i = 0; i < times; ++i) {
-            vellum.touch(id);
-            bg = parseRequest(vellum.nextRequest());
-            fg = parseRequest(vellum.nextRequest());
-        }
+        for (int i = 0; i < times; ++i)
+            moveTo(id);
     }
-    RecordingSwitchboard board;
-    SentRequest bg;
-    SentRequest fg;
 };
 
 TEST_F(Form2Hibetsu1DateTest, EachDayIsDrawnByWhereItLiesAgainstTheRange)
@@ -128,7 +111,7 @@ TEST_F(Form2Hibetsu1DateTest, EachDayIsDrawnByWhereItLiesAgainstTheRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModeGuard mode(c.velto ? XSystem::Velto : XSystem::Basic);
-        HxClock::set(QDateTime(c.today, QTime(15, 0)));
+        setClock(QDateTime(c.today, QTime(15, 0)));
         if (c.pastDays == INT_MIN)
             dropSettingRow(U("データ照会日数"));
         else
@@ -151,8 +134,7 @@ TEST_F(Form2Hibetsu1DateTest, EachDayIsDrawnByWhereItLiesAgainstTheRange)
             }
             EXPECT_TRUE(found);
         }
-        delete board.screen;
-        board.screen = nullptr;
+        close();
     }
 }
 
@@ -174,7 +156,7 @@ TEST_F(Form2Hibetsu1DateTest, MonthsFarAwayHaveNoTappableDay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModeGuard mode(c.velto ? XSystem::Velto : XSystem::Basic);
-        HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(15, 0)));
+        setClock(QDateTime(QDate(2024, 4, 10), QTime(15, 0)));
         setSettingRow(U("データ照会日数"), 31);
         open();
         move(QString::fromLatin1(c.id), c.presses);
@@ -192,14 +174,13 @@ TEST_F(Form2Hibetsu1DateTest, MonthsFarAwayHaveNoTappableDay)
                 want = picture((std::string(c.image) + "右下").c_str());
             EXPECT_EQ(d.image, want) << i;
         }
-        delete board.screen;
-        board.screen = nullptr;
+        close();
     }
 }
 
 TEST_F(Form2Hibetsu1DateTest, ATappedDayGoesToTheGroupChoice)
 {
-    HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(15, 0)));
+    setClock(QDateTime(QDate(2024, 4, 10), QTime(15, 0)));
     setSettingRow(U("データ照会日数"), 31);
     open();
     EXPECT_EQ(bg.items.first().filename, U("../Parts/カレンダー/背景.png"));
@@ -208,14 +189,12 @@ TEST_F(Form2Hibetsu1DateTest, ATappedDayGoesToTheGroupChoice)
     EXPECT_EQ(back->filename, U("../Parts/右上ボタン/終了.png"));
     EXPECT_EQ(QList<int>({back->x, back->y, back->w, back->h}), QList<int>({680, 32, 84, 51}));
     ASSERT_TRUE(fg.withId(QStringLiteral("20240408")));
-    vellum.touch(QStringLiteral("20240408"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.moves.isEmpty(); }, kPatienceMs));
+    touchForMove(QStringLiteral("20240408"));
     EXPECT_EQ(board.moves, QStringList{QStringLiteral("moveToShokai 17 NitibetuKinmu 20240408")});
     EXPECT_EQ(board.screen, nullptr);
 
     board.moves.clear();
     open();
-    vellum.touch(QStringLiteral("Back"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.moves.isEmpty(); }, kPatienceMs));
+    touchForMove(QStringLiteral("Back"));
     EXPECT_EQ(board.moves, QStringList{QStringLiteral("returnPage release")});
 }

@@ -2,6 +2,7 @@
 // rows, its pages, the error view with and without permission, and the cells
 // of long user ids reached by their touch areas.
 #include "Form2Hibetsu3Shoukai.h"
+#include "ICCardModule.h"
 #include "HxClock.h"
 #include "InquiryTestSupport.h"
 #include "LogCapture.h"
@@ -18,45 +19,20 @@ const char* const kDay = "2024-04-10";
 
 } // namespace
 
-class Form2Hibetsu3ShoukaiTest : public ScreenTest
+class Form2Hibetsu3ShoukaiTest : public InquiryScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
+        InquiryScreenTest::SetUp();
+        setClock(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
         masterrows::addGroup(1, U("総務部"));
         masterrows::addGroup(2, U("製造部"));
-    }
-    void TearDown() override
-    {
-        delete board.screen;
-        board.screen = nullptr;
-        ScreenTest::TearDown();
     }
 
     void open(const QString& group)
     {
-        board.screen = new Form2Hibetsu3Shoukai(&board, kDate, group);
-        bg = parseRequest(vellum.nextRequest());
-        fg = parseRequest(vellum.nextRequest());
-    }
-    void moveTo(const QString& id)
-    {
-        vellum.touch(id);
-        const QString b = vellum.nextRequest();
-        ASSERT_FALSE(b.isEmpty()) << id.toStdString();
-        bg = parseRequest(b);
-        fg = parseRequest(vellum.nextRequest());
-    }
-    void refused(const QString& id)
-    {
-        root.clearCalls();
-        vellum.touch(id);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !root.calls().filter(QStringLiteral("Chirpd 4 ")).isEmpty(); }, kPatienceMs))
-            << id.toStdString() << ": no NG sound";
-        EXPECT_EQ(vellum.strayBeforeMarker(label), QString()) << id.toStdString() << " drew";
+        show(new Form2Hibetsu3Shoukai(&board, kDate, group));
     }
     // Employees 1 to n of a group, named "社員n".
     void addEmployees(int from, int n, int group)
@@ -64,10 +40,6 @@ protected:
         for (int i = from; i < from + n; ++i)
             masterrows::addEmployee(i, QStringLiteral("社員%1").arg(i), group, QStringLiteral("C%1").arg(i));
     }
-
-    RecordingSwitchboard board;
-    SentRequest bg;
-    SentRequest fg;
 };
 
 TEST_F(Form2Hibetsu3ShoukaiTest, RowsAndPagesOfAGroup)
@@ -81,8 +53,7 @@ TEST_F(Form2Hibetsu3ShoukaiTest, RowsAndPagesOfAGroup)
     EXPECT_TRUE(cellsOf(fg).isEmpty());
     refused(QStringLiteral("Act_Up"));
     refused(QStringLiteral("Act_Down"));
-    delete board.screen;
-    board.screen = nullptr;
+    close();
 
     // Eleven employees: ten rows, then one row and nine empty ones.
     open(QStringLiteral("1"));
@@ -191,8 +162,7 @@ TEST_F(Form2Hibetsu3ShoukaiTest, TheErrorViewListsTheDaysThatDoNotPairUp)
             if (c.withErrors == 25)
                 EXPECT_EQ(rowLabelsOf(fg), (QStringList{"社員21", "社員22", "社員23", "社員24", "社員25"}));
         }
-        delete board.screen;
-        board.screen = nullptr;
+        close();
     }
 }
 
@@ -208,8 +178,7 @@ TEST_F(Form2Hibetsu3ShoukaiTest, TheErrorViewShowsTheStampsAsTheyAreNow)
     EXPECT_EQ(rowLabelsOf(fg), QStringList{QStringLiteral("社員2")});
     EXPECT_EQ(cellsOf(fg).value({0, 2}).text, QStringLiteral("09:00"));
     // Back leaves the screen, error view and all: to the group choice.
-    vellum.touch(QStringLiteral("Back"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.moves.isEmpty(); }, kPatienceMs));
+    touchForMove(QStringLiteral("Back"));
     EXPECT_EQ(board.moves, QStringList{QStringLiteral("moveToShokai 17 NitibetuKinmu 20240410")});
 }
 
@@ -218,14 +187,14 @@ TEST_F(Form2Hibetsu3ShoukaiTest, BackWithoutGroupsOpensTheCalendar)
     masterrows::exec(QStringLiteral("DELETE FROM user_group"));
     addEmployees(1, 1, 1);
     open(QStringLiteral("-1"));
-    vellum.touch(QStringLiteral("Back"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.moves.isEmpty(); }, kPatienceMs));
+    touchForMove(QStringLiteral("Back"));
     EXPECT_EQ(board.moves, QStringList{QStringLiteral("moveToShokai 4  ")});
 }
 
 TEST_F(Form2Hibetsu3ShoukaiTest, ALongUserIdsCellIsReachedByItsTouch)
 {
     masterrows::addEmployee(123456789, U("九桁さん"), 1, QStringLiteral("C9"));
+    setSettingRow(U("照会画面で時刻修正許可"), 1);
     addStamps({{123456789, kDay, 545, 1}});
     open(QStringLiteral("1"));
     // No touch id outgrows what the GUI server keeps with the screen digit.
@@ -235,9 +204,14 @@ TEST_F(Form2Hibetsu3ShoukaiTest, ALongUserIdsCellIsReachedByItsTouch)
     ASSERT_EQ(cells.value({0, 2}).text, QStringLiteral("09:05"));
     const QString touchId = cells.value({0, 2}).touchId;
     ASSERT_FALSE(touchId.isEmpty());
+    // A master card read on the screen, then the touch: the keypad opens on
+    // that cell, highlighted.
+    Q_EMIT ICCardModule::getInstance()->cardTouch(true, QStringLiteral("ABCD"), 2, 0, QString());
     LogCapture log;
     vellum.touch(touchId);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log.syslogContains(QStringLiteral("123456789_1_0")); }, kPatienceMs))
+    const SentRequest keypad = parseRequest(vellum.nextRequest());
+    EXPECT_TRUE(log.syslogContains(QStringLiteral("123456789_1_0")))
         << log.syslogLines().join('\n').toStdString();
+    EXPECT_EQ(cellsOf(keypad).value({0, 2}).image, U("../Parts/勤務照会/黄色.png"));
+    EXPECT_TRUE(cellsOf(keypad).value({0, 2}).touchId.isEmpty()) << "cells rest under the keypad";
 }

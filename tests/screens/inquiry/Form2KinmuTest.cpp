@@ -10,47 +10,19 @@
 
 using namespace inquiry;
 
-class Form2KinmuTest : public ScreenTest
+class Form2KinmuTest : public InquiryScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        InquiryScreenTest::SetUp();
         masterrows::addEmployee(1001, U("青木 一郎"), 1, QStringLiteral("0123456789ABC001"));
-    }
-    void TearDown() override
-    {
-        delete board.screen;
-        board.screen = nullptr;
-        ScreenTest::TearDown();
     }
 
     // The screen opened for a user: its background and its table.
     void open(const QString& user = QStringLiteral("1001"))
     {
-        board.screen = new Form2Kinmu(&board, user);
-        bg = parseRequest(vellum.nextRequest());
-        fg = parseRequest(vellum.nextRequest());
-    }
-    // A move that is taken: the whole screen again, background and table.
-    void moveTo(const QString& id)
-    {
-        vellum.touch(id);
-        const QString b = vellum.nextRequest();
-        ASSERT_FALSE(b.isEmpty()) << id.toStdString();
-        bg = parseRequest(b);
-        fg = parseRequest(vellum.nextRequest());
-        ASSERT_EQ(bg.steps.first(), QStringLiteral("New"));
-    }
-    // A move that is refused: the NG sound and nothing drawn.
-    void refused(const QString& id)
-    {
-        root.clearCalls();
-        vellum.touch(id);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !root.calls().filter(QStringLiteral("Chirpd 4 ")).isEmpty(); }, kPatienceMs))
-            << id.toStdString() << ": no NG sound";
-        EXPECT_EQ(vellum.strayBeforeMarker(label), QString()) << id.toStdString() << " drew";
+        show(new Form2Kinmu(&board, user));
     }
     // Pages moved with `id` until refused; the labels of the page reached.
     int pagesUntilRefused(const QString& id)
@@ -76,10 +48,6 @@ protected:
         EXPECT_EQ(vellum.strayBeforeMarker(label), QString());
         return n;
     }
-
-    RecordingSwitchboard board;
-    SentRequest bg;
-    SentRequest fg;
 };
 
 namespace
@@ -132,7 +100,7 @@ TEST_F(Form2KinmuTest, DaysAndPagesForEachPastDayCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HxClock::set(c.now);
+        setClock(c.now);
         if (c.pastDays == INT_MIN)
             dropSettingRow(U("データ照会日数"));
         else
@@ -153,14 +121,13 @@ TEST_F(Form2KinmuTest, DaysAndPagesForEachPastDayCount)
             moveTo(QStringLiteral("Act_Up"));
             EXPECT_EQ(rowLabelsOf(fg), labelsDown(QDate(2024, 4, 22), 10));
         }
-        delete board.screen;
-        board.screen = nullptr;
+        close();
     }
 }
 
 TEST_F(Form2KinmuTest, RefusedMovesSoundNGAndDrawNothing)
 {
-    HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(9, 30)));
+    setClock(QDateTime(QDate(2024, 4, 10), QTime(9, 30)));
     setSettingRow(U("データ照会日数"), 5);
     open();
     refused(QStringLiteral("Act_Up")); // the oldest page already
@@ -178,7 +145,7 @@ TEST_F(Form2KinmuTest, RefusedMovesSoundNGAndDrawNothing)
 
 TEST_F(Form2KinmuTest, DrawsTheBackgroundAndTheCellsOfTheStamps)
 {
-    HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
+    setClock(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
     setSettingRow(U("データ照会日数"), 31);
     addPanelButton(QStringLiteral("3000"), 4001, U("日勤"));
     addPanelButton(QStringLiteral("5000"), 3001, U("残業"));
@@ -249,7 +216,7 @@ TEST_F(Form2KinmuTest, DrawsTheBackgroundAndTheCellsOfTheStamps)
 
 TEST_F(Form2KinmuTest, ASecondDrawReadsTheLoadedRecordsWithoutAQuery)
 {
-    HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
+    setClock(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
     setSettingRow(U("データ照会日数"), 10);
     addStamps({{1001, "2024-04-10", 540, 1}, {1001, "2024-04-08", 1080, 102, "A"}});
     open();
@@ -268,7 +235,7 @@ TEST_F(Form2KinmuTest, ASecondDrawReadsTheLoadedRecordsWithoutAQuery)
 
 TEST_F(Form2KinmuTest, TheNameSizeFollowsItsWidth)
 {
-    HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
+    setClock(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
     masterrows::addEmployee(7, U("山田太郎"), 1, QStringLiteral("C7"));
     masterrows::addEmployee(8, U("寿限無寿限無五劫の擦り切れ"), 1, QStringLiteral("C8"));
     const struct {
@@ -291,17 +258,15 @@ TEST_F(Form2KinmuTest, TheNameSizeFollowsItsWidth)
             EXPECT_EQ(t.label.r, QStringLiteral("255"));
         }
         EXPECT_TRUE(found);
-        delete board.screen;
-        board.screen = nullptr;
+        close();
     }
 }
 
 TEST_F(Form2KinmuTest, BackReturnsToTheClockScreen)
 {
-    HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
+    setClock(QDateTime(QDate(2024, 4, 10), QTime(20, 0)));
     open();
-    vellum.touch(QStringLiteral("Back"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board.moves.isEmpty(); }, kPatienceMs));
+    touchForMove(QStringLiteral("Back"));
     EXPECT_EQ(board.moves, QStringList{QStringLiteral("returnPage release")});
     EXPECT_EQ(board.screen, nullptr);
 }

@@ -6,7 +6,11 @@
 
 #include "DB.h"
 #include "DBPanel.h"
+#include "HxClock.h"
+#include "MyTimer.h"
+#include "RecordingSwitchboard.h"
 #include "ScreenTestBed.h"
+#include "SettingRows.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -129,3 +133,72 @@ inline bool showsText(const SentRequest& r, const QString& text)
 }
 
 } // namespace inquiry
+
+// An inquiry screen on the test bed, the switchboard recording its moves.
+// The backlight stays lit: the settable clock jumps between days, and a
+// deadline it passed would darken the screen, so that the next touch only
+// woke it.
+class InquiryScreenTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        setSettingRow(QStringLiteral("バックライト点灯時間"), 0);
+        MyTimer::getInstance()->stopBacklight();
+        MyTimer::getInstance()->stopClockModori();
+    }
+    void TearDown() override
+    {
+        close();
+        ScreenTest::TearDown();
+    }
+    void setClock(const QDateTime& t)
+    {
+        HxClock::set(t);
+        MyTimer::getInstance()->stopBacklight();
+        MyTimer::getInstance()->stopClockModori();
+    }
+    // A screen made: its first two requests, background and table.
+    void show(QObject* screen)
+    {
+        board.screen = screen;
+        bg = parseRequest(vellum.nextRequest());
+        fg = parseRequest(vellum.nextRequest());
+    }
+    void close()
+    {
+        delete board.screen;
+        board.screen = nullptr;
+    }
+    // A touch that redraws the whole screen: background and table.
+    void moveTo(const QString& id)
+    {
+        vellum.touch(id);
+        const QString b = vellum.nextRequest();
+        ASSERT_FALSE(b.isEmpty()) << id.toStdString();
+        bg = parseRequest(b);
+        fg = parseRequest(vellum.nextRequest());
+    }
+    // A touch that is refused: the NG sound and nothing drawn.
+    void refused(const QString& id)
+    {
+        root.clearCalls();
+        vellum.touch(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ngSounds() > 0; }, kPatienceMs))
+            << id.toStdString() << ": no NG sound";
+        EXPECT_EQ(vellum.strayBeforeMarker(label), QString()) << id.toStdString() << " drew";
+    }
+    int ngSounds() const { return root.calls().filter(QStringLiteral("Chirpd 4 ")).size(); }
+    // A touch, once the move it asks for is recorded.
+    void touchForMove(const QString& id)
+    {
+        const int before = board.moves.size();
+        vellum.touch(id);
+        (void)QTest::qWaitFor([&] { return board.moves.size() > before; }, kPatienceMs);
+    }
+
+    RecordingSwitchboard board;
+    SentRequest bg;
+    SentRequest fg;
+};
