@@ -468,3 +468,25 @@ TEST_F(WorkCorrectionTest, AStampFileThatRefusesTheWriteChangesNothing)
         execDakoku(QStringLiteral("DROP TRIGGER refuseInsert"));
     }
 }
+
+TEST_F(WorkCorrectionTest, ThePersonalInquirySavesOnTheRowsDay)
+{
+    // 8 April (row 7): an empty clock-in, then its re-entry numbered after
+    // the going-out already there.
+    addStamps({{1, "2024-04-08", 720, 103}});
+    execDakoku(QStringLiteral("UPDATE dakoku SET send = 5"));
+    show(new Form2Kinmu(&board, "1"));
+    ASSERT_EQ(nameOf(tap(QStringLiteral("C72")).seen), nameOf(Seen::Keypad));
+    type(QStringLiteral("0910"));
+    vellum.touch(QStringLiteral("Enter"));
+    EXPECT_EQ(cellsOf(nextTable()).value({7, 2}).text, QStringLiteral("09:10"));
+    ASSERT_EQ(nameOf(tap(QStringLiteral("C74")).seen), nameOf(Seen::Keypad));
+    type(QStringLiteral("1300"));
+    vellum.touch(QStringLiteral("Enter"));
+    const DrawnTable cells = cellsOf(nextTable());
+    EXPECT_EQ(cells.value({7, 3}).text, QStringLiteral("12:00"));
+    EXPECT_EQ(cells.value({7, 4}).text, QStringLiteral("13:00"));
+    EXPECT_EQ(rowsOf(1, "2024-04-08"),
+        (QList<QStringList>{{"121", "720", " ", "0"}, {"1", "550", "A", "0"}, {"22", "780", "A", "0"}}));
+    EXPECT_TRUE(rowsOf(1, kToday).isEmpty());
+}
