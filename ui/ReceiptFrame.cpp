@@ -7,7 +7,7 @@
 #include "PrinterModule.h"
 
 ReceiptFrame::Outcome ReceiptFrame::print(
-    const QString& title, const QString& sub, const NextLine& next)
+    const QString& title, const QString& sub, const NextLine& next, int emptyLinesBefore)
 {
     if (!PrinterModule::isActive()) {
         ERR_LOG << "プリンタがアクティブではありません。";
@@ -16,6 +16,8 @@ ReceiptFrame::Outcome ReceiptFrame::print(
     }
     IFO_LOG << "プリント開始。";
     PrinterModule::init();
+    for (int i = 0; i < emptyLinesBefore; ++i)
+        PrinterModule::printString(QStringLiteral("\n"), 0, 0);
     PrinterModule::printHeader(title, sub);
     QString line;
     while (next && next(&line)) {
@@ -38,7 +40,7 @@ ReceiptFrame::Outcome ReceiptFrame::print(
 }
 
 ReceiptFrame::Outcome ReceiptFrame::print(
-    const QString& title, const QString& sub, const QStringList& lines)
+    const QString& title, const QString& sub, const QStringList& lines, int emptyLinesBefore)
 {
     int at = 0;
     return print(title, sub, [&](QString* line) {
@@ -46,5 +48,5 @@ ReceiptFrame::Outcome ReceiptFrame::print(
             return false;
         *line = lines.at(at++);
         return true;
-    });
+    }, emptyLinesBefore);
 }

@@ -25,7 +25,10 @@ public:
     using NextLine = std::function<bool(QString* line)>;
 
     // Prints the header (title, and sub or else today's date) and then the
-    // lines. A refusal or a printer error plays the NG touch sound.
-    static Outcome print(const QString& title, const QString& sub, const NextLine& next);
-    static Outcome print(const QString& title, const QString& sub, const QStringList& lines);
+    // lines. A refusal or a printer error plays the NG touch sound. A receipt
+    // may start with empty lines above its header.
+    static Outcome print(
+        const QString& title, const QString& sub, const NextLine& next, int emptyLinesBefore = 0);
+    static Outcome print(const QString& title, const QString& sub, const QStringList& lines,
+        int emptyLinesBefore = 0);
 };
