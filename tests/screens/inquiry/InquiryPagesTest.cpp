@@ -11,7 +11,7 @@ TEST(InquiryPages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerInquiryPages();
-    const QList<int> built = {1, 4, 6, 7};
+    const QList<int> built = {1, 2, 3, 4, 6, 7, 9};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))
