@@ -2,13 +2,16 @@
 // into the databases of the platform root $HX_ROOT, through the store as the
 // terminal itself writes them: the employees with their IC cards and finger
 // templates, the groups, the IC master card, the stamp panel, the demo
-// settings and the employees' recent stamps. It replaces what those tables held, so it may run again on the
+// settings, the employees' recent stamps, their results and shifts. It replaces what those tables held, so it may run again on the
 // same root. For the simulator's roots only; the installed databases
 // (assets/db) never see it.
 #include "DemoData.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
 #include "DB.h"
+#include "DBKinmuKubun.h"
+#include "DBShift.h"
+#include "DBShoukai.h"
 #include "DBSetting.h"
 #include "FvSensorSim.h"
 #include "HxClock.h"
@@ -140,6 +143,57 @@ bool writeStamps(const DemoData& demo, const QJsonArray& stamps)
     return true;
 }
 
+QList<QString> textsOf(const QJsonArray& a)
+{
+    QList<QString> out;
+    for (const QJsonValue& v : a)
+        out << v.toString();
+    return out;
+}
+
+// The results table of the employees, as the services serve it.
+bool writeResults(const QJsonObject& shoukai)
+{
+    if (shoukai.isEmpty())
+        return true;
+    QList<DBShoukai::UserRow> users;
+    for (const QJsonValue& v : shoukai.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject u = v.toObject();
+        users.append({QString::number(u.value(QStringLiteral("id")).toInt()),
+            u.value(QStringLiteral("message")).toString(), textsOf(u.value(QStringLiteral("values")).toArray())});
+    }
+    return DBShoukai::replaceShoukai({textsOf(shoukai.value(QStringLiteral("titles")).toArray())},
+               {textsOf(shoukai.value(QStringLiteral("labels")).toArray())}, users)
+        == 1
+        || fail("cannot write the results");
+}
+
+// The work categories and every employee's shifts: the pattern's days from
+// the Sunday on or before today, as the Velto service hands them out.
+bool writeShifts(const DemoData& demo, const QJsonObject& data)
+{
+    QList<DBKinmuKubun::Kinku> kinkus;
+    for (const QJsonValue& v : data.value(QStringLiteral("kinkus")).toArray()) {
+        const QJsonObject k = v.toObject();
+        kinkus.append({k.value(QStringLiteral("code")).toInt(), k.value(QStringLiteral("name")).toString(),
+            k.value(QStringLiteral("name_s")).toString(), k.value(QStringLiteral("holiday")).toBool() ? 1 : 0});
+    }
+    if (!kinkus.isEmpty() && !DBKinmuKubun::replaceAllKinku(kinkus))
+        return fail("cannot write the work categories");
+    const QJsonArray pattern = data.value(QStringLiteral("shift_pattern")).toArray();
+    if (pattern.isEmpty())
+        return true;
+    const QDate today = HxClock::now().date();
+    const QDate first = today.addDays(-(today.dayOfWeek() % 7));
+    QList<DBShift::ShiftRow> shifts;
+    for (const DemoEmployee& e : demo.employees())
+        for (int i = 0; i < data.value(QStringLiteral("shift_days")).toInt(42); ++i)
+            shifts.append({QString::number(e.id),
+                int(QDateTime(first.addDays(i), QTime(0, 0)).toSecsSinceEpoch()),
+                pattern.at(i % pattern.size()).toInt()});
+    return DBShift::replaceShifts(shifts, int(HxClock::currentSecs())) || fail("cannot write the shifts");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,11 +222,12 @@ int main(int argc, char** argv)
         && writePanel(data.value(QStringLiteral("panels")).toArray())
         && writeSettings(data.value(QStringLiteral("settings")).toArray(),
             terminal.value(QStringLiteral("settings")).toArray())
-        && writeStamps(demo, terminal.value(QStringLiteral("stamps")).toArray());
+        && writeStamps(demo, terminal.value(QStringLiteral("stamps")).toArray())
+        && writeResults(data.value(QStringLiteral("shoukai")).toObject()) && writeShifts(demo, data);
     if (!ok)
         return 1;
     std::printf(
-        "Demo data: %d employees, IC master card, stamp panel, recent stamps\n",
+        "Demo data: %d employees, IC master card, stamp panel, recent stamps, results, shifts\n",
         int(demo.employees().size()));
     return 0;
 }
