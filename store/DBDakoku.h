@@ -181,14 +181,37 @@ public:
     static bool getDakokuShoukaiOutIn(QString user, int date, QList<DBDakoku::Dakoku>* out);
 
     // --- Corrections from the inquiry screens ---------------------------------
+    //
+    // A correction names its stamp by user, business date, stamp time and
+    // kind (1: any of the clock-in class, 102: any of the clock-out class);
+    // of several live matches it takes the first or the last stored. Each
+    // runs in one transaction. A search that fails fails the correction; a
+    // search that finds nothing is an empty cell.
 
+    // Cancels the matched stamp (flag, send 0); true also when none matched.
     static bool updateDakokuShoukaiFlag(
         QString user, int date, QString stamp, int kind, QString flag, PickOrder pick);
+    // One kind rewrite of a stamp: every live row of the user, date, stamp
+    // time and old kind gets the new kind and send 0; the flag stays.
+    struct KubunChange {
+        int date = 0;
+        QString stamp;
+        int oldKind = 0;
+        int newKind = 0;
+    };
     static bool updateDakokuShoukaiKubun(
         QString user, int date, QString stamp, int oldKind, int newKind);
+    // Several rewrites of one employee together: all or none.
+    static bool updateDakokuShoukaiKubun(QString user, const QList<KubunChange>& changes);
     // Moves the matched stamp to date + minutes with flag "A", or adds one.
     static bool setDakokuShoukai(
         QString user, int date, QString stamp, int kind, int minutes, PickOrder pick);
+    // A category change: the matched stamp of the old kind is cancelled and
+    // the new kind set at the business date's midnight (a live stamp of the
+    // new kind at that stamp time moved there, else a new one), together: a
+    // failure leaves the day with its old category.
+    static bool setDakokuShoukaiKubun(
+        QString user, int date, QString stamp, int oldKind, int newKind, PickOrder pick);
 
     // --- Requests ---------------------------------------------------------------
 

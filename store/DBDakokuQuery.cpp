@@ -382,11 +382,15 @@ bool DBDakoku::getDakokuShoukaiOutIn(QString user, int date, QList<DBDakoku::Dak
 namespace
 {
 
-// The stamp a correction works on: the live row of the user, business date
-// and stamp time whose kind is in the clock-in class (kind 1), the clock-out
-// class (kind 102) or exactly the kind; its insert time and kind.
-bool matchStamp(const QString& user, int date, const QString& stamp, int kind,
-    DBDakoku::PickOrder pick, int* insertTime, int* matchedKind)
+enum class Match { Found, None, Failed };
+
+// Within a transaction: the stamp a correction works on, the live row of the
+// user, business date and stamp time whose kind is in the clock-in class
+// (kind 1), the clock-out class (kind 102) or exactly the kind; its insert
+// time and kind. A failed statement is told apart from no match, so a
+// correction never takes a failure for an empty cell.
+Match findStamp(QSqlQuery& q, const QString& user, int date, const QString& stamp, int kind,
+    DBDakoku::PickOrder pick, qint64* insertTime, int* matchedKind)
 {
     QString kinds = QStringLiteral("kubun = ?");
     QVariantList values{user, date, stamp};
@@ -396,11 +400,53 @@ bool matchStamp(const QString& user, int date, const QString& stamp, int kind,
         kinds = QLatin1String(ClockOutMatch);
     else
         values << kind;
-    return DB::getInstance()->execQuery(File,
-        QStringLiteral("SELECT insert_datetime, kubun FROM dakoku WHERE user_id = ? AND date = ? "
-                       "AND stamptime = ? AND %1 AND %2 %3 LIMIT 1")
-            .arg(QLatin1String(Live), kinds, pickOrder(pick)),
-        values, insertTime, matchedKind);
+    if (!DBTransaction::exec(q,
+            QStringLiteral("SELECT insert_datetime, kubun FROM dakoku WHERE user_id = ? AND "
+                           "date = ? AND stamptime = ? AND %1 AND %2 %3 LIMIT 1")
+                .arg(QLatin1String(Live), kinds, pickOrder(pick)),
+            values))
+        return Match::Failed;
+    if (!q.next())
+        return Match::None;
+    *insertTime = q.value(0).toLongLong();
+    *matchedKind = DB::toInt(q.value(1));
+    return Match::Found;
+}
+
+// Within a transaction: flag and send state 0 for the stamp a search found.
+bool setFlagOf(QSqlQuery& q, const QString& user, int date, const QString& stamp,
+    int matchedKind, qint64 insertTime, const QString& flag)
+{
+    return DBTransaction::exec(q,
+        QStringLiteral("UPDATE dakoku SET flag = ?, send = 0 WHERE user_id = ? AND date = ? AND "
+                       "stamptime = ? AND kubun = ? AND insert_datetime = ? AND %1")
+            .arg(QLatin1String(Live)),
+        {flag, user, date, stamp, matchedKind, insertTime});
+}
+
+// Within a transaction: the matched stamp moved to date + minutes with flag
+// "A", or a new one of the kind there when none matched.
+bool moveOrAdd(QSqlQuery& q, const QString& user, int date, const QString& stamp, int kind,
+    int minutes, DBDakoku::PickOrder pick)
+{
+    qint64 insertTime = -1;
+    int matchedKind = kind;
+    const Match m = findStamp(q, user, date, stamp, kind, pick, &insertTime, &matchedKind);
+    if (m == Match::Failed) {
+        ERR_LOG << "参照失敗";
+        return false;
+    }
+    const qint64 newTime = qint64(date) + qint64(minutes) * 60;
+    if (m == Match::Found)
+        return DBTransaction::exec(q,
+            QStringLiteral("UPDATE dakoku SET stamptime = ?, flag = 'A', send = 0 WHERE "
+                           "user_id = ? AND date = ? AND stamptime = ? AND kubun = ? AND "
+                           "insert_datetime = ? AND %1")
+                .arg(QLatin1String(Live)),
+            {newTime, user, date, stamp, matchedKind, insertTime});
+    // No business-date rule here: the inquiry screen names the day.
+    return DBTransaction::exec(q, QLatin1String(InsertRow),
+        {user, nowSecs(), date, newTime, kind, QStringLiteral("A")});
 }
 
 } // namespace
@@ -408,44 +454,64 @@ bool matchStamp(const QString& user, int date, const QString& stamp, int kind,
 bool DBDakoku::updateDakokuShoukaiFlag(
     QString user, int date, QString stamp, int kind, QString flag, PickOrder pick)
 {
-    int insertTime = -1, matchedKind = kind;
-    if (!matchStamp(user, date, stamp, kind, pick, &insertTime, &matchedKind)) {
-        ERR_LOG << "参照失敗";
-        return false;
-    }
-    return execWrite(
-        QStringLiteral("UPDATE dakoku SET flag = ?, send = 0 WHERE user_id = ? AND date = ? AND "
-                       "stamptime = ? AND kubun = ? AND insert_datetime = ? AND %1")
-            .arg(QLatin1String(Live)),
-        {flag, user, date, stamp, matchedKind, insertTime});
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        qint64 insertTime = -1;
+        int matchedKind = kind;
+        const Match m = findStamp(q, user, date, stamp, kind, pick, &insertTime, &matchedKind);
+        if (m == Match::Failed) {
+            ERR_LOG << "参照失敗";
+            return false;
+        }
+        // Nothing to cancel is no failure: the cell was empty.
+        if (m == Match::None)
+            return true;
+        return setFlagOf(q, user, date, stamp, matchedKind, insertTime, flag);
+    });
 }
 
 bool DBDakoku::updateDakokuShoukaiKubun(
     QString user, int date, QString stamp, int oldKind, int newKind)
 {
-    return execWrite(
-        QStringLiteral("UPDATE dakoku SET kubun = ?, send = 0 WHERE user_id = ? AND date = ? AND "
-                       "stamptime = ? AND kubun = ? AND %1")
-            .arg(QLatin1String(Live)),
-        {newKind, user, date, stamp, oldKind});
+    return updateDakokuShoukaiKubun(user, {KubunChange{date, stamp, oldKind, newKind}});
+}
+
+bool DBDakoku::updateDakokuShoukaiKubun(QString user, const QList<KubunChange>& changes)
+{
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (const KubunChange& c : changes)
+            if (!DBTransaction::exec(q,
+                    QStringLiteral("UPDATE dakoku SET kubun = ?, send = 0 WHERE user_id = ? AND "
+                                   "date = ? AND stamptime = ? AND kubun = ? AND %1")
+                        .arg(QLatin1String(Live)),
+                    {c.newKind, user, c.date, c.stamp, c.oldKind}))
+                return false;
+        return true;
+    });
 }
 
 bool DBDakoku::setDakokuShoukai(
     QString user, int date, QString stamp, int kind, int minutes, PickOrder pick)
 {
-    int insertTime = -1, matchedKind = kind;
-    matchStamp(user, date, stamp, kind, pick, &insertTime, &matchedKind);
-    const qint64 newTime = qint64(date) + qint64(minutes) * 60;
-    if (insertTime > 0 && matchedKind > 0)
-        return execWrite(
-            QStringLiteral("UPDATE dakoku SET stamptime = ?, flag = 'A', send = 0 WHERE "
-                           "user_id = ? AND date = ? AND stamptime = ? AND kubun = ? AND "
-                           "insert_datetime = ? AND %1")
-                .arg(QLatin1String(Live)),
-            {newTime, user, date, stamp, matchedKind, insertTime});
-    // No business-date rule here: the inquiry screen names the day.
-    return execWrite(
-        QLatin1String(InsertRow), {user, nowSecs(), date, newTime, kind, QStringLiteral("A")});
+    return DBTransaction::run(
+        File, [&](QSqlQuery& q) { return moveOrAdd(q, user, date, stamp, kind, minutes, pick); });
+}
+
+bool DBDakoku::setDakokuShoukaiKubun(
+    QString user, int date, QString stamp, int oldKind, int newKind, PickOrder pick)
+{
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        qint64 insertTime = -1;
+        int matchedKind = oldKind;
+        const Match m = findStamp(q, user, date, stamp, oldKind, pick, &insertTime, &matchedKind);
+        if (m == Match::Failed) {
+            ERR_LOG << "参照失敗";
+            return false;
+        }
+        if (m == Match::Found
+            && !setFlagOf(q, user, date, stamp, matchedKind, insertTime, QStringLiteral("C")))
+            return false;
+        return moveOrAdd(q, user, date, stamp, newKind, 0, pick);
+    });
 }
 
 // --- Requests --------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "PrinterModule.h"
 
 ReceiptFrame::Outcome ReceiptFrame::print(
-    const QString& title, const QString& sub, const NextLine& next, Return ret)
+    const QString& title, const QString& sub, const NextLine& next, const Options& options)
 {
     if (!PrinterModule::isActive()) {
         ERR_LOG << "プリンタがアクティブではありません。";
@@ -16,13 +16,15 @@ ReceiptFrame::Outcome ReceiptFrame::print(
     }
     IFO_LOG << "プリント開始。";
     PrinterModule::init();
+    for (int i = 0; i < options.emptyLinesBefore; ++i)
+        PrinterModule::printString(QStringLiteral("\n"), 0, 0);
     PrinterModule::printHeader(title, sub);
     QString line;
     while (next && next(&line)) {
         PrinterModule::printString(line, 0, 0);
         ++selftick;
         MyTimer::getInstance()->setBacklight();
-        if (ret == PutOffReturn)
+        if (options.ret == PutOffReturn)
             MyTimer::getInstance()->setClockModori();
     }
     for (int i = 0; i < 2; ++i)
@@ -39,7 +41,7 @@ ReceiptFrame::Outcome ReceiptFrame::print(
 }
 
 ReceiptFrame::Outcome ReceiptFrame::print(
-    const QString& title, const QString& sub, const QStringList& lines, Return ret)
+    const QString& title, const QString& sub, const QStringList& lines, const Options& options)
 {
     int at = 0;
     return print(title, sub, [&](QString* line) {
@@ -47,5 +49,5 @@ ReceiptFrame::Outcome ReceiptFrame::print(
             return false;
         *line = lines.at(at++);
         return true;
-    }, ret);
+    }, options);
 }

@@ -21,6 +21,24 @@ public:
         KeepReturn, // left as it stands
     };
 
+    // How a receipt differs from the plain frame.
+    struct Options {
+        Return ret = PutOffReturn;
+        int emptyLinesBefore = 0; // empty lines above the header
+    };
+    static Options keepingReturn()
+    {
+        Options o;
+        o.ret = KeepReturn;
+        return o;
+    }
+    static Options withEmptyLinesBefore(int lines)
+    {
+        Options o;
+        o.emptyLinesBefore = lines;
+        return o;
+    }
+
     enum Outcome {
         Printed, // the lines went out and the paper was cut
         NotActive, // no printer or a busy one: nothing was sent
@@ -33,8 +51,16 @@ public:
 
     // Prints the header (title, and sub or else today's date) and then the
     // lines. A refusal or a printer error plays the NG touch sound.
-    static Outcome print(const QString& title, const QString& sub, const NextLine& next,
-        Return ret = PutOffReturn);
+    static Outcome print(
+        const QString& title, const QString& sub, const NextLine& next, const Options& options);
     static Outcome print(const QString& title, const QString& sub, const QStringList& lines,
-        Return ret = PutOffReturn);
+        const Options& options);
+    static Outcome print(const QString& title, const QString& sub, const NextLine& next)
+    {
+        return print(title, sub, next, Options());
+    }
+    static Outcome print(const QString& title, const QString& sub, const QStringList& lines)
+    {
+        return print(title, sub, lines, Options());
+    }
 };

@@ -245,6 +245,6 @@ void Form2AlertGroup::print()
     if (end >= 0)
         DBG_LOG << "範囲外 pos:" << end;
     // Printing leaves the return to the clock screen where it stands.
-    ReceiptFrame::print(L("アラートグループ"), QString(), lines, ReceiptFrame::KeepReturn);
+    ReceiptFrame::print(L("アラートグループ"), QString(), lines, ReceiptFrame::keepingReturn());
     updateScreenNew();
 }

@@ -232,6 +232,6 @@ void Form2AlertKojin::print()
     for (const DBAlert::AlertItem& a : alertList)
         lines << AlertListRules::personLine(a);
     // Printing leaves the return to the clock screen where it stands.
-    ReceiptFrame::print(L("アラート個人"), QString(), lines, ReceiptFrame::KeepReturn);
+    ReceiptFrame::print(L("アラート個人"), QString(), lines, ReceiptFrame::keepingReturn());
     updateScreenNew();
 }

@@ -2,13 +2,18 @@
 // into the databases of the platform root $HX_ROOT, through the store as the
 // terminal itself writes them: the employees with their IC cards and finger
 // templates, the groups, the IC master card, the stamp panel, the demo
-// settings and the employees' alerts. It replaces what those tables held, so it may run again on the
+// settings, the employees' alerts, their recent stamps, their results and
+// shifts. It replaces what those tables held, so it may run again on the
 // same root. For the simulator's roots only; the installed databases
 // (assets/db) never see it.
 #include "DemoData.h"
 #include "DBAlert.h"
 #include "DBMaster.h"
 #include "DBPanel.h"
+#include "DB.h"
+#include "DBKinmuKubun.h"
+#include "DBShift.h"
+#include "DBShoukai.h"
 #include "DBSetting.h"
 #include "FvSensorSim.h"
 #include "HxClock.h"
@@ -132,6 +137,89 @@ bool writeAlerts(const QJsonArray& alerts)
     return true;
 }
 
+// The demo employees' recent stamps, dated back from today, stored as
+// uploaded history (insert and upload time the stamp's own), so that no
+// service is sent them; a second run replaces them.
+bool writeStamps(const DemoData& demo, const QJsonArray& stamps)
+{
+    const QString file = QStringLiteral("../DB/dakoku.db");
+    QList<QVariant> unused;
+    for (const DemoEmployee& e : demo.employees()) {
+        if (!DB::getInstance()->execQueryBase(file,
+                QStringLiteral("DELETE FROM dakoku WHERE user_id = ? AND insert_datetime = stamptime "
+                               "AND send = stamptime"),
+                {e.id}, &unused))
+            return fail("cannot replace the demo stamps");
+    }
+    const QDate today = HxClock::now().date();
+    for (const QJsonValue& v : stamps) {
+        const QJsonArray r = v.toArray();
+        const QStringList hm = r.at(2).toString().split(QLatin1Char(':'));
+        if (r.size() < 4 || hm.size() != 2)
+            return fail("a stamp needs [employee, days before today, \"HH:MM\", kind]");
+        const qint64 date = QDateTime(today.addDays(-r.at(1).toInt()), QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 stamp = date + hm.at(0).toInt() * 3600 + hm.at(1).toInt() * 60;
+        const QString flag = r.size() > 4 ? r.at(4).toString() : QStringLiteral(" ");
+        if (!DB::getInstance()->execQueryBase(file,
+                QStringLiteral("INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, "
+                               "flag, send) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {r.at(0).toInt(), stamp, date, stamp, r.at(3).toInt(), flag, stamp}, &unused))
+            return fail("cannot write a stamp");
+    }
+    return true;
+}
+
+QList<QString> textsOf(const QJsonArray& a)
+{
+    QList<QString> out;
+    for (const QJsonValue& v : a)
+        out << v.toString();
+    return out;
+}
+
+// The results table of the employees, as the services serve it.
+bool writeResults(const QJsonObject& shoukai)
+{
+    if (shoukai.isEmpty())
+        return true;
+    QList<DBShoukai::UserRow> users;
+    for (const QJsonValue& v : shoukai.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject u = v.toObject();
+        users.append({QString::number(u.value(QStringLiteral("id")).toInt()),
+            u.value(QStringLiteral("message")).toString(), textsOf(u.value(QStringLiteral("values")).toArray())});
+    }
+    return DBShoukai::replaceShoukai({textsOf(shoukai.value(QStringLiteral("titles")).toArray())},
+               {textsOf(shoukai.value(QStringLiteral("labels")).toArray())}, users)
+        == 1
+        || fail("cannot write the results");
+}
+
+// The work categories and every employee's shifts: the pattern's days from
+// the Sunday on or before today, as the Velto service hands them out.
+bool writeShifts(const DemoData& demo, const QJsonObject& data)
+{
+    QList<DBKinmuKubun::Kinku> kinkus;
+    for (const QJsonValue& v : data.value(QStringLiteral("kinkus")).toArray()) {
+        const QJsonObject k = v.toObject();
+        kinkus.append({k.value(QStringLiteral("code")).toInt(), k.value(QStringLiteral("name")).toString(),
+            k.value(QStringLiteral("name_s")).toString(), k.value(QStringLiteral("holiday")).toBool() ? 1 : 0});
+    }
+    if (!kinkus.isEmpty() && !DBKinmuKubun::replaceAllKinku(kinkus))
+        return fail("cannot write the work categories");
+    const QJsonArray pattern = data.value(QStringLiteral("shift_pattern")).toArray();
+    if (pattern.isEmpty())
+        return true;
+    const QDate today = HxClock::now().date();
+    const QDate first = today.addDays(-(today.dayOfWeek() % 7));
+    QList<DBShift::ShiftRow> shifts;
+    for (const DemoEmployee& e : demo.employees())
+        for (int i = 0; i < data.value(QStringLiteral("shift_days")).toInt(42); ++i)
+            shifts.append({QString::number(e.id),
+                int(QDateTime(first.addDays(i), QTime(0, 0)).toSecsSinceEpoch()),
+                pattern.at(i % pattern.size()).toInt()});
+    return DBShift::replaceShifts(shifts, int(HxClock::currentSecs())) || fail("cannot write the shifts");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,10 +248,13 @@ int main(int argc, char** argv)
         && writePanel(data.value(QStringLiteral("panels")).toArray())
         && writeSettings(data.value(QStringLiteral("settings")).toArray(),
             terminal.value(QStringLiteral("settings")).toArray())
-        && writeAlerts(terminal.value(QStringLiteral("alerts")).toArray());
+        && writeAlerts(terminal.value(QStringLiteral("alerts")).toArray())
+        && writeStamps(demo, terminal.value(QStringLiteral("stamps")).toArray())
+        && writeResults(data.value(QStringLiteral("shoukai")).toObject()) && writeShifts(demo, data);
     if (!ok)
         return 1;
-    std::printf(
-        "Demo data: %d employees, IC master card, stamp panel, alerts\n", int(demo.employees().size()));
+    std::printf("Demo data: %d employees, IC master card, stamp panel, alerts, recent stamps, "
+                "results, shifts\n",
+        int(demo.employees().size()));
     return 0;
 }

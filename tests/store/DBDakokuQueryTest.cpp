@@ -537,10 +537,11 @@ TEST_F(StampQueries, FlagChangeMatchesOneStampOfTheKindClass)
             true, {" ", "C"}},
         {"a corrected stamp can be deleted", {{1, "08:00:00", "A"}}, 1, DBDakoku::PickFirst, true,
             {"C"}},
-        {"cancelled rows are not matched", {{1, "08:00:00", "D"}}, 1, DBDakoku::PickFirst, false,
+        // Nothing matched is an empty cell, not a failure.
+        {"cancelled rows are not matched", {{1, "08:00:00", "D"}}, 1, DBDakoku::PickFirst, true,
             {"D"}},
-        {"another time", {{1, "08:00:01"}}, 1, DBDakoku::PickFirst, false, {" "}},
-        {"a kind outside the class", {{102, "08:00:00"}}, 1, DBDakoku::PickFirst, false, {" "}},
+        {"another time", {{1, "08:00:01"}}, 1, DBDakoku::PickFirst, true, {" "}},
+        {"a kind outside the class", {{102, "08:00:00"}}, 1, DBDakoku::PickFirst, true, {" "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,7 +552,7 @@ TEST_F(StampQueries, FlagChangeMatchesOneStampOfTheKindClass)
         EXPECT_EQ(DBDakoku::updateDakokuShoukaiFlag(
                       "1", int(D()), num(secs("2024-03-02 08:00:00")), c.kind, "C", c.pick),
             c.result);
-        EXPECT_EQ(log.syslogContains("参照失敗"), !c.result);
+        EXPECT_FALSE(log.syslogContains("参照失敗"));
         const QList<QStringList> rows = allRows();
         EXPECT_EQ(column(rows, 5), c.flags);
         for (int i = 0; i < rows.size(); ++i) {
@@ -620,6 +621,80 @@ TEST_F(StampQueries, KindChangeRenumbersEveryLiveStampOfTheOldKind)
     EXPECT_EQ(column(rows, 4), (QStringList{"121", "121", "103", "103", "4"}));
     EXPECT_EQ(column(rows, 5), (QStringList{" ", "A", "C", " ", " "}));
     EXPECT_EQ(column(rows, 6), (QStringList{"0", "0", "7", "7", "7"}));
+}
+
+TEST_F(StampQueries, CategoryChangeCancelsTheOldAndSetsTheNewTogether)
+{
+    const QString midnight = num(D());
+    struct Case {
+        const char* name;
+        QList<DayRow> rows;
+        const char* stamp; // the old category's stamp time, "" for an empty cell
+        int oldKind;
+        bool refuseNewKind; // the file refuses rows of the new kind
+        bool result;
+        QList<QStringList> after; // kind, stamp time, flag, send of every row
+    } cases[] = {
+        {"the old category cancelled, the new one at midnight", {{4001, "00:00:00"}}, "00:00:00",
+            4001, false, true, {{"4001", midnight, "C", "0"}, {"4002", midnight, "A", "0"}}},
+        {"an empty cell only gains the new one", {}, "", 0, false, true,
+            {{"4002", midnight, "A", "0"}}},
+        {"a refused new category leaves the old one live", {{4001, "00:00:00"}}, "00:00:00", 4001,
+            true, false, {{"4001", midnight, " ", "7"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        storeDay(c.rows);
+        runSql(DakokuFile, "UPDATE dakoku SET send = 7");
+        if (c.refuseNewKind)
+            runSql(DakokuFile, "CREATE TRIGGER refuse BEFORE INSERT ON dakoku WHEN NEW.kubun = 4002 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QString stamp
+            = *c.stamp ? num(secs((std::string("2024-03-02 ") + c.stamp).c_str())) : QString();
+        EXPECT_EQ(DBDakoku::setDakokuShoukaiKubun("1", int(D()), stamp, c.oldKind, 4002,
+                      DBDakoku::PickFirst),
+            c.result);
+        QList<QStringList> after;
+        for (const QStringList& r : allRows())
+            after << QStringList{r[4], r[3], r[5], r[6]};
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+TEST_F(StampQueries, KindRewritesOfOneRowGoTogether)
+{
+    storeDay({{103, "12:00:00"}, {4, "13:00:00"}});
+    runSql(DakokuFile, "UPDATE dakoku SET send = 7");
+    const QList<DBDakoku::KubunChange> changes = {
+        {int(D()), num(secs("2024-03-02 12:00:00")), 103, 123},
+        {int(D()), num(secs("2024-03-02 13:00:00")), 4, 24}};
+    runSql(DakokuFile, "CREATE TRIGGER refuse BEFORE UPDATE ON dakoku WHEN NEW.kubun = 24 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(DBDakoku::updateDakokuShoukaiKubun("1", changes));
+    EXPECT_EQ(column(allRows(), 4), (QStringList{"103", "4"}));
+    EXPECT_EQ(column(allRows(), 6), (QStringList{"7", "7"}));
+    runSql(DakokuFile, "DROP TRIGGER refuse");
+    EXPECT_TRUE(DBDakoku::updateDakokuShoukaiKubun("1", changes));
+    EXPECT_EQ(column(allRows(), 4), (QStringList{"123", "24"}));
+    EXPECT_EQ(column(allRows(), 6), (QStringList{"0", "0"}));
+}
+
+TEST_F(StampQueries, ACorrectionTheFileRefusesChangesNothing)
+{
+    storeDay({{1, "08:00:00"}});
+    runSql(DakokuFile, "UPDATE dakoku SET send = 7");
+    runSql(DakokuFile, "CREATE TRIGGER refuse BEFORE UPDATE ON dakoku "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    runSql(DakokuFile, "CREATE TRIGGER refuseNew BEFORE INSERT ON dakoku "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QString stamp = num(secs("2024-03-02 08:00:00"));
+    EXPECT_FALSE(DBDakoku::setDakokuShoukai("1", int(D()), stamp, 1, 500, DBDakoku::PickLast));
+    EXPECT_FALSE(DBDakoku::setDakokuShoukai("1", int(D()), QString(), 102, 1000, DBDakoku::PickLast));
+    EXPECT_FALSE(DBDakoku::updateDakokuShoukaiFlag("1", int(D()), stamp, 1, "C", DBDakoku::PickFirst));
+    EXPECT_EQ(allRows().size(), 1);
+    EXPECT_EQ(column(allRows(), 5), QStringList{" "});
+    EXPECT_EQ(column(allRows(), 6), QStringList{"7"});
 }
 
 // --- Requests ---------------------------------------------------------------------------

@@ -141,6 +141,8 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
         kStartMs);
     ASSERT_TRUE(live) << run.console().constData();
     const QString root = run.root();
+    // The demo's history of stamps comes first; the run's own follow it.
+    const int history = stampsIn(root).size();
 
     struct Identification {
         const char* what;
@@ -162,7 +164,7 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
         // One more stamp, the employee's.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const QList<StampRow> rows = stampsIn(root);
+                const QList<StampRow> rows = stampsIn(root).mid(history);
                 return rows.size() > stamped && rows.at(stamped).user == id.employee;
             },
             kStampMs))
@@ -189,7 +191,7 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
     }
 
     // Exactly the three, each once, in/out by order (the demo panel's preset), not cancelled.
-    QList<StampRow> rows = stampsIn(root);
+    QList<StampRow> rows = stampsIn(root).mid(history);
     ASSERT_EQ(rows.size(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -202,7 +204,7 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
         // Marked sent (the upload time) once the service accepted them.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                rows = stampsIn(root);
+                rows = stampsIn(root).mid(history);
                 return rows.size() == 3
                     && std::all_of(
                         rows.begin(), rows.end(), [](const StampRow& r) { return r.send > 1; });

@@ -123,12 +123,12 @@ TEST(ReceiptFrame, TheReturnToTheClockIsPutOffOnlyWhenAsked)
     const QDateTime start(QDate(2026, 3, 10), QTime(9, 0));
     struct Case {
         const char* name;
-        ReceiptFrame::Return ret;
+        ReceiptFrame::Options options;
         QDateTime deadline;
     };
     const Case cases[] = {
-        {"put off", ReceiptFrame::PutOffReturn, start.addSecs(30 + 60)},
-        {"kept", ReceiptFrame::KeepReturn, start.addSecs(60)},
+        {"put off", ReceiptFrame::Options(), start.addSecs(30 + 60)},
+        {"kept", ReceiptFrame::keepingReturn(), start.addSecs(60)},
     };
     MyTimer* timer = MyTimer::getInstance();
     for (const Case& c : cases) {
@@ -139,11 +139,33 @@ TEST(ReceiptFrame, TheReturnToTheClockIsPutOffOnlyWhenAsked)
         HxClock::set(start.addSecs(30));
         (void)bytesPrintedBy(bench.printer, [&] {
             EXPECT_EQ(ReceiptFrame::print(QStringLiteral("T"), QString(),
-                          QStringList{QStringLiteral("a\n"), QStringLiteral("b\n")}, c.ret),
+                          QStringList{QStringLiteral("a\n"), QStringLiteral("b\n")}, c.options),
                 ReceiptFrame::Printed);
         });
         EXPECT_EQ(timer->deadline(MyTimer::ClockModori), c.deadline);
     }
     timer->stopClockModori();
     HxClock::useSystemClock();
+}
+
+TEST(ReceiptFrame, AReceiptMayStartWithEmptyLinesAboveItsHeader)
+{
+    PrinterBench bench;
+    for (int empty : {0, 1, 2}) {
+        SCOPED_TRACE(empty);
+        (void)bytesPrintedBy(bench.printer, [&] {
+            EXPECT_EQ(ReceiptFrame::print(QStringLiteral("T"), QStringLiteral("S"),
+                          QStringList{QStringLiteral("a\n")},
+                          ReceiptFrame::withEmptyLinesBefore(empty)),
+                ReceiptFrame::Printed);
+        });
+        const QList<Receipt> receipts = bench.printer.receipts();
+        ASSERT_FALSE(receipts.isEmpty());
+        const QStringList texts = receipts.last().texts();
+        ASSERT_GT(texts.size(), empty + 1);
+        for (int i = 0; i < empty; ++i)
+            EXPECT_EQ(texts.at(i), QString()) << i;
+        EXPECT_TRUE(texts.at(empty).startsWith(QStringLiteral("【T】"))) << texts.at(empty).toStdString();
+        EXPECT_EQ(texts.at(empty + 1), QStringLiteral("a"));
+    }
 }

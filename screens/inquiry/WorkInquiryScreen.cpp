@@ -1,0 +1,290 @@
+#include "WorkInquiryScreen.h"
+
+#include "BeepModule.h"
+#include "FingerModule.h"
+#include "Form3Popup.h"
+#include "ICCardModule.h"
+#include "Keypad.h"
+#include "MagCardModule.h"
+#include "MyDebug.h"
+#include "MyLabel.h"
+#include "WorkTable.h"
+
+WorkInquiryScreen::WorkInquiryScreen(QObject* parent, WorkRecords::Twin twin)
+    : QObject(parent)
+    , twin(twin)
+    , records(twin)
+{
+    myLabel = MyLabel::getInstance();
+}
+
+WorkInquiryScreen::~WorkInquiryScreen()
+{
+    if (keypad) {
+        keypad->setMasterCardFlg(false);
+        delete keypad;
+        keypad = nullptr;
+    }
+}
+
+bool WorkInquiryScreen::isMoveId(const QString& id) const
+{
+    return id == QLatin1String("Act_Up") || id == QLatin1String("Act_Down")
+        || id == QLatin1String("Act_Left") || id == QLatin1String("Act_Right");
+}
+
+void WorkInquiryScreen::loadCategories()
+{
+    existsKinku = DBPanel::existsKinku();
+    existsJiyuu = DBPanel::existsJiyuu();
+    kinkus.clear();
+    jiyuus.clear();
+    if (existsKinku)
+        DBPanel::getKinkus(&kinkus);
+    if (existsJiyuu)
+        DBPanel::getJiyuus(&jiyuus);
+    DBG_LOG << "勤務区分:" << kinkus.size();
+    DBG_LOG << "事由区分:" << jiyuus.size();
+    records.setCategories(kinkus, jiyuus);
+}
+
+void WorkInquiryScreen::loadTimeItems()
+{
+    auto one = [](const char* code, int* kind, QString* name, int* master) {
+        if (!DBPanel::getJikanKomoku(QString::fromLatin1(code), kind, name, master)) {
+            *kind = 0;
+            *name = QStringLiteral("---");
+            *master = 0;
+        }
+    };
+    one("5000", &timeItemKind1, &timeItemName1, &timeItemMaster1);
+    one("5001", &timeItemKind2, &timeItemName2, &timeItemMaster2);
+    records.setTimeItemKinds(timeItemKind1, timeItemKind2);
+}
+
+void WorkInquiryScreen::createKeypad(bool masterCardFlg)
+{
+    keypad = new Keypad(this, 270, 81, QStringLiteral("時刻"), QList<int>{0}, true);
+    keypad->setMasterCardFlg(masterCardFlg);
+    // A clock-out of the next day reaches past 24:00: times up to 52:59.
+    keypad->setWorkHoursLimit(52);
+}
+
+void WorkInquiryScreen::connectInputs()
+{
+    connect(myLabel, &MyLabel::clicked, this, &WorkInquiryScreen::clickMyLabel);
+    connect(ICCardModule::getInstance(), &ICCardModule::cardTouch, this, &WorkInquiryScreen::onCardTouch);
+    connect(MagCardModule::getInstance(), &MagCardModule::cardTouch, this, &WorkInquiryScreen::onCardTouch);
+    connect(FingerModule::getInstance(), &FingerModule::cardTouch, this, &WorkInquiryScreen::onCardTouch);
+    connect(FingerModule::getInstance(), &FingerModule::sigDetectFinger, this, &WorkInquiryScreen::detectFinger);
+}
+
+void WorkInquiryScreen::activate()
+{
+    active = true;
+    if (keypad)
+        keypad->deactivate();
+}
+
+void WorkInquiryScreen::deactivateAll()
+{
+    active = false;
+    if (keypad)
+        keypad->deactivate();
+}
+
+void WorkInquiryScreen::picture(int x, int y, const QString& file)
+{
+    myLabel->initItem(&item);
+    item.x = x;
+    item.y = y;
+    item.filename = file;
+    myLabel->setItem(&item);
+}
+
+void WorkInquiryScreen::area(const QString& id, int x, int y, int w, int h, const QString& file)
+{
+    myLabel->initItem(&item);
+    item.id = id;
+    item.x = x;
+    item.y = y;
+    item.w = w;
+    item.h = h;
+    item.filename = file;
+    myLabel->setItem(&item);
+}
+
+void WorkInquiryScreen::text(const QString& t, int x, int y, int px, int margin, int r, int g, int b)
+{
+    if (t.isEmpty())
+        return;
+    myLabel->initItem(&item);
+    item.label.x = x;
+    item.label.y = y;
+    item.label.px = px;
+    item.label.margin = margin;
+    item.label.r = r;
+    item.label.g = g;
+    item.label.b = b;
+    item.label.a = 255;
+    item.label.text = t;
+    myLabel->setItem(&item);
+}
+
+void WorkInquiryScreen::setBgActionButtons()
+{
+    static const char* const ids[5] = {"Act_Up", "Act_Down", "Act_Reload", "Act_Left", "Act_Right"};
+    for (int j = 0; j < 5; ++j)
+        area(QString::fromLatin1(ids[j]), 22 + 66 * j, 420, 67, 53);
+}
+
+void WorkInquiryScreen::setForeground()
+{
+    loadPageRecords();
+    setFgRowLabels();
+    setFgColumns();
+    setFgItems();
+    DBG_LOG << "end.";
+}
+
+void WorkInquiryScreen::setFgColumns()
+{
+    const QStringList heads = WorkTable::headings(columnSet, timeItemName1, timeItemName2);
+    for (int i = 0; i < heads.size(); ++i)
+        text(heads.at(i), i == 0 ? 75 : 162 + 65 * (i - 1), 88, 18, 1, 255, 255, 255);
+}
+
+void WorkInquiryScreen::setFgItems()
+{
+    records.cells.clear();
+    for (int i = 0; i < WorkTable::Rows; ++i) {
+        const Row row = rowAt(i);
+        if (!row.present)
+            continue;
+        for (int c = 0; c < WorkTable::Columns; ++c) {
+            const QString id
+                = WorkRecords::toDakokuDataKey(row.rowKey, WorkTable::columnKey(columnSet, c));
+            appendFgItems(id, WorkTable::columnKind(columnSet, c), c, i, WorkTable::touchId(i, c));
+            setFgItem(id);
+        }
+    }
+}
+
+void WorkInquiryScreen::appendFgItems(
+    QString id, int kind, int column, int row, const QString& touchId)
+{
+    if (records.cells.contains(id))
+        return;
+    FgItem f;
+    f.id = id;
+    f.keyType = WorkRecords::getKeyType(kind);
+    f.x = WorkTable::cellX(column);
+    f.y = WorkTable::cellY(row);
+    f.keypadX = WorkTable::keypadX(column);
+    f.keypadY = WorkTable::KeypadY;
+    f.touchId = touchId;
+    records.cells.insert(id, f);
+}
+
+void WorkInquiryScreen::setFgItem(QString id)
+{
+    const auto cell = records.cells.constFind(id);
+    if (cell == records.cells.constEnd())
+        return;
+    const auto rec = records.records.constFind(id);
+    const bool red = rec != records.records.constEnd() && rec->corrected;
+    myLabel->initItem(&item);
+    // Cells take touches only while the screen itself does.
+    if (active)
+        item.id = cell->touchId;
+    item.x = cell->x;
+    item.y = cell->y;
+    item.w = WorkTable::CellW;
+    item.h = WorkTable::CellH;
+    if (id == selectedId)
+        item.filename = QStringLiteral("../Parts/勤務照会/黄色.png");
+    item.label.x = cell->x + 32;
+    item.label.y = cell->y + 4;
+    item.label.px = 18;
+    item.label.margin = 1;
+    item.label.r = red ? 255 : 0;
+    item.label.g = 0;
+    item.label.b = 0;
+    item.label.a = 255;
+    item.label.text = rec != records.records.constEnd() ? rec->text : QString();
+    myLabel->setItem(&item);
+}
+
+void WorkInquiryScreen::updateScreenNew()
+{
+    activate();
+    keypadShown = false;
+    selectedId.clear();
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    myLabel->setCopy();
+    myLabel->setFlash();
+    updateScreen();
+}
+
+void WorkInquiryScreen::updateScreen()
+{
+    myLabel->setClear();
+    myLabel->setPast();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void WorkInquiryScreen::updateScreenFade()
+{
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void WorkInquiryScreen::clickMyLabel(MyLabel* label, QString id)
+{
+    IFO_LOG << "Active: " << (active ? "true" : "false") << " id: " << QStringLiteral("\"%1\"").arg(id);
+    if (!label)
+        return;
+    if (id == QLatin1String("Back")) {
+        moveToBack();
+    } else if (id == QLatin1String("Print")) {
+        if (active)
+            tryPrint();
+    } else if (isMoveId(id)) {
+        if (active)
+            tryMovePage(id);
+    } else if (id == QLatin1String("Act_Reload")) {
+        // Nothing to do: the table is read from the store at every page.
+    } else if (id == QLatin1String("Cancel")) {
+        updateScreenNew();
+    } else if (id == QLatin1String("Enter")) {
+        trySave();
+    } else if (id == QLatin1String("Delete")) {
+        tryDeleteKubun();
+    } else if (id == QLatin1String("Prn_Enter") || id == QLatin1String("Pop_Yes")) {
+        print();
+    } else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err")) {
+        tryUpdateScreen();
+    } else if (id.startsWith(QLatin1String("Sel2x5"))) {
+        // A pick of the category list; "Up" and "Down" are the list's own paging.
+        const QString rest = id.mid(7);
+        if (keypad && keypad->active() && rest != QLatin1String("Up") && rest != QLatin1String("Down"))
+            trySaveKubun(rest.toInt());
+    } else if (id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Pop_"))) {
+        // The keypad's own keys and the answers no box of these screens asks.
+    } else if (active && !id.isEmpty()) {
+        tryShowKeypad(id);
+    }
+}
+
+void WorkInquiryScreen::showError(QString message)
+{
+    deactivateAll();
+    updateScreenFade();
+    Form3Popup::showError(message, QString(), QString());
+}

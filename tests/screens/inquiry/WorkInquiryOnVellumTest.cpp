@@ -1,0 +1,223 @@
+// The work inquiries and the calendar as people see them: drawn by the real
+// GUI server (reference pictures), and reached in the real HalvernX on a
+// frozen clock: two stamps with demo card 1, the personal inquiry from the
+// clock screen's button and the card, then calendar, day, group and the
+// daily inquiry with the same times.
+#include "DBDakoku.h"
+#include "DBMaster.h"
+#include "DBPanel.h"
+#include "Form2Hibetsu1Date.h"
+#include "Form2Hibetsu3Shoukai.h"
+#include "Form2Kinmu.h"
+#include "GoldenPicture.h"
+#include "HalvernXProgram.h"
+#include "HxClock.h"
+#include "InquiryTestSupport.h"
+#include "MasterRows.h"
+#include "RecordingSwitchboard.h"
+#include "SettingsScreenSupport.h"
+#include "VellumProgram.h"
+#include "hx_fb.h"
+
+using namespace inquiry;
+
+namespace
+{
+
+constexpr int W = 800;
+constexpr int H = 480;
+const QString kCard1 = QStringLiteral("0123456789ABC001");
+const QDateTime kIn(QDate(2024, 4, 10), QTime(9, 0));
+const QDateTime kOut(QDate(2024, 4, 10), QTime(18, 0));
+const QDateTime kLook(QDate(2024, 4, 10), QTime(18, 1));
+
+long allowedDiff(long)
+{
+    return long(0.005 * W * H);
+}
+
+// The demo's employees and groups, and its stamp panel: one 出退勤 button
+// preset, so a card alone stamps.
+void addDemoMaster()
+{
+    masterrows::addGroup(1, U("総務部"));
+    masterrows::addGroup(2, U("製造部"));
+    masterrows::addEmployee(1001, U("青木 一郎"), 1, kCard1);
+    masterrows::addEmployee(1002, U("井上 花子"), 1, QStringLiteral("0123456789ABC002"));
+    masterrows::addEmployee(1003, U("上田 健"), 2, QStringLiteral("0123456789ABC003"));
+    DBPanel::PanelButton b;
+    b.code = QStringLiteral("0000");
+    b.kubun = 800;
+    b.name = U("出退勤");
+    ASSERT_TRUE(DBPanel::replaceAllPanel({b}));
+    setSettingRow(U("時計画面"), 0);
+    setSettingRow(U("出勤退勤モード"), 3);
+    setSettingRow(U("データ照会日数"), 31);
+}
+
+// Pixels of a PNG that differ from a reference by more than 16 in a channel;
+// -1 when either cannot be read.
+long differingPixels(const QString& png, const QString& name)
+{
+    const QString reference = QStringLiteral(HX_GOLDEN_DIR "/") + name + QStringLiteral(".png");
+    cairo_surface_t* a = cairo_image_surface_create_from_png(png.toLocal8Bit().constData());
+    cairo_surface_t* b = cairo_image_surface_create_from_png(reference.toLocal8Bit().constData());
+    long n = -1;
+    if (cairo_surface_status(a) == CAIRO_STATUS_SUCCESS && cairo_surface_status(b) == CAIRO_STATUS_SUCCESS
+        && cairo_image_surface_get_width(a) == W && cairo_image_surface_get_width(b) == W) {
+        n = 0;
+        for (int y = 0; y < H; ++y) {
+            const auto* ra = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+            const auto* rb = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+            for (int x = 0; x < W; ++x)
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)) > 16) {
+                        ++n;
+                        break;
+                    }
+        }
+    }
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+    return n;
+}
+
+QString grab(VellumProgram& vellum, const QString& name)
+{
+    const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
+    EXPECT_EQ(hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
+                  png.toLocal8Bit().constData(), W, H),
+        0);
+    return png;
+}
+
+// Waits until the glass shows the reference picture, then compares for the record.
+void expectGlassLike(VellumProgram& vellum, const QString& name)
+{
+    QString png;
+    (void)QTest::qWaitFor(
+        [&] {
+            png = grab(vellum, name);
+            const long n = differingPixels(png, name);
+            return n >= 0 && n <= allowedDiff(0);
+        },
+        20000);
+    compareWithGolden(png, name, W, H, 16, allowedDiff);
+}
+
+} // namespace
+
+TEST(WorkInquiryOnVellum, LookAsTheirReferencePictures)
+{
+    VellumProgram vellum;
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    addDemoMaster();
+    HxClock::set(kLook);
+    addStamps({{1001, "2024-04-10", 9 * 60, 800}, {1001, "2024-04-10", 18 * 60, 800},
+        {1002, "2024-04-10", 8 * 60 + 55, 1}, {1002, "2024-04-09", 17 * 60 + 30, 102, "A"}});
+    MyLabelTestAccess::restart();
+    MyLabel* label = MyLabel::getInstance();
+    ASSERT_TRUE(QTest::qWaitFor([] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
+    QSignalSpy ready(label, &MyLabel::ready);
+    RecordingSwitchboard board;
+    const struct {
+        const char* name;
+        std::function<QObject*()> make;
+    } screens[] = {
+        {"work-personal", [&] { return new Form2Kinmu(&board, QStringLiteral("1001")); }},
+        {"work-daily",
+            [&] { return new Form2Hibetsu3Shoukai(&board, QStringLiteral("20240410"), QStringLiteral("1")); }},
+        {"calendar", [&] { return new Form2Hibetsu1Date(&board); }},
+    };
+    int readies = 0;
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        board.screen = s.make();
+        // Background and table: two drawings on the glass.
+        readies += 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= readies; }, kPatienceMs));
+        const QString png = grab(vellum, QString::fromLatin1(s.name));
+        compareWithGolden(png, QString::fromLatin1(s.name), W, H, 16, allowedDiff);
+        delete board.screen;
+        board.screen = nullptr;
+    }
+    MyLabelTestAccess::restart();
+}
+
+TEST(WorkInquiryOnVellum, StampsThenBothInquiriesInHalvernX)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    addDemoMaster();
+    // The other employees' stamps of the reference pictures.
+    addStamps({{1002, "2024-04-10", 8 * 60 + 55, 1}, {1002, "2024-04-09", 17 * 60 + 30, 102, "A"}});
+    HalvernXProgram halvernx(vellum.root());
+    halvernx.setClock(kIn);
+    halvernx.start({QStringLiteral("-Basic")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"))) << halvernx.log().right(2000).toStdString();
+
+    auto stampsOf1001 = [] {
+        QList<QStringList> rows;
+        DB::getInstance()->selectQueryBase(QStringLiteral("../DB/dakoku.db"),
+            QStringLiteral("SELECT stamptime, kubun FROM dakoku WHERE user_id = 1001"), {}, &rows);
+        return rows.size();
+    };
+    // Demo card 1 at 09:00 and at 18:00: clock-in and clock-out.
+    for (const QDateTime& t : {kIn, kOut}) {
+        halvernx.setClock(t);
+        const int before = stampsOf1001();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (stampsOf1001() > before)
+                    return true;
+                halvernx.sendIcCard(kCard1);
+                return QTest::qWaitFor([&] { return stampsOf1001() > before; }, 1500);
+            },
+            20000))
+            << halvernx.log().right(2000).toStdString();
+    }
+    halvernx.setClock(kLook);
+
+    // Taps a place until the log shows what it opens.
+    auto tapUntil = [&](int x, int y, const QString& text) {
+        const int at = halvernx.log().size();
+        for (int i = 0; i < 10; ++i) {
+            vellum.tap(x, y);
+            if (halvernx.waitForLog(text, 2000, at))
+                return true;
+        }
+        // What the glass showed instead, for the one who reads the failure.
+        QDir().mkpath(QStringLiteral(HX_GOLDEN_OUT_DIR));
+        QFile::remove(QStringLiteral(HX_GOLDEN_OUT_DIR "/unanswered-tap.png"));
+        QFile::copy(grab(vellum, QStringLiteral("unanswered-tap")),
+            QStringLiteral(HX_GOLDEN_OUT_DIR "/unanswered-tap.png"));
+        return false;
+    };
+
+    // 個人別勤務照会 on the clock screen, then the card.
+    ASSERT_TRUE(tapUntil(677, 43, QStringLiteral("Form3PopAlart::setCancelButton")))
+        << halvernx.log().right(2000).toStdString();
+    int at = halvernx.log().size();
+    ASSERT_TRUE(halvernx.sendIcCard(kCard1));
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Kinmu::Form2Kinmu"), 20000, at))
+        << halvernx.log().right(2000).toStdString();
+    expectGlassLike(vellum, QStringLiteral("work-personal"));
+
+    // Back to the clock screen, then 日別勤務照会: the calendar.
+    ASSERT_TRUE(tapUntil(723, 39, QStringLiteral("Form2Kinmu::~Form2Kinmu")));
+    ASSERT_TRUE(tapUntil(677, 137, QStringLiteral("Form2Hibetsu1Date::Form2Hibetsu1Date")))
+        << halvernx.log().right(2000).toStdString();
+    expectGlassLike(vellum, QStringLiteral("calendar"));
+    // 10 April (row 1, Wednesday), then group 1 of the group choice.
+    ASSERT_TRUE(tapUntil(400, 205, QStringLiteral("Form2Group::Form2Group")))
+        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapUntil(117, 148, QStringLiteral("Form2Hibetsu3Shoukai::Form2Hibetsu3Shoukai")))
+        << halvernx.log().right(2000).toStdString();
+    expectGlassLike(vellum, QStringLiteral("work-daily"));
+    EXPECT_TRUE(halvernx.running());
+}
