@@ -105,8 +105,8 @@ protected:
     }
 
     // The pop-up menu, the master card, then an entry of the menu; true once
-    // `screen`'s constructor ran.
-    bool openFromPopUpMenu(Point entry, const QString& screen)
+    // the log shows `opened`.
+    bool openFromPopUpMenu(Point entry, const QString& opened)
     {
         const int from = halvernx.log().size();
         tap(kMenuButton);
@@ -116,7 +116,7 @@ protected:
             return false;
         if (!halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, from))
             return false;
-        return tapUntil(entry, screen + QStringLiteral("::") + screen);
+        return tapUntil(entry, opened);
     }
 
     // A card held to the reader until the screen takes it (a read that comes
@@ -222,7 +222,7 @@ TEST_F(RegistrationEndToEnd, ACardIsRegisteredFromThePopUpMenuThroughAGroup)
     masterrows::addGroup(1, U("総務部"));
     masterrows::addEmployee(1001, U("青木 一郎"), 1);
     startHalvernX();
-    ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2Group")))
+    ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2Group::Form2Group")))
         << halvernx.log().right(3000).toStdString();
     // The group's button, then the employee and a card.
     ASSERT_TRUE(tapUntil({23 + 94, 126 + 22}, QStringLiteral("Form2CardTouroku::Form2CardTouroku")));
@@ -247,7 +247,7 @@ TEST_F(RegistrationEndToEnd, ACardSaveKilledMidwayLeavesTheOldOrTheNewCard)
         const QString fresh = QStringLiteral("AAAABBBBCCCC%1").arg(loop + 1, 4, 10, QLatin1Char('0'));
         startHalvernX();
         // No group: the menu opens the registration directly.
-        ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2CardTouroku")))
+        ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2CardTouroku::Form2CardTouroku")))
             << halvernx.log().right(3000).toStdString();
         ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"1001\"")));
         ASSERT_TRUE(tapUntil(kChange, QStringLiteral("id: \"Pop_C_Yes\"")));
@@ -271,7 +271,7 @@ TEST_F(RegistrationEndToEnd, TwoUnknownFingersAreEnrolledAndTheFirstThenStamps)
     masterrows::addEmployee(7, U("山田太郎"), 1, QStringLiteral("0102030405060708"));
     startFingerVein();
     startHalvernX();
-    ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku")))
+    ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku::Form2FingerTouroku")))
         << halvernx.log().right(3000).toStdString();
     ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"7\"")));
     ASSERT_TRUE(placeUntilCaptured()) << halvernx.log().right(3000).toStdString();
@@ -318,7 +318,7 @@ TEST_F(RegistrationEndToEnd, AFingerSaveKilledMidwayLeavesTheOldOrTheNewRow)
     for (int loop = 0; loop < loops(); ++loop) {
         SCOPED_TRACE(loop);
         startHalvernX();
-        ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku")))
+        ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku::Form2FingerTouroku")))
             << halvernx.log().right(3000).toStdString();
         ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"7\"")));
         ASSERT_TRUE(tapUntil(kChange, QStringLiteral("id: \"Pop_C_Yes\"")));
@@ -339,4 +339,58 @@ TEST_F(RegistrationEndToEnd, AFingerSaveKilledMidwayLeavesTheOldOrTheNewRow)
     }
     if (loops() > 1)
         EXPECT_GT(saved, 0);
+}
+
+TEST_F(RegistrationEndToEnd, TheAdministratorPagesOpenFromTheSettingsMenuAtMasterLevel)
+{
+    setSettingRowWithRange(U("出勤退勤モード"), 0, 0, 4);
+    startHalvernX();
+    // The pop-up menu with the master card, X設定メニュー: the settings top
+    // menu at the Normal level, raised to Master by the master card.
+    ASSERT_TRUE(openFromPopUpMenu({522, 350}, QStringLiteral("Mode: Normal")))
+        << halvernx.log().right(3000).toStdString();
+    int from = halvernx.log().size();
+    ASSERT_TRUE(halvernx.sendIcCard(kMasterCard));
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, from));
+
+    // 非接触カードの設定, マスターカードの登録: a new master card.
+    ASSERT_TRUE(tapUntil({396, 146}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
+    ASSERT_TRUE(tapUntil({319, 90}, QStringLiteral("Form5Kanri1MasterToroku::Form5Kanri1MasterToroku")));
+    bool taken = false;
+    for (int attempt = 0; attempt < 6 && !taken; ++attempt) {
+        from = halvernx.log().size();
+        ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("AAAA0000CCCC0001")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                taken = halvernx.log().indexOf(U("カード採用"), from) >= 0;
+                return taken || halvernx.log().indexOf(U("描画中なので回避"), from) >= 0;
+            },
+            10000));
+    }
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(tapUntil(kYes, U("カード登録 auth: 2"))) << halvernx.log().right(3000).toStdString();
+    int auth = -1;
+    EXPECT_TRUE(DBMaster::getCardAuthByCardID(QStringLiteral("AAAA0000CCCC0001"), &auth));
+    EXPECT_EQ(auth, 2);
+
+    // Back to the card menu, Next: the magnetic card layout; pattern 2's ID
+    // positions 12 to 20.
+    ASSERT_TRUE(tapUntil({722, 39}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
+    ASSERT_TRUE(tapUntil({661, 39}, QStringLiteral("Form5Kanri2Jiki::Form5Kanri2Jiki")));
+    ASSERT_TRUE(tapUntil({511, 139}, QStringLiteral("id: \"00_1\"")));
+    for (Point key : {Point{98, 255}, Point{158, 255}, Point{158, 255}, Point{98, 315}})
+        ASSERT_TRUE(tapUntil(key, QStringLiteral("end parse")));
+    ASSERT_TRUE(tapUntil({277, 285}, QStringLiteral("saved"))) << halvernx.log().right(3000).toStdString();
+    EXPECT_EQ(settingValue(U("ID番号読取位置1(開始)")), 12);
+    EXPECT_EQ(settingValue(U("ID番号読取位置1(終了)")), 20);
+
+    // Next: the other settings; 出勤退勤モード to choice 2.
+    ASSERT_TRUE(tapUntil({661, 39}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
+    ASSERT_TRUE(tapUntil({319, 254}, QStringLiteral("Form5KanriShosai::Form5KanriShosai")));
+    ASSERT_TRUE(tapUntil({591, 315}, QStringLiteral("end parse")));
+    from = halvernx.log().size();
+    ASSERT_TRUE(tapUntil({710, 405}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")))
+        << halvernx.log().right(3000).toStdString();
+    EXPECT_EQ(settingValue(U("出勤退勤モード")), 2);
+    EXPECT_TRUE(halvernx.running());
 }

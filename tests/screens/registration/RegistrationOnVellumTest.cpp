@@ -4,6 +4,11 @@
 #include "Form2CardTouroku.h"
 #include "Form2FingerPractice.h"
 #include "Form2FingerTouroku.h"
+#include "Form5Kanri1Master.h"
+#include "Form5Kanri1MasterToroku.h"
+#include "Form5Kanri2Jiki.h"
+#include "Form5Kanri3Shosai.h"
+#include "SettingsScreenSupport.h"
 #include "GoldenPicture.h"
 #include "MasterRows.h"
 #include "ModeGuard.h"
@@ -108,4 +113,45 @@ TEST_F(RegistrationOnVellum, PracticeAfterAFailedCaptureLooksAsItsReferencePictu
             Q_EMIT FingerModule::getInstance()->sigDetectFinger(0, 1);
         },
         2);
+}
+
+TEST_F(RegistrationOnVellum, TheContactlessCardMenuLooksAsItsReferencePicture)
+{
+    masterrows::exec(QStringLiteral("INSERT INTO card_auth VALUES ('A1', 'FeliCa', 8, 1, 2)"));
+    compare([&] { return new Form5Kanri1Master(&board, MenuModes::Master); },
+        QStringLiteral("admin-card-menu"), 1);
+}
+
+TEST_F(RegistrationOnVellum, TheMasterCardPageLooksAsItsReferencePicture)
+{
+    for (int i = 1; i <= 3; ++i)
+        masterrows::exec(QStringLiteral("INSERT INTO card_auth VALUES (?, 'FeliCa', 8, ?, 2)"),
+            {QStringLiteral("A%1").arg(i), i});
+    Form4Settei0MenuBase::StaticMenuMode = MenuModes::Master;
+    compare([&] { return new Form5Kanri1MasterToroku(&board, QStringLiteral("00")); },
+        QStringLiteral("master-cards"), 2);
+}
+
+TEST_F(RegistrationOnVellum, ThePortPageLooksAsItsReferencePicture)
+{
+    setSettingRowWithRange(QStringLiteral("ポート番号"), 8080, 1, 65535);
+    Form4Settei0MenuBase::StaticMenuMode = MenuModes::Master;
+    compare([&] { return new Form5Kanri3Shosai(&board, QStringLiteral("08")); },
+        QStringLiteral("admin-port"), 2);
+}
+
+TEST_F(RegistrationOnVellum, TheMagneticLayoutWithItsKeypadOpenLooksAsItsReferencePicture)
+{
+    setSettingRow(QStringLiteral("ID番号読取位置0(開始)"), 2);
+    setSettingRow(QStringLiteral("ID番号読取位置0(終了)"), 6);
+    setSettingRow(QStringLiteral("セキュリティ番号10"), 1234);
+    // The keypad of pattern 1's ID positions.
+    compare([&] { return new Form5Kanri2Jiki(&board, MenuModes::Master); },
+        QStringLiteral("mag-keypad"), 1,
+        [&] {
+            QSignalSpy clicked(MyLabel::getInstance(), &MyLabel::clicked);
+            vellum.tap(450 + 61, 119 + 20);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() >= 1; }, kPatienceMs));
+        },
+        1);
 }

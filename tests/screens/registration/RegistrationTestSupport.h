@@ -12,6 +12,7 @@
 #include "FvMessage.h"
 #include "FvQueue.h"
 #include "ICCardModule.h"
+#include "MagCardModule.h"
 #include "LocalSocketIpcServer.h"
 #include "LogCapture.h"
 #include "BeepModule.h"
@@ -48,6 +49,17 @@ public:
             &ICCardModule::messageReceived);
         return m;
     }
+    // The magnetic card reader module likewise.
+    static MagCardModule* magListenInThisRoot()
+    {
+        MagCardModule* m = MagCardModule::getInstance();
+        delete MagCardModule::serverSocket;
+        MagCardModule::serverSocket
+            = new LocalSocketIpcServer(QString::fromLatin1(CardMessage::MagSocketPath), m);
+        QObject::connect(MagCardModule::serverSocket, &LocalSocketIpcServer::messageReceived, m,
+            &MagCardModule::messageReceived);
+        return m;
+    }
 };
 
 // The process-wide finger vein client, attached to the current root's
@@ -82,14 +94,12 @@ inline QString U(const char* s)
     return QString::fromUtf8(s);
 }
 
-// One IC card message on the real card socket, as the NFC service sends it:
+// One card message on a real card socket, as the reader services send it:
 // one connection, one message. The kernel queues the connection until the
 // module's server, in this thread, takes it.
-inline bool sendIcCard(const QString& hexId, const char* type = CardMessage::TypeFeliCa)
+inline bool sendCardMessage(const char* socketPath, const std::string& m)
 {
-    const std::string m = CardMessage::writeIcCard(
-        1, 0x0102, type, int(hexId.size() / 2), hexId.toStdString());
-    const QByteArray path = hxPath(QString::fromLatin1(CardMessage::IcSocketPath)).toLocal8Bit();
+    const QByteArray path = hxPath(QString::fromLatin1(socketPath)).toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
@@ -105,6 +115,18 @@ inline bool sendIcCard(const QString& hexId, const char* type = CardMessage::Typ
     }
     ::close(fd);
     return ok;
+}
+
+inline bool sendIcCard(const QString& hexId, const char* type = CardMessage::TypeFeliCa)
+{
+    return sendCardMessage(CardMessage::IcSocketPath,
+        CardMessage::writeIcCard(1, 0x0102, type, int(hexId.size() / 2), hexId.toStdString()));
+}
+
+inline bool sendMagCard(const QString& track)
+{
+    return sendCardMessage(
+        CardMessage::MagSocketPath, CardMessage::writeMagCard(CardMessage::MagResultGood, track.toStdString()));
 }
 
 // Card rows of an employee as (card id, type, length).
@@ -344,14 +366,15 @@ protected:
         replyAndSettle("<gui><status>ready</status></gui>");
         return out;
     }
-    // A touch by id on what is shown now; what it drew.
+    // A touch by id on what is shown now, once every handler of it has run
+    // (the client logs the touch's end after them); what it drew.
     QList<SentRequest> touch(const QString& id)
     {
         settle();
-        const int handled = logCount(QStringLiteral("id: \"%1\"").arg(id));
+        const int handled = logCount(QStringLiteral("end parse:"));
         vellum.touch(id);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return logCount(QStringLiteral("id: \"%1\"").arg(id)) > handled; }, kPatienceMs))
+            [&] { return logCount(QStringLiteral("end parse:")) > handled; }, kPatienceMs))
             << "the touch was not handled: " << id.toStdString();
         return settle();
     }
