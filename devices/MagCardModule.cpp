@@ -108,8 +108,9 @@ void MagCardModule::flushSetting()
         security2[i] = v[4];
         if (all && securityPos[i] >= 0)
             hasSecurity = true;
+        // The security numbers are what a card must carry: never logged.
         DBG_LOG << (all ? "磁気カードパラメータ 取得成功:" : "磁気カードパラメータ 取得失敗:") << i
-                << startPos[i] << endPos[i] << securityPos[i] << security1[i] << security2[i];
+                << startPos[i] << endPos[i] << securityPos[i];
     }
 
     masterCardNumber = DefaultMasterCardNumber;
@@ -198,14 +199,12 @@ void MagCardModule::messageReceived(QString message)
             DBG_LOG << "セキュリティ必須のため強制終了";
             break;
         default:
-            DBG_LOG << "SEC(" << i << "): " << CardMessage::maskedNumber(t.securityText)
-                    << security1[i] << security2[i];
+            DBG_LOG << "SEC(" << i << ")";
             if (t.step == Step::SecurityNotNumber) {
                 DBG_LOG << "SECに空白あり";
                 break;
             }
-            DBG_LOG << "SEC:" << CardMessage::maskedNumber(t.securityText) << securityPos[i]
-                    << security1[i] << security2[i];
+            DBG_LOG << "SEC:" << securityPos[i];
             DBG_LOG << (t.step == Step::SecurityMatch ? "セキュリティ一致" : "セキュリティ不一致");
             break;
         }

@@ -396,6 +396,24 @@ bool DBMaster::setCard(QString cardID, QString type, int len, int userID)
         userID);
 }
 
+bool DBMaster::replaceCardByUserID(QString cardID, QString type, int len, int userID)
+{
+    // Both statements under one note of the employee, so a download running
+    // meanwhile takes over the new row.
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (!DBTransaction::exec(
+                q, QStringLiteral("DELETE FROM card WHERE user_id = ? AND user_id <> 0"), {userID})
+            || !DBTransaction::exec(q, QStringLiteral("INSERT INTO card VALUES (?, ?, ?, ?, ?, 0)"),
+                {cardID.toUpper(), type, storedLength(cardID, len), HxClock::currentSecs(),
+                    userID}))
+            return false;
+        ReloadWatch& watch = reloadWatch();
+        if (watch.active)
+            watch.users.insert(userID);
+        return true;
+    });
+}
+
 bool DBMaster::deleteCardByUserID(int userID)
 {
     return cardWrite(
@@ -450,9 +468,10 @@ bool DBMaster::deleteCardAuthByCardID(QString cardID)
 bool DBMaster::deleteCardAuthLast(int auth)
 {
     int unused = 0;
-    return execQuery(QStringLiteral("DELETE FROM card_auth WHERE reg_datetime = "
-                                    "(SELECT max(reg_datetime) FROM card_auth WHERE auth = ?)"),
-        {auth}, &unused);
+    return execQuery(
+        QStringLiteral("DELETE FROM card_auth WHERE auth = ? AND reg_datetime = "
+                       "(SELECT max(reg_datetime) FROM card_auth WHERE auth = ?)"),
+        {auth, auth}, &unused);
 }
 
 bool DBMaster::deleteCardAuthAll(int auth)
@@ -536,6 +555,14 @@ bool DBMaster::deleteFingerByUserID(int userID)
 {
     int unused = 0;
     return execQuery(QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID}, &unused);
+}
+
+bool DBMaster::replaceFingerByUserID(QString fvID, int userID, QString data1, QString data2)
+{
+    return DBTransaction::run(File,
+        {{QStringLiteral("DELETE FROM finger WHERE user_id = ?"), {userID}},
+            {QStringLiteral("INSERT INTO finger VALUES (?, ?, ?, 3, ?, ?)"),
+                {fvID.toUpper(), userID, HxClock::currentSecs(), data1, data2}}});
 }
 
 bool DBMaster::getFingerIDByUserID(int userID, QString* fvID)

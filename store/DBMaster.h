@@ -66,6 +66,9 @@ public:
     // Cards. A length of 0 stores the number of characters / 2. setCard adds a
     // row; callers delete the employee's rows first.
     static bool setCard(QString cardID, QString type, int len, int userID);
+    // The employee's card rows replaced by one row (a deletion stores
+    // "CLEAR"), in one transaction: a failed insert leaves the old rows.
+    static bool replaceCardByUserID(QString cardID, QString type, int len, int userID);
     static bool deleteCardByUserID(int userID); // never the rows of employee 0
     static bool deleteAllCard();
 
@@ -77,8 +80,8 @@ public:
     static bool getCardAuthByCardID(QString cardID, int* auth);
     static bool getCardAuthCount(int auth, int* count);
     static bool deleteCardAuthByCardID(QString cardID);
-    // Deletes every row, of any level, registered in the same second as the
-    // newest card of the level.
+    // Deletes the cards of the level registered in the same second as its
+    // newest card; cards of the other level stay.
     static bool deleteCardAuthLast(int auth);
     static bool deleteCardAuthAll(int auth);
 
@@ -97,6 +100,10 @@ public:
     // Finger vein templates; "CLEAR" marks deleted templates.
     static bool setFinger(QString fvID, int userID, QString data1, QString data2);
     static bool deleteFingerByUserID(int userID);
+    // The employee's finger rows replaced by one row (a deletion stores
+    // "CLEAR" with empty templates), in one transaction: a failed insert
+    // leaves the old rows.
+    static bool replaceFingerByUserID(QString fvID, int userID, QString data1, QString data2);
     static bool getFingerIDByUserID(int userID, QString* fvID);
     static bool getFingerDataByFingerID(QString fvID, QString* data1, QString* data2);
     // The largest id as decimal text ("CLEAR" reads as 0); empty text for an

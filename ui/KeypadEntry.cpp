@@ -56,7 +56,10 @@ bool validDate(const QString& keyType, const QString& s)
 
 bool KeypadEntry::isSecret(const QString& keyType)
 {
-    return KeypadText::isPassword(keyType) || keyType == QLatin1String("ID");
+    // The magnetic cards' security numbers are what a card must carry to be
+    // accepted: kept out of the log like a password.
+    return KeypadText::isPassword(keyType) || keyType == QLatin1String("ID")
+        || keyType == QStringLiteral("磁気カード3");
 }
 
 void KeypadEntry::lengthsOf(const QString& k, int* minLength, int* maxLength)
@@ -437,6 +440,10 @@ QList<int> KeypadEntry::getValues()
             values[2] = num(s.mid(6, 3));
             values[3] = num(s.mid(9));
         }
+    } else if (is(k, {"磁気カード1"}) && unset) {
+        // The unset marker stands for both positions.
+        values[0] = -1;
+        values[1] = -1;
     } else if (is(k, {"磁気カード1"})) {
         const int a = num(s.left(2));
         const int b = num(s.mid(2));

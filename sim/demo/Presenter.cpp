@@ -95,6 +95,11 @@ bool Presenter::placeFinger(int seed)
     return sensorRequest(QStringLiteral("place ") + QString::fromLatin1(base64));
 }
 
+bool Presenter::placeNewFinger()
+{
+    return sensorRequest(QStringLiteral("place"));
+}
+
 bool Presenter::liftFinger()
 {
     return sensorRequest(QStringLiteral("lift"));

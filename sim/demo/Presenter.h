@@ -27,6 +27,9 @@ public:
     // The finger whose first template is FvSensorSim::veinOf(seed) rests on
     // the sensor until liftFinger().
     bool placeFinger(int seed);
+    // A finger the sensor has never seen, another one at every call (for
+    // enrolling new fingers).
+    bool placeNewFinger();
     bool liftFinger();
 
     // Why the last call failed.

@@ -6,6 +6,7 @@
 //   present master [--rest]             the demo IC master card touched
 //   present swipe <who> [--bad-check]   a magnetic card swiped
 //   present finger <who> [--rest]       a finger on the sensor for two seconds
+//   present finger new [--rest]         a finger the sensor never saw, new each time
 //   present lift                        the finger goes
 //   present remove                      the card leaves the reader, the finger the sensor
 //
@@ -42,7 +43,7 @@ int usage()
                "       present card <who>|<IDm> [--rest]\n"
                "       present master [--rest]\n"
                "       present swipe <who>|<track> [--bad-check]\n"
-               "       present finger <who> [--rest]\n"
+               "       present finger <who>|new [--rest]\n"
                "       present lift | remove\n"
                "<who>: the number of a demo employee (see 'present list') or the employee id\n",
         stderr);
@@ -145,11 +146,15 @@ int main(int argc, char** argv)
             return fail(why);
         if (who.isEmpty())
             return usage();
-        if (!employee)
+        const bool fresh = who == QLatin1String("new");
+        if (!fresh && !employee)
             return fail(QStringLiteral("no demo employee %1 (see 'present list')").arg(who));
-        if (!presenter.placeFinger(employee->fingerSeed))
+        if (!(fresh ? presenter.placeNewFinger() : presenter.placeFinger(employee->fingerSeed)))
             return fail(presenter.error());
-        out() << QStringLiteral("finger of %1 on the sensor\n").arg(employeeText(*employee));
+        if (fresh)
+            out() << QStringLiteral("a new finger on the sensor\n");
+        else
+            out() << QStringLiteral("finger of %1 on the sensor\n").arg(employeeText(*employee));
         if (rest)
             return 0;
         out().flush();

@@ -379,6 +379,20 @@ TEST_F(MasterReload, ACardRegisteredWhileTheCopyIsFilledIsKeptByTheReplacement)
                                    {"2", "00000000000000B2"}, {"3", "00000000000000C3"}}));
 }
 
+TEST_F(MasterReload, ACardReplacedWhileTheCopyIsFilledIsKeptByTheReplacement)
+{
+    // The registration screen's one-transaction save and deletion are noted
+    // like the two statements they replace.
+    QList<QStringList> rows{employee(1, "0000000000000001"), employee(3, "00000000000000C3")};
+    ASSERT_TRUE(DBMaster::setUser2(&rows));
+    ASSERT_TRUE(DBMaster::setCard2(&rows));
+    ASSERT_TRUE(DBMaster::replaceCardByUserID("00000000000000AA", "FeliCa", 0, 1));
+    ASSERT_TRUE(DBMaster::replaceCardByUserID("CLEAR", "", 5, 3));
+    ASSERT_TRUE(DBMaster::replaceMasterByTemp());
+    EXPECT_EQ(cardsOf(Master),
+        (QList<QStringList>{{"1", "00000000000000AA"}, {"3", "CLEAR"}}));
+}
+
 TEST_F(MasterReload, ACardDeletedWhileTheCopyIsFilledStaysDeleted)
 {
     ASSERT_TRUE(DBMaster::deleteCardByUserID(1));

@@ -253,6 +253,38 @@ TEST_F(MasterData, CardsAreStoredInUpperCaseWithTheirLength)
     }
 }
 
+TEST_F(MasterData, ReplacingAnEmployeesCardIsAllOrNothing)
+{
+    struct Case {
+        const char* name;
+        QString card;
+        QString type;
+        int len;
+        bool refuse;
+        bool ok;
+        QList<QStringList> rows; // employee 101's card rows afterwards
+    } cases[] = {
+        {"both old rows give way to one", "fedcba9876543210", "FeliCa", 0, false, true,
+            {{"FEDCBA9876543210", "FeliCa", "8", "1700000000", "101", "0"}}},
+        {"a deletion stores CLEAR", "CLEAR", "", 5, false, true,
+            {{"CLEAR", "", "5", "1700000000", "101", "0"}}},
+        {"a refused insert keeps the old row", "0102030405060708", "TypeA", 0, true, false,
+            {{"CLEAR", "", "5", "1700000000", "101", "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse)
+            runSql(File,
+                "CREATE TRIGGER refuse BEFORE INSERT ON card "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        EXPECT_EQ(DBMaster::replaceCardByUserID(c.card, c.type, c.len, 101), c.ok);
+        EXPECT_EQ(rowsOf(File, "SELECT * FROM card WHERE user_id = 101 ORDER BY rowid"), c.rows);
+        // Nobody else's card moved.
+        EXPECT_EQ(rowsOf(File, "SELECT count(*) FROM card WHERE user_id <> 101").first().first(),
+            QStringLiteral("4"));
+    }
+}
+
 TEST_F(MasterData, CardRowsAreDeletedPerEmployeeButNeverForEmployeeZero)
 {
     runSql(File, "INSERT INTO card VALUES ('0000000000000000', '', 8, 1, 0, 0)");
@@ -374,16 +406,19 @@ TEST_F(MasterData, CardAuthorityCountsPerLevelForTheScreensLimitOfNine)
     EXPECT_EQ(count, -1);
 }
 
-TEST_F(MasterData, DeletingTheLastCardOfALevelTakesEveryCardOfThatSecond)
+TEST_F(MasterData, DeletingTheLastCardOfALevelTakesOnlyThatLevelsCardsOfThatSecond)
 {
+    runSql(File, "INSERT INTO card_auth VALUES ('E4E4E4E4E4E4E4E4', 'FeliCa', 8, 700, 2)");
     struct Case {
         const char* name;
         int auth;
         QStringList remaining;
     } cases[] = {
-        // The newest master card shares its second with a data-entry card.
-        {"newest master card", 2, {"A0A0A0A0A0A0A0A0", "B1B1B1B1B1B1B1B1"}},
-        {"then the newest data-entry card", 1, {"A0A0A0A0A0A0A0A0"}},
+        // Two master cards of the newest second; the data-entry card of that
+        // second is not the master cards' to delete.
+        {"newest master cards", 2, {"A0A0A0A0A0A0A0A0", "B1B1B1B1B1B1B1B1", "D3D3D3D3D3D3D3D3"}},
+        {"then the newest data-entry card", 1, {"A0A0A0A0A0A0A0A0", "B1B1B1B1B1B1B1B1"}},
+        {"then the older data-entry card", 1, {"A0A0A0A0A0A0A0A0"}},
         {"a level without cards deletes nothing", 1, {"A0A0A0A0A0A0A0A0"}},
     };
     for (const Case& c : cases) {
@@ -512,6 +547,37 @@ TEST_F(MasterData, NewFingerRowCarriesTimeAndBothTemplates)
         (QList<QStringList>{{"CLEAR", "300", "1700000000", "3", "T1==", "T2=="}}));
     EXPECT_TRUE(DBMaster::deleteFingerByUserID(300));
     EXPECT_EQ(DBMaster::getFingerCount(), 0);
+}
+
+TEST_F(MasterData, ReplacingAnEmployeesFingerIsAllOrNothing)
+{
+    struct Case {
+        const char* name;
+        QString id;
+        QString data1;
+        QString data2;
+        bool refuse;
+        bool ok;
+        QList<QStringList> rows; // employee 101's finger rows afterwards
+    } cases[] = {
+        {"both old rows give way to one", "14", "T1==", "T2==", false, true,
+            {{"14", "101", "1700000000", "3", "T1==", "T2=="}}},
+        {"a deletion stores CLEAR", "clear", "", "", false, true,
+            {{"CLEAR", "101", "1700000000", "3", "", ""}}},
+        {"a refused insert keeps the old row", "15", "U1==", "U2==", true, false,
+            {{"CLEAR", "101", "1700000000", "3", "", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse)
+            runSql(File,
+                "CREATE TRIGGER refuse BEFORE INSERT ON finger "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        EXPECT_EQ(DBMaster::replaceFingerByUserID(c.id, 101, c.data1, c.data2), c.ok);
+        EXPECT_EQ(rowsOf(File, "SELECT * FROM finger WHERE user_id = 101 ORDER BY rowid"), c.rows);
+        EXPECT_EQ(rowsOf(File, "SELECT count(*) FROM finger WHERE user_id <> 101").first().first(),
+            QStringLiteral("2"));
+    }
 }
 
 TEST_F(MasterData, LargestFingerIdReadsTextAsZero)

@@ -117,6 +117,10 @@ TEST_F(KeypadEntryTest, ClearKeyEmptiesFirstThenBacksUpThenRestores)
         {"magnetic range backspace drops a zero", "磁気カード1", {37, 1}, "1204C", "12", false,
             {37, 1}, 0},
         {"magnetic number unset by clearing", "磁気カード3", {12}, "C", "", true, {-1}, 0},
+        {"magnetic range left unset is both unset", "磁気カード1", {-1, -1}, "", "-1", true,
+            {-1, -1}, 0},
+        {"magnetic range half unset reads as unset", "磁気カード1", {-1, 20}, "", "-1", true,
+            {-1, -1}, 0},
     };
     run(cases, std::size(cases));
 }
@@ -256,6 +260,19 @@ TEST_F(KeypadEntryTest, AddressesCheckEveryOctet)
             "192168001019", true, {192, 168, 1, 19}, 0},
     };
     run(cases, std::size(cases));
+}
+
+TEST(KeypadEntrySecret, PasswordsIdsAndSecurityNumbersNeverReachTheLog)
+{
+    const struct {
+        const char* keyType;
+        bool secret;
+    } cases[] = {{"パスワード", true}, {"パスワード******", true}, {"ID", true}, {"磁気カード3", true},
+        {"磁気カード1", false}, {"磁気カード2", false}, {"ポート番号", false}, {"時刻", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyType);
+        EXPECT_EQ(KeypadEntry::isSecret(U(c.keyType)), c.secret);
+    }
 }
 
 TEST(KeypadEntryValueString, FewerValuesThanTheKeyTypeReadsCountAsUnset)

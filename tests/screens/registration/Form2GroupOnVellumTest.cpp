@@ -80,11 +80,11 @@ TEST(Form2GroupOnVellum, OpensInHalvernXFromThePopUpMenuWithAMasterCard)
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Group::Form2Group"), 20000, at))
         << halvernx.log().right(2000).toStdString();
 
-    // Group 2's button: the card registration is not built yet.
+    // Group 2's button opens the card registration of that group.
     at = halvernx.log().size();
     vellum.tap(211 + 94, 126 + 22);
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("\"2\""), 20000, at));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("画面未実装: 18"), 20000, at))
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2CardTouroku::Form2CardTouroku"), 20000, at))
         << halvernx.log().right(2000).toStdString();
     EXPECT_TRUE(halvernx.running());
 }

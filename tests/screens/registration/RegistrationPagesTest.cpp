@@ -11,7 +11,7 @@ TEST(RegistrationPages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerRegistrationPages();
-    const QList<int> built = {17};
+    const QList<int> built = {17, 18, 19, 20, 46, 47, 48, 49, 50, 51};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))

@@ -1,0 +1,482 @@
+#include "Form2CardTouroku.h"
+
+#include "BeepModule.h"
+#include "CardMessage.h"
+#include "CardRegistration.h"
+#include "CloudWarker.h"
+#include "DBMaster.h"
+#include "Form1Clock.h"
+#include "Form3Popup.h"
+#include "ICCardModule.h"
+#include "ItemPainter.h"
+#include "MyDebug.h"
+#include "MyLabel.h"
+#include "PageSwitchboard.h"
+#include "VeltoWarker.h"
+#include "XSystem.h"
+
+namespace
+{
+
+const QString kInstruction = QStringLiteral("氏名を選択してカードをタッチしてください");
+
+} // namespace
+
+Form2CardTouroku::Form2CardTouroku(QObject* parent, QString groupCode)
+    : QObject(parent)
+    , mode(XSystem::mode())
+    , groupCode(groupCode)
+{
+    DBG_LOG << "group:" << groupCode << "ctor.";
+    myLabel = MyLabel::getInstance();
+    connect(myLabel, &MyLabel::clicked, this, &Form2CardTouroku::clickMyLabel);
+    icCard = ICCardModule::getInstance();
+    connect(icCard, &ICCardModule::cardTouchRaw, this, &Form2CardTouroku::onCardTouchRaw);
+    if (mode == XSystem::Cloud) {
+        cloudWarker = Form1Clock::cloudProxyInUse();
+        connect(cloudWarker, &CloudWarker::finishedPutUserIDm, this,
+            qOverload<QString>(&Form2CardTouroku::onFinishPutUserIDm));
+    } else if (mode == XSystem::Velto) {
+        veltoWarker = Form1Clock::veltoProxyInUse();
+        connect(veltoWarker, &VeltoWarker::finishedPutUserIDm, this,
+            qOverload<int>(&Form2CardTouroku::onFinishPutUserIDm));
+    }
+    armed = false;
+    groupsExist = DBMaster::existsGroup();
+    loadListUser(groupCode);
+    activate();
+    updateScreenNew();
+}
+
+Form2CardTouroku::~Form2CardTouroku()
+{
+    DBG_LOG << "dest.";
+    // An answer that comes after the screen has gone reaches nobody.
+    if (cloudWarker)
+        disconnect(cloudWarker, nullptr, this, nullptr);
+    if (veltoWarker)
+        disconnect(veltoWarker, nullptr, this, nullptr);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Form2CardTouroku::updateScreen()
+{
+    myLabel->setClear();
+    myLabel->setPast();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void Form2CardTouroku::updateScreenNew()
+{
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    myLabel->setCopy();
+    myLabel->setFlash();
+    updateScreen();
+}
+
+void Form2CardTouroku::updateScreenFade()
+{
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void Form2CardTouroku::setBackground()
+{
+    setBgImage();
+    setBgTitle();
+    setBgBackButton();
+    setBgItems();
+}
+
+void Form2CardTouroku::setForeground()
+{
+    loadUserCardPage();
+    setFgItems();
+    setFgMessage(kInstruction);
+    setFgPage();
+}
+
+void Form2CardTouroku::setBgImage()
+{
+    ItemPainter(myLabel, &item).area(
+        QString(), 0, 0, 800, 480, QStringLiteral("../Parts/グループ/背景.png"));
+}
+
+void Form2CardTouroku::setBgTitle()
+{
+    ItemPainter(myLabel, &item)
+        .text(QStringLiteral("非接触カードの登録"), 70, 24, 26, 0, ItemPainter::White);
+}
+
+void Form2CardTouroku::setBgBackButton()
+{
+    // The strip's picture is carried by its first button.
+    ItemPainter paint(myLabel, &item);
+    paint.area(QStringLiteral("Prev"), 538, 14, 82, 51, EmployeeList::stripImage(groupsExist));
+    paint.area(QStringLiteral("Next"), 620, 14, 82, 51);
+    paint.area(QStringLiteral("Back"), 700, 14, 82, 51);
+}
+
+void Form2CardTouroku::setBgItems()
+{
+    const QList<QStringList> entries = list.pageEntries();
+    for (int k = 0; k < entries.size(); ++k)
+        setItem(entries.at(k).value(0), entries.at(k).value(1), k, false);
+}
+
+void Form2CardTouroku::setFgItems()
+{
+    const QList<QStringList> entries = list.pageEntries();
+    for (int k = 0; k < entries.size(); ++k) {
+        const int userID = entries.at(k).value(0).toInt();
+        setItem(entries.at(k).value(0), entries.at(k).value(1), k,
+            CardRegistration::isRegistered(cache.value(userID).cardID));
+    }
+}
+
+void Form2CardTouroku::setFgMessage(QString text)
+{
+    ItemPainter(myLabel, &item).text(text, 400, 430, 20, 1, ItemPainter::Black);
+}
+
+void Form2CardTouroku::setFgPage()
+{
+    ItemPainter(myLabel, &item)
+        .text(EmployeeList::pageText(list.currentPage(), list.lastPage()), 715, 375, 20, 1,
+            ItemPainter::Black);
+}
+
+void Form2CardTouroku::setItem(QString id, QString name, int cell, bool registered)
+{
+    ItemPainter paint(myLabel, &item);
+    EmployeeList::drawCell(paint, active ? id : QString(), name, cell, registered);
+}
+
+// ---------------------------------------------------------------- boxes
+
+void Form2CardTouroku::showCardTouch(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardTouch(
+        QStringLiteral("登録"), name, QStringLiteral("カードをタッチしてください"), QString(), QString());
+    box = RegistrationBox::Ask;
+    armed = true;
+}
+
+void Form2CardTouroku::showCardChange(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardTouch(
+        QStringLiteral("変更"), name, QStringLiteral("カードをタッチしてください"), QString(), QString());
+    box = RegistrationBox::Ask;
+    armed = true;
+}
+
+void Form2CardTouroku::showCardAction(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardAction(name, QStringLiteral("は登録済みです"), QString(), QString());
+    box = RegistrationBox::Action;
+}
+
+void Form2CardTouroku::showCardSave(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardYesNo(name, QStringLiteral("登録しますか"), QString(), QString());
+    box = RegistrationBox::Confirm;
+}
+
+void Form2CardTouroku::showCardCaution(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardInfo(name, QStringLiteral("として登録されています"), QString(), QString());
+    box = RegistrationBox::Caution;
+}
+
+void Form2CardTouroku::showCardDelete()
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showYesNoDelete(QString(), QStringLiteral("削除しますか"), QString());
+    box = RegistrationBox::ConfirmDelete;
+}
+
+void Form2CardTouroku::showCloudError(QString resultCode)
+{
+    const QStringList lines = CardRegistration::errorLines(resultCode);
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showError(lines.value(0), lines.value(1), lines.value(2));
+    box = RegistrationBox::Error;
+}
+
+// ---------------------------------------------------------------- touches
+
+void Form2CardTouroku::clickMyLabel(MyLabel* obj, QString id)
+{
+    IFO_LOG << "Active:" << active << "id:" << id;
+    if (!obj)
+        return;
+    if (awaitingService) {
+        // The communicating panel is up; the answer decides what comes next.
+        DBG_LOG << "応答待ち";
+        return;
+    }
+    if (active) {
+        if (id == QLatin1String("Prev") || id == QLatin1String("Next"))
+            tryMovePage(id);
+        else if (id == QLatin1String("Back"))
+            moveToBack();
+        else if (!id.isEmpty())
+            tryShowPopup(id);
+        return;
+    }
+    if (!RegistrationBox::takes(box, id)) {
+        DBG_LOG << "表示中の枠のボタンではない";
+        return;
+    }
+    const bool basic = mode != XSystem::Cloud && mode != XSystem::Velto;
+    if (id == QLatin1String("Pop_C_Yes")) {
+        showCardChange(selectedName);
+    } else if (id == QLatin1String("Pop_C_Del")) {
+        showCardDelete();
+    } else if (id == QLatin1String("Pop_Yes")) {
+        if (basic) {
+            activate();
+            trySave();
+        } else {
+            trySaveCloud();
+        }
+    } else if (id == QLatin1String("Pop_Del")) {
+        if (basic) {
+            activate();
+            tryDelete();
+        } else {
+            tryDeleteCloud();
+        }
+    } else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err")
+        || id == QLatin1String("Pop_Info")) {
+        armed = false;
+        showList();
+    }
+}
+
+void Form2CardTouroku::showList()
+{
+    box = RegistrationBox::None;
+    activate();
+    updateScreenNew();
+}
+
+void Form2CardTouroku::tryShowPopup(QString id)
+{
+    bool ok = false;
+    const int userID = id.toInt(&ok);
+    // Only a name of the list opens a box; anything else is a stray id.
+    if (!ok || !cache.contains(userID)) {
+        DBG_LOG << "一覧にない:" << id;
+        return;
+    }
+    UserCardData& record = cache[userID];
+    selectedUserID = userID;
+    selectedName = record.name;
+    pendingID = record.cardID;
+    if (CardRegistration::isRegistered(record.cardID))
+        showCardAction(selectedName);
+    else
+        showCardTouch(selectedName);
+}
+
+void Form2CardTouroku::tryMovePage(QString id)
+{
+    activate();
+    if (!list.move(id)) {
+        BeepModule::playTouchNG();
+        return;
+    }
+    updateScreenNew();
+}
+
+void Form2CardTouroku::moveToBack()
+{
+    PageSwitchboard* board = PageSwitchboard::switchboardOf(this);
+    if (!board)
+        return;
+    if (groupsExist)
+        board->moveToShokai(17, this, QStringLiteral("CardReg"), QString());
+    else
+        board->returnPage(this, false);
+}
+
+// ---------------------------------------------------------------- cards
+
+void Form2CardTouroku::onCardTouchRaw(QString id, QString type, QString len)
+{
+    IFO_LOG << "ID:" << CardMessage::maskedNumber(id) << "Type:" << type << "Len:" << len;
+    switch (CardRegistration::readGate(myLabel->isWaiting(), armed, awaitingService)) {
+    case CardRegistration::Dropped:
+        DBG_LOG << "描画中なので回避";
+        return;
+    case CardRegistration::Ignored:
+        return;
+    case CardRegistration::Taken:
+        break;
+    }
+    DBG_LOG << "カード採用";
+    armed = false;
+    pendingID = id;
+    pendingType = type;
+    pendingLen = len;
+    BeepModule::playBuzzerOK();
+
+    int owner = 0;
+    QString ownerName;
+    if (!DBMaster::getUserByCardID(id, &owner, &ownerName, nullptr, nullptr)) {
+        showCardSave(selectedName);
+        return;
+    }
+    if (ownerName.isEmpty())
+        DBG_LOG << "このカードは手動削除できないので、マスタ情報を受信してください。";
+    showCardCaution(CardRegistration::ownerName(ownerName));
+}
+
+// ---------------------------------------------------------------- saving
+
+void Form2CardTouroku::trySave()
+{
+    storePending(false);
+}
+
+void Form2CardTouroku::tryDelete()
+{
+    storePending(true);
+}
+
+void Form2CardTouroku::storePending(bool deletion)
+{
+    const QString card = deletion ? CardRegistration::clearId() : pendingID;
+    const QString type = deletion ? QString() : pendingType;
+    const int len = deletion ? 5 : pendingLen.toInt();
+    // One transaction: the old row stays unless the new one is stored.
+    if (DBMaster::replaceCardByUserID(card, type, len, selectedUserID)) {
+        UserCardData& record = cache[selectedUserID];
+        record.userID = selectedUserID;
+        record.cardID = deletion ? QStringLiteral("0") : card.toUpper();
+        record.loaded = true;
+        IFO_LOG << (deletion ? "カード削除" : "カード保存") << "userID:" << selectedUserID
+                << CardMessage::maskedNumber(card);
+    } else {
+        ERR_LOG << "保存に失敗しました。";
+        BeepModule::playTouchNG();
+    }
+    resetSelection();
+    showList();
+}
+
+void Form2CardTouroku::resetSelection()
+{
+    selectedUserID = 0;
+    selectedName.clear();
+    pendingID.clear();
+    pendingType.clear();
+    pendingLen.clear();
+}
+
+void Form2CardTouroku::trySaveCloud()
+{
+    if (awaitingService)
+        return;
+    awaitingService = true;
+    // The confirmation goes; the panel stays until the answer redraws.
+    updateScreenFade();
+    Form3Popup::showConnecting();
+    box = RegistrationBox::Waiting;
+    const QString when = CardRegistration::sendTime();
+    IFO_LOG << "putUserIDm userID:" << selectedUserID << CardMessage::maskedNumber(pendingID);
+    if (cloudWarker)
+        cloudWarker->putUserIDm(selectedUserID, pendingID, when);
+    else if (veltoWarker)
+        veltoWarker->putUserIDm(selectedUserID, pendingID, when);
+}
+
+void Form2CardTouroku::tryDeleteCloud()
+{
+    pendingID = CardRegistration::clearId();
+    trySaveCloud();
+}
+
+void Form2CardTouroku::onFinishPutUserIDm(int resultCode)
+{
+    onFinishPutUserIDm(QStringLiteral("%1").arg(resultCode));
+}
+
+void Form2CardTouroku::onFinishPutUserIDm(QString resultCode)
+{
+    IFO_LOG << "putUserIDm result:" << resultCode;
+    if (!awaitingService) {
+        DBG_LOG << "応答待ちなし";
+        return;
+    }
+    awaitingService = false;
+    box = RegistrationBox::None;
+    if (!CardRegistration::isAccepted(resultCode)) {
+        showCloudError(resultCode);
+        return;
+    }
+    activate();
+    if (pendingID == CardRegistration::clearId())
+        tryDelete();
+    else
+        trySave();
+}
+
+// ---------------------------------------------------------------- loading
+
+void Form2CardTouroku::loadListUser(QString code)
+{
+    list.loadGroup(code);
+    DBG_LOG << "count:" << list.count();
+    cache.clear();
+    for (const QStringList& entry : list.entries()) {
+        UserCardData record;
+        record.userID = entry.value(0).toInt();
+        record.name = entry.value(1);
+        cache.insert(record.userID, record);
+    }
+}
+
+void Form2CardTouroku::loadUserCardPage()
+{
+    for (const QStringList& entry : list.pageEntries())
+        loadUserCard(entry.value(0).toInt());
+    DBG_LOG << "end.";
+}
+
+void Form2CardTouroku::loadUserCard(int userID)
+{
+    if (cache.value(userID).loaded)
+        return;
+    QString cardID;
+    (void)DBMaster::getCardIDByUserID(userID, &cardID);
+    setUserCard(userID, cardID);
+}
+
+void Form2CardTouroku::setUserCard(int userID, QString cardID)
+{
+    UserCardData& record = cache[userID];
+    record.userID = userID;
+    record.cardID = cardID;
+    record.loaded = true;
+}

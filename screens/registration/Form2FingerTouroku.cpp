@@ -1,0 +1,533 @@
+#include "Form2FingerTouroku.h"
+
+#include "BeepModule.h"
+#include "DBMaster.h"
+#include "FingerEnrolment.h"
+#include "FingerModule.h"
+#include "Form3Popup.h"
+#include "GroupChoice.h"
+#include "ItemPainter.h"
+#include "MyDebug.h"
+#include "MyLabel.h"
+#include "MyTimer.h"
+#include "PageSwitchboard.h"
+
+namespace
+{
+
+const QString kInstruction = QStringLiteral("氏名を選択してください");
+
+} // namespace
+
+Form2FingerTouroku::Form2FingerTouroku(QObject* parent, QString groupCode)
+    : QObject(parent)
+    , groupCode(groupCode)
+{
+    DBG_LOG << "group:" << groupCode << "ctor.";
+    myLabel = MyLabel::getInstance();
+    connect(myLabel, &MyLabel::clicked, this, &Form2FingerTouroku::clickMyLabel);
+    finger = FingerModule::getInstance();
+    connect(finger, &FingerModule::sigDetectFinger, this, &Form2FingerTouroku::detectFinger);
+    // The sensor's own answer: any match counts, the test template's too,
+    // where the identification event would report a match without an
+    // employee as no match.
+    connect(finger, &FingerModule::sigConfirm, this, &Form2FingerTouroku::onConfirm);
+    connect(finger, &FingerModule::sigRecvData, this, &Form2FingerTouroku::receaveData);
+    armed = false;
+    groupsExist = DBMaster::existsGroup();
+    loadListUser(groupCode);
+    activate();
+    updateScreenNew();
+}
+
+Form2FingerTouroku::~Form2FingerTouroku()
+{
+    DBG_LOG << "dest.";
+    finger->deleteTestFvData();
+    MyTimer::getInstance()->unlock();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Form2FingerTouroku::updateScreen()
+{
+    myLabel->setClear();
+    myLabel->setPast();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void Form2FingerTouroku::updateScreenNew()
+{
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    // The count belongs to the full drawing alone; the snapshot keeps it.
+    setFgCount();
+    myLabel->setCopy();
+    myLabel->setFlash();
+    updateScreen();
+}
+
+void Form2FingerTouroku::updateScreenFade()
+{
+    myLabel->setNew();
+    myLabel->setClear();
+    setBackground();
+    setForeground();
+    myLabel->setFlash();
+}
+
+void Form2FingerTouroku::setBackground()
+{
+    setBgImage();
+    setBgTitle();
+    setBgBackButton();
+    setBgItems();
+}
+
+void Form2FingerTouroku::setForeground()
+{
+    loadUserFingerPage();
+    setFgItems();
+    setFgMessage(kInstruction);
+    setFgPage();
+}
+
+void Form2FingerTouroku::setBgImage()
+{
+    ItemPainter(myLabel, &item).area(
+        QString(), 0, 0, 800, 480, QStringLiteral("../Parts/グループ/背景.png"));
+}
+
+void Form2FingerTouroku::setBgTitle()
+{
+    ItemPainter(myLabel, &item)
+        .text(QStringLiteral("指静脈の登録"), 70, 24, 26, 0, ItemPainter::White);
+}
+
+void Form2FingerTouroku::setBgBackButton()
+{
+    ItemPainter paint(myLabel, &item);
+    paint.area(QStringLiteral("Practice"), 444, 14, 84, 51,
+        QStringLiteral("../Parts/右上ボタン/練習.png"));
+    paint.area(QStringLiteral("Prev"), 538, 14, 82, 51, EmployeeList::stripImage(groupsExist));
+    paint.area(QStringLiteral("Next"), 620, 14, 82, 51);
+    paint.area(QStringLiteral("Back"), 700, 14, 82, 51);
+}
+
+void Form2FingerTouroku::setBgItems()
+{
+    const QList<QStringList> entries = list.pageEntries();
+    for (int k = 0; k < entries.size(); ++k)
+        setItem(entries.at(k).value(0), entries.at(k).value(1), k, false);
+}
+
+void Form2FingerTouroku::setFgItems()
+{
+    const QList<QStringList> entries = list.pageEntries();
+    for (int k = 0; k < entries.size(); ++k) {
+        const int userID = entries.at(k).value(0).toInt();
+        setItem(entries.at(k).value(0), entries.at(k).value(1), k,
+            FingerEnrolment::isRegistered(cache.value(userID).fingerID));
+    }
+}
+
+void Form2FingerTouroku::setFgMessage(QString text)
+{
+    ItemPainter(myLabel, &item).text(text, 400, 430, 20, 1, ItemPainter::Black);
+}
+
+void Form2FingerTouroku::setFgPage()
+{
+    ItemPainter(myLabel, &item)
+        .text(EmployeeList::pageText(list.currentPage(), list.lastPage()), 715, 375, 20, 1,
+            ItemPainter::Black);
+}
+
+void Form2FingerTouroku::setFgCount()
+{
+    ItemPainter(myLabel, &item)
+        .text(GroupChoice::fingerCountText(DBMaster::getFingerUserCount()), 580, 75, 24, 0,
+            ItemPainter::Black);
+}
+
+void Form2FingerTouroku::setItem(QString id, QString name, int cell, bool registered)
+{
+    ItemPainter paint(myLabel, &item);
+    EmployeeList::drawCell(paint, active ? id : QString(), name, cell, registered);
+}
+
+// ---------------------------------------------------------------- boxes
+
+void Form2FingerTouroku::showAsk(const QString& title, QString name, bool second)
+{
+    const QStringList lines = FingerEnrolment::askLines(second);
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardTouch(title, name, lines.value(0), lines.value(1), lines.value(2));
+    armed = true;
+}
+
+void Form2FingerTouroku::showFingerTouch(QString name)
+{
+    showAsk(QStringLiteral("登録"), name, false);
+}
+
+void Form2FingerTouroku::showFingerTouch2(QString name)
+{
+    showAsk(QStringLiteral("登録"), name, true);
+}
+
+void Form2FingerTouroku::showFingerChange(QString name)
+{
+    showAsk(QStringLiteral("変更"), name, false);
+}
+
+void Form2FingerTouroku::showFingerChange2(QString name)
+{
+    showAsk(QStringLiteral("変更"), name, true);
+}
+
+void Form2FingerTouroku::showFingerAction(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardAction(name, QStringLiteral("は登録済みです"), QString(), QString());
+}
+
+void Form2FingerTouroku::showFingerSave(QString name)
+{
+    const QStringList lines = FingerEnrolment::saveLines(level1, level2);
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardYesNo(name, lines.value(0), lines.value(1), lines.value(2));
+}
+
+void Form2FingerTouroku::showFingerCaution(QString name)
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showCardInfo(name, QStringLiteral("として登録されています"), QString(), QString());
+}
+
+void Form2FingerTouroku::showFingerDelete()
+{
+    deactivate();
+    updateScreenFade();
+    Form3Popup::showYesNoDelete(QString(), QStringLiteral("削除しますか"), QString());
+}
+
+// ---------------------------------------------------------------- touches
+
+void Form2FingerTouroku::clickMyLabel(MyLabel* obj, QString id)
+{
+    IFO_LOG << "Active:" << active << "id:" << id;
+    if (!obj)
+        return;
+    if (active) {
+        if (id == QLatin1String("Prev") || id == QLatin1String("Next"))
+            tryMovePage(id);
+        else if (id == QLatin1String("Back"))
+            moveToBack();
+        else if (id == QLatin1String("Practice"))
+            moveTo(20);
+        else if (!id.isEmpty())
+            tryShowPopup(id);
+        return;
+    }
+    if (id == QLatin1String("Pop_C_Yes")) {
+        showFingerChange(selectedName);
+    } else if (id == QLatin1String("Pop_C_Del")) {
+        showFingerDelete();
+    } else if (id == QLatin1String("Pop_Yes")) {
+        activate();
+        armed = false;
+        trySave();
+    } else if (id == QLatin1String("Pop_Del")) {
+        activate();
+        armed = false;
+        tryDelete();
+    } else if (id == QLatin1String("Pop_No")) {
+        activate();
+        armed = false;
+        stopAwaiting();
+        updateScreenNew();
+        finger->deleteTestFvData();
+    } else if (id == QLatin1String("Pop_Err") || id == QLatin1String("Pop_Info")) {
+        activate();
+        armed = false;
+        stopAwaiting();
+        updateScreenNew();
+    }
+}
+
+void Form2FingerTouroku::tryShowPopup(QString id)
+{
+    bool ok = false;
+    const int userID = id.toInt(&ok);
+    if (!ok || !cache.contains(userID)) {
+        DBG_LOG << "一覧にない:" << id;
+        return;
+    }
+    const UserFingerData& record = cache[userID];
+    enrolStep = 0;
+    selectedUserID = userID;
+    selectedName = record.name;
+    selectedFingerID = record.fingerID;
+    if (FingerEnrolment::isRegistered(record.fingerID))
+        showFingerAction(selectedName);
+    else
+        showFingerTouch(selectedName);
+}
+
+void Form2FingerTouroku::tryMovePage(QString id)
+{
+    activate();
+    armed = false;
+    if (!list.move(id)) {
+        BeepModule::playTouchNG();
+        return;
+    }
+    updateScreenNew();
+}
+
+void Form2FingerTouroku::moveToBack()
+{
+    PageSwitchboard* board = PageSwitchboard::switchboardOf(this);
+    if (!board)
+        return;
+    if (groupsExist)
+        board->moveToShokai(17, this, QStringLiteral("FingerReg"), QString());
+    else
+        board->returnPage(this, false);
+}
+
+void Form2FingerTouroku::moveTo(int page)
+{
+    if (PageSwitchboard* board = PageSwitchboard::switchboardOf(this))
+        board->moveToShokai(page, this, QString(), QString());
+}
+
+// ---------------------------------------------------------------- sensor
+
+void Form2FingerTouroku::stopAwaiting()
+{
+    awaiting = Awaiting::Nothing;
+    MyTimer::getInstance()->unlock();
+}
+
+bool Form2FingerTouroku::isStale(Awaiting kind, int* outstanding)
+{
+    // The service answers in order: only the answer to the latest request
+    // leaves none outstanding. One never asked for is nobody's.
+    const bool asked = *outstanding > 0;
+    if (asked)
+        --*outstanding;
+    if (!asked || awaiting != kind || *outstanding > 0) {
+        DBG_LOG << "待っていない結果を破棄";
+        if (awaiting == Awaiting::Nothing)
+            MyTimer::getInstance()->unlock();
+        return true;
+    }
+    return false;
+}
+
+void Form2FingerTouroku::detectFinger(int ret, int status)
+{
+    DBG_LOG << "ret:" << ret << "status:" << status;
+    if (ret != 0 || !armed)
+        return;
+    if (status == 0) {
+        finger->reqLedOrange(0, -1);
+        if (enrolStep == 1)
+            enrolStep = 2;
+        return;
+    }
+    MyTimer::getInstance()->lock();
+    deactivate();
+    finger->reqLedGreen(1, -1);
+    if (!finger->reqConfirm()) {
+        // No service to ask: the box stays for the next placement.
+        ERR_LOG << "指静脈 照合要求失敗";
+        stopAwaiting();
+        BeepModule::playBuzzerNG();
+        return;
+    }
+    ++identificationsOut;
+    awaiting = Awaiting::Identification;
+}
+
+void Form2FingerTouroku::onConfirm(int ret, int id)
+{
+    if (isStale(Awaiting::Identification, &identificationsOut))
+        return;
+    if (ret != 0 || id < 0) {
+        DBG_LOG << "未登録";
+        if (!finger->reqRecvData()) {
+            ERR_LOG << "指静脈 取得要求失敗";
+            stopAwaiting();
+            BeepModule::playBuzzerNG();
+            return;
+        }
+        ++capturesOut;
+        awaiting = Awaiting::Capture;
+        return;
+    }
+    DBG_LOG << "登録済み";
+    stopAwaiting();
+    BeepModule::playBuzzerNG();
+    QString name;
+    const int fingerID = FingerEnrolment::matchedFingerId(id);
+    int owner = 0;
+    if (fingerID >= 0)
+        (void)DBMaster::getUserByFingerID(QString::number(fingerID), &owner, &name, nullptr, nullptr);
+    showFingerCaution(name);
+}
+
+void Form2FingerTouroku::receaveData(int ret, char* data)
+{
+    if (isStale(Awaiting::Capture, &capturesOut))
+        return;
+    DBG_LOG << "level:" << ret;
+    const QString text = FingerEnrolment::templateText(data);
+    stopAwaiting();
+    if (!FingerEnrolment::isLevel(ret)) {
+        BeepModule::playBuzzerNG();
+        return;
+    }
+    if (enrolStep == 0) {
+        enrolStep = 1;
+        level1 = ret;
+        template1 = text;
+        // Returns once the sensor holds it, so the next placement is checked
+        // against it.
+        if (!finger->transTestFvData(template1))
+            ERR_LOG << "指静脈 テストデータ書込み失敗";
+        if (FingerEnrolment::isRegistered(selectedFingerID))
+            showFingerChange2(selectedName);
+        else
+            showFingerTouch2(selectedName);
+        BeepModule::playBuzzerOK();
+    } else if (enrolStep == 2) {
+        armed = false;
+        enrolStep = 3;
+        level2 = ret;
+        template2 = text;
+        showFingerSave(selectedName);
+        BeepModule::playBuzzerOK();
+    } else {
+        BeepModule::playBuzzerOK();
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+void Form2FingerTouroku::trySave()
+{
+    QString fingerID = selectedFingerID;
+    bool ok = true;
+    if (!FingerEnrolment::isRegistered(fingerID)) {
+        QString maxID = QStringLiteral("0");
+        if (!DBMaster::getMaxFingerID(&maxID)) {
+            ERR_LOG << "指静脈 MAX ID取得失敗";
+            ok = false;
+        } else {
+            fingerID = FingerEnrolment::nextFingerId(maxID);
+            if (fingerID.isEmpty()) {
+                ERR_LOG << "指静脈 空きIDなし" << maxID;
+                ok = false;
+            } else {
+                DBG_LOG << "指静脈 新規ID：" << fingerID << "userID:" << selectedUserID;
+            }
+        }
+    }
+    finger->deleteTestFvData();
+    // The table first, in one transaction; the sensor follows. Should the
+    // sensor refuse, the start-up upload writes the stored row to it.
+    ok = ok && DBMaster::replaceFingerByUserID(fingerID, selectedUserID, template1, template2);
+    if (ok) {
+        IFO_LOG << "指静脈保存 userID:" << selectedUserID << "ID:" << fingerID;
+        if (!finger->transFvData(fingerID.toInt())) {
+            ERR_LOG << "保存に失敗しました。" << "センサー書込み失敗 ID:" << fingerID;
+            BeepModule::playTouchNG();
+        }
+    }
+    saved(ok, fingerID);
+}
+
+void Form2FingerTouroku::tryDelete()
+{
+    QString stored;
+    const bool found = DBMaster::getFingerIDByUserID(selectedUserID, &stored);
+    const bool ok = DBMaster::replaceFingerByUserID(
+        QStringLiteral("CLEAR"), selectedUserID, QString(), QString());
+    if (ok) {
+        IFO_LOG << "指静脈削除 userID:" << selectedUserID;
+        if (found && stored.compare(QLatin1String("CLEAR"), Qt::CaseInsensitive) != 0) {
+            const int n = stored.toInt();
+            const FingerEnrolment::Position first = FingerEnrolment::firstPosition(n);
+            const FingerEnrolment::Position second = FingerEnrolment::secondPosition(n);
+            finger->reqTmpDelete(first.bank, first.slot);
+            finger->reqTmpDelete(second.bank, second.slot);
+        }
+    }
+    saved(ok, QStringLiteral("-1"));
+}
+
+void Form2FingerTouroku::saved(bool ok, const QString& fingerID)
+{
+    if (ok) {
+        setUserFinger(selectedUserID, fingerID);
+    } else {
+        ERR_LOG << "保存に失敗しました。";
+        BeepModule::playTouchNG();
+    }
+    selectedUserID = 0;
+    selectedName.clear();
+    selectedFingerID.clear();
+    template1.clear();
+    template2.clear();
+    activate();
+    armed = false;
+    updateScreenNew();
+}
+
+// ---------------------------------------------------------------- loading
+
+void Form2FingerTouroku::loadListUser(QString code)
+{
+    list.loadGroup(code);
+    DBG_LOG << "count:" << list.count();
+    cache.clear();
+    for (const QStringList& entry : list.entries()) {
+        UserFingerData record;
+        record.userID = entry.value(0).toInt();
+        record.name = entry.value(1);
+        cache.insert(record.userID, record);
+    }
+}
+
+void Form2FingerTouroku::loadUserFingerPage()
+{
+    for (const QStringList& entry : list.pageEntries())
+        loadUserFinger(entry.value(0).toInt());
+    DBG_LOG << "end.";
+}
+
+void Form2FingerTouroku::loadUserFinger(int userID)
+{
+    if (cache.value(userID).loaded)
+        return;
+    QString fingerID;
+    (void)DBMaster::getFingerIDByUserID(userID, &fingerID);
+    setUserFinger(userID, fingerID);
+}
+
+void Form2FingerTouroku::setUserFinger(int userID, QString fingerID)
+{
+    UserFingerData& record = cache[userID];
+    record.userID = userID;
+    record.fingerID = fingerID;
+    record.loaded = true;
+}
