@@ -18,7 +18,19 @@ QList<LocalSocketIpcServer*>& liveServers()
     static QList<LocalSocketIpcServer*> servers;
     return servers;
 }
+
+int firstBytesWait = LocalSocketIpcServer::DefaultFirstBytesWaitMs;
 } // namespace
+
+void LocalSocketIpcServer::setFirstBytesWaitMs(int ms)
+{
+    firstBytesWait = ms;
+}
+
+int LocalSocketIpcServer::firstBytesWaitMs()
+{
+    return firstBytesWait;
+}
 
 void LocalSocketIpcServer::closeAll()
 {
@@ -66,7 +78,7 @@ void LocalSocketIpcServer::socket_new_connection()
 
     // The whole wait is bounded, not each step of it: a peer trickling a byte
     // at a time must not hold the main thread either.
-    const QDeadlineTimer deadline(FirstBytesWaitMs);
+    const QDeadlineTimer deadline(firstBytesWaitMs());
     while (conn->bytesAvailable() < MessageMinBytes) {
         const qint64 left = deadline.remainingTime();
         if (left <= 0 || !conn->waitForReadyRead(int(left)))

@@ -23,8 +23,11 @@ class LocalSocketIpcServer : public QObject
 public:
     // Bytes a connection must bring before its message is read.
     static constexpr int MessageMinBytes = 4;
-    // Longest wait for them, in all, per connection.
-    static constexpr int FirstBytesWaitMs = 3000;
+    // Longest wait for them, in all, per connection: 3 s on the terminal;
+    // tests shorten it for every server of the process.
+    static constexpr int DefaultFirstBytesWaitMs = 3000;
+    static void setFirstBytesWaitMs(int ms);
+    static int firstBytesWaitMs();
 
     LocalSocketIpcServer(QString servername, QObject* parent = nullptr);
     ~LocalSocketIpcServer() override;

@@ -46,7 +46,7 @@ namespace cards
 {
 
 // Long enough never to cut a healthy exchange short (the server itself waits
-// up to LocalSocketIpcServer::FirstBytesWaitMs for a silent peer).
+// up to LocalSocketIpcServer::firstBytesWaitMs() for a silent peer).
 constexpr int kPatienceMs = 10000;
 
 inline QByteArray bytes(const std::string& s)
@@ -182,6 +182,21 @@ inline Marker magMarker()
 inline QStringList exchange(CardPeer& peer, CardEvents& events, const Marker& marker,
     const QByteArray& message, bool silent = false)
 {
+    // The server gives a silent peer 3 s on the terminal. A peer of this
+    // thread has written its bytes before the server takes the connection,
+    // so a short wait cuts no message short.
+    struct SilentPeerWait {
+        explicit SilentPeerWait(bool shorten)
+        {
+            if (shorten)
+                LocalSocketIpcServer::setFirstBytesWaitMs(200);
+        }
+        ~SilentPeerWait()
+        {
+            LocalSocketIpcServer::setFirstBytesWaitMs(
+                LocalSocketIpcServer::DefaultFirstBytesWaitMs);
+        }
+    } wait(silent);
     events.lines.clear();
     if (silent)
         EXPECT_TRUE(peer.openSilent());
