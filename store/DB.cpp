@@ -90,8 +90,7 @@ bool DB::openFile(QSqlDatabase& db, const QString& file)
 {
     // URI names, so the file itself and every file attached to it open only
     // when they exist.
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait));
     db.setDatabaseName(DBTransaction::uri(file));
     return db.open();
 }

@@ -162,8 +162,8 @@ protected:
         EXPECT_EQ(rows.at(0), (QStringList{QString::number(user), date, "1", " ", "0"}));
         EXPECT_TRUE(confirmationOnGlass());
         // The beep's program runs beside the drawing and may come after it.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return vellum.root().calls().contains(kClockInBeep); }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return vellum.root().calls().contains(kClockInBeep); }, 10000))
             << vellum.root().calls().join(QLatin1Char('|')).toStdString();
     }
 

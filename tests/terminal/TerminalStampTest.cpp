@@ -212,9 +212,9 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
         // while the request runs, until one has taken the stamps.
         const auto allSent = [&] {
             rows = stampsIn(root);
-            return rows.size() == 3
-                && std::all_of(
-                    rows.begin(), rows.end(), [](const StampRow& r) { return r.send > 1; });
+            return rows.size() == 3 && std::all_of(rows.begin(), rows.end(), [](const StampRow& r) {
+                return r.send > 1;
+            });
         };
         const QDateTime limit = kRunClock.addSecs(kMaxAdvanceSecs);
         QElapsedTimer upload;
@@ -229,8 +229,8 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
                 QTest::qWait(kSchedulerTickMs);
             }
         }
-        ASSERT_TRUE(sent) << "clock " << run.clock().toString(Qt::ISODate).toStdString()
-                          << "\n" << run.console().constData();
+        ASSERT_TRUE(sent) << "clock " << run.clock().toString(Qt::ISODate).toStdString() << "\n"
+                          << run.console().constData();
         const QSet<int> uploaded = uploadedEmployees(root, mode.stampOperation);
         for (const Identification& id : identifications) {
             EXPECT_TRUE(uploaded.contains(id.employee))
