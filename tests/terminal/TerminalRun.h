@@ -148,7 +148,7 @@ public:
             m_console += m_script.readAll();
             // The clock file goes in as soon as the root is there: the script
             // starts HalvernX, the only reader, much later.
-            if (m_clock.isValid() && m_notify < 0 && !root().isEmpty())
+            if (m_clock.isValid() && !m_clockPlaced && !root().isEmpty())
                 setClock(m_clock);
         });
         m_script.start(QStringLiteral(HX_TERMINAL_SCRIPT),
@@ -238,6 +238,7 @@ public:
     void setClock(const QDateTime& t)
     {
         m_clock = t;
+        m_clockPlaced = true;
         const QString dir = root() + QStringLiteral("/sim");
         if (m_notify < 0) {
             m_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -256,8 +257,9 @@ public:
     }
 
     // Moves the clock on by at most kClockStepSecs towards `t` (never back),
-    // once HalvernX has read the last time set and a scheduler look has
-    // passed since; false when HalvernX did not read it within `ms`.
+    // once HalvernX has read the last time set, and no sooner than a
+    // scheduler look after it was set; false when HalvernX did not read it
+    // within `ms`.
     bool stepClockTo(const QDateTime& t, int ms = kStopMs)
     {
         if (t <= m_clock)
@@ -315,6 +317,7 @@ private:
     QProcess m_script;
     QByteArray m_console;
     QDateTime m_clock;
+    bool m_clockPlaced = false;
     int m_notify = -1; // inotify on the root's sim folder, once the clock is set
     QElapsedTimer m_setAt;
 };
