@@ -21,7 +21,19 @@ QList<LocalSocketIpcServer*>& liveServers()
     static QList<LocalSocketIpcServer*> servers;
     return servers;
 }
+
+int messageWait = LocalSocketIpcServer::DefaultMessageWaitMs;
 } // namespace
+
+void LocalSocketIpcServer::setMessageWaitMs(int ms)
+{
+    messageWait = ms;
+}
+
+int LocalSocketIpcServer::messageWaitMs()
+{
+    return messageWait;
+}
 
 void LocalSocketIpcServer::closeAll()
 {
@@ -77,7 +89,7 @@ void LocalSocketIpcServer::socket_new_connection()
         conn->setReadBufferSize(CardMessage::MaxMessageBytes + 1);
         Waiting w;
         w.conn = conn.data();
-        w.deadline = HxClock::monotonicMs() + MessageWaitMs;
+        w.deadline = HxClock::monotonicMs() + messageWaitMs();
         m_waiting.append(w);
         connect(conn, &QLocalSocket::readyRead, this, &LocalSocketIpcServer::socket_receive);
         connect(conn, &QLocalSocket::disconnected, this, &LocalSocketIpcServer::socket_delete);

@@ -20,7 +20,7 @@ class QTimer;
 // created for its owner only and a peer must run as the same user or as root.
 // No connection is ever waited for: each is read whenever its bytes arrive,
 // and its message is handed on as soon as it is a whole XML document, when the
-// peer closes, or when MessageWaitMs have passed since it connected. Peers
+// peer closes, or when messageWaitMs() have passed since it connected. Peers
 // that connect and stay silent therefore never hold the main thread, nor a
 // card that comes after them. The path is the terminal's own
 // ("/tmp/iccard.uds"); it is taken below the platform root.
@@ -30,8 +30,11 @@ class LocalSocketIpcServer : public QObject
 public:
     // Bytes a connection must bring for its message to be read at all.
     static constexpr int MessageMinBytes = 4;
-    // Longest a connection may take to bring its message, from its connect.
-    static constexpr int MessageWaitMs = 3000;
+    // Longest a connection may take to bring its message, from its connect:
+    // 3 s on the terminal; tests shorten it for every server of the process.
+    static constexpr int DefaultMessageWaitMs = 3000;
+    static void setMessageWaitMs(int ms);
+    static int messageWaitMs();
     // Connections waiting for their message at once; a further one ends the
     // one that has waited longest.
     static constexpr int MaxWaitingConnections = 64;

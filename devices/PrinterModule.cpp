@@ -116,7 +116,19 @@ int widthOf(const QString& ch)
     return encodeCharacter(ch, false).size();
 }
 
+int statusPeriod = PrinterModule::DefaultStatusPeriodMs;
+
 } // namespace
+
+void PrinterModule::setStatusPeriodMs(int ms)
+{
+    statusPeriod = ms;
+}
+
+int PrinterModule::statusPeriodMs()
+{
+    return statusPeriod;
+}
 
 PrinterModule::PrinterModule(QObject* parent)
     : QObject(parent)
@@ -168,7 +180,7 @@ char PrinterModule::status()
     // The main thread waits here: a printer that never answers costs a few
     // seconds, then counts as a failed read, well inside the watchdog's period.
     for (int period = 0; period < StatusWaitPeriods; ++period) {
-        const PrinterPort::Wait wait = port.waitReadable(StatusPeriodMs);
+        const PrinterPort::Wait wait = port.waitReadable(statusPeriod);
         if (wait == PrinterPort::TimedOut) {
             DBG_LOG << "select() timeout?";
             continue;

@@ -25,9 +25,12 @@ public:
         RightAligned = 16, // ignored with Centred
     };
 
-    // The status request waits this many periods for the printer's byte.
+    // The status request waits this many periods for the printer's byte:
+    // periods of a second on the terminal; tests shorten them.
     static constexpr int StatusWaitPeriods = 3;
-    static constexpr int StatusPeriodMs = 1000;
+    static constexpr int DefaultStatusPeriodMs = 1000;
+    static void setStatusPeriodMs(int ms);
+    static int statusPeriodMs();
     // status() when the printer did not answer or is not there.
     static constexpr char NoStatus = char(0xFF);
 

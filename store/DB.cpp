@@ -48,6 +48,9 @@ QSqlDatabase threadConnection()
     return QSqlDatabase::database(name, false);
 }
 
+// The lock wait of connections opened from now on.
+int busyWait = DB::DefaultBusyWaitMs;
+
 } // namespace
 
 DB::DB(QObject* parent)
@@ -76,11 +79,21 @@ QSqlDatabase DB::getDBBase()
     return threadConnection();
 }
 
+void DB::setBusyWaitMs(int ms)
+{
+    busyWait = ms;
+}
+
+int DB::busyWaitMs()
+{
+    return busyWait;
+}
+
 bool DB::openFile(QSqlDatabase& db, const QString& file)
 {
     // URI names, so the file itself and every file attached to it open only
     // when they exist.
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait));
     db.setDatabaseName(DBTransaction::uri(file));
     return db.open();
 }

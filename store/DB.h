@@ -52,6 +52,12 @@ public:
     // Opens a file on a connection: the file must exist (a missing file is a
     // failure, never a new empty database).
     static bool openFile(QSqlDatabase& db, const QString& file);
+    // How long a statement waits for another connection's lock before it
+    // fails, for connections opened afterwards: 5 s on the terminal; tests
+    // shorten it.
+    static constexpr int DefaultBusyWaitMs = 5000;
+    static void setBusyWaitMs(int ms);
+    static int busyWaitMs();
     // The calling thread's connection name.
     static QString connectionName();
 

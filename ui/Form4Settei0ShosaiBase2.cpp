@@ -51,6 +51,18 @@ void Form4Settei0ShosaiBase2::setExitFunction(ExitFunction f)
     exitFunction = f ? f : &exitProcess;
 }
 
+int Form4Settei0ShosaiBase2::pingPause = Form4Settei0ShosaiBase2::DefaultPingPauseMs;
+
+void Form4Settei0ShosaiBase2::setPingPauseMs(int ms)
+{
+    pingPause = ms;
+}
+
+int Form4Settei0ShosaiBase2::pingPauseMs()
+{
+    return pingPause;
+}
+
 Form4Settei0ShosaiBase2::Form4Settei0ShosaiBase2(QObject* parent)
     : QObject(parent)
     , myLabel(MyLabel::getInstance())
@@ -663,7 +675,7 @@ void Form4Settei0ShosaiBase2::pingStep(QString address, int tryNo, bool failed)
     }
     selftick.fetch_add(1);
     failed = failed || !r.ok();
-    QTimer::singleShot(PingPauseMs, this, [this, address, tryNo, failed] {
+    QTimer::singleShot(pingPause, this, [this, address, tryNo, failed] {
         resultText += L("・");
         updateScreen();
         if (tryNo + 1 < 3) {

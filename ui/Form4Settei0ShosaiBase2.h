@@ -40,8 +40,11 @@ public:
     // watchdog's period.
     static constexpr int PingWaitMs = 5000;
     static constexpr int LookupWaitMs = 10000;
-    // Pause after each ping try, taken on a timer so the event loop runs.
-    static constexpr int PingPauseMs = 1000;
+    // Pause after each ping try, taken on a timer so the event loop runs:
+    // a second on the terminal; tests shorten it.
+    static constexpr int DefaultPingPauseMs = 1000;
+    static void setPingPauseMs(int ms);
+    static int pingPauseMs();
     // Bound of each clock program (date, hwclock).
     static constexpr int ClockWaitMs = 10000;
 
@@ -149,4 +152,5 @@ private:
     bool isSecretKind() const;
 
     static ExitFunction exitFunction;
+    static int pingPause;
 };

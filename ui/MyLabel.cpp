@@ -17,6 +17,19 @@
 
 MyLabel* MyLabel::instance = nullptr;
 LocalSocketIpcClient* MyLabel::clientSocket = nullptr;
+int MyLabel::reconnectInterval = MyLabel::DefaultReconnectMs;
+
+void MyLabel::setReconnectMs(int ms)
+{
+    reconnectInterval = ms;
+    if (instance)
+        instance->reconnectTimer->setInterval(ms);
+}
+
+int MyLabel::reconnectMs()
+{
+    return reconnectInterval;
+}
 
 namespace
 {
@@ -79,7 +92,7 @@ MyLabel::MyLabel()
     connect(clientSocket, &LocalSocketIpcClient::messageReceived, this, &MyLabel::messageReceived);
     connect(clientSocket, &LocalSocketIpcClient::connected, this, &MyLabel::sendHeldRequests);
     reconnectTimer = new QTimer(this);
-    reconnectTimer->setInterval(ReconnectMs);
+    reconnectTimer->setInterval(reconnectInterval);
     connect(reconnectTimer, &QTimer::timeout, this, &MyLabel::retryConnection);
 }
 

@@ -67,8 +67,11 @@ public:
     // Requests held back while the server is not connected: a request that
     // starts a new screen replaces all of them, and at most this many wait.
     static constexpr int MaxHeldRequests = 32;
-    // While requests are held, a new connection is tried this often.
-    static constexpr int ReconnectMs = 1000;
+    // While requests are held, a new connection is tried this often: every
+    // second on the terminal; tests shorten it.
+    static constexpr int DefaultReconnectMs = 1000;
+    static void setReconnectMs(int ms);
+    static int reconnectMs();
 
 Q_SIGNALS:
     void ready();
@@ -100,6 +103,7 @@ private:
     static MyLabel* instance;
     // Created by the first getInstance(); connects to the GUI server at once.
     static LocalSocketIpcClient* clientSocket;
+    static int reconnectInterval;
 
     QString request; // the request being built
     int counter = 0; // screen digit 0 to 9

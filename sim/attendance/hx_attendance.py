@@ -937,8 +937,10 @@ def main():
     if args.proxy_port >= 0:
         servers["proxy"] = ProxyServer(args.proxy_port, state, args.proxy_auth, args.verbose, stopping)
     ports = {name: s.server_address[1] for name, s in servers.items()}
+    # The poll interval only bounds how long a stop waits for each server:
+    # tests start and stop the services for almost every case.
     for s in servers.values():
-        threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
+        threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.02}, daemon=True).start()
 
     if args.write_params:
         write_params(args.write_params, state, args, ports)

@@ -163,7 +163,9 @@ protected:
         const QString date = QString::number(DBDakoku::toDakokuDate(kNow, 1));
         EXPECT_EQ(rows.at(0), (QStringList{QString::number(user), date, "1", " ", "0"}));
         EXPECT_TRUE(confirmationOnGlass());
-        EXPECT_TRUE(vellum.root().calls().contains(kClockInBeep))
+        // The beep's program runs beside the drawing and may come after it.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return vellum.root().calls().contains(kClockInBeep); }, 10000))
             << vellum.root().calls().join(QLatin1Char('|')).toStdString();
     }
 

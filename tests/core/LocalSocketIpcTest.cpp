@@ -256,6 +256,17 @@ TEST(LocalSocketIpcServer, PeerWithoutAMessageIsDroppedAndTheNextOneIsServed)
         {"three bytes then gone", QByteArray("<ic"), true},
         {"gone without a byte", QByteArray(), true},
     };
+    // The silent peer is given 3 s on the terminal. The peers here have
+    // written their bytes before the server (in this thread) takes them, so
+    // a short wait cuts no message short.
+    struct ShortWait {
+        ShortWait() { LocalSocketIpcServer::setMessageWaitMs(200); }
+        ~ShortWait()
+        {
+            LocalSocketIpcServer::setMessageWaitMs(
+                LocalSocketIpcServer::DefaultMessageWaitMs);
+        }
+    } shortWait;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot root;

@@ -46,7 +46,7 @@ namespace cards
 {
 
 // Long enough never to cut a healthy exchange short (the server gives a silent
-// peer up after LocalSocketIpcServer::MessageWaitMs).
+// peer up after LocalSocketIpcServer::messageWaitMs()).
 constexpr int kPatienceMs = 10000;
 
 inline QByteArray bytes(const std::string& s)
@@ -182,6 +182,21 @@ inline Marker magMarker()
 inline QStringList exchange(CardPeer& peer, CardEvents& events, const Marker& marker,
     const QByteArray& message, bool silent = false)
 {
+    // The server gives a silent peer 3 s on the terminal. A peer of this
+    // thread has written its bytes before the server takes the connection,
+    // so a short wait cuts no message short.
+    struct SilentPeerWait {
+        explicit SilentPeerWait(bool shorten)
+        {
+            if (shorten)
+                LocalSocketIpcServer::setMessageWaitMs(200);
+        }
+        ~SilentPeerWait()
+        {
+            LocalSocketIpcServer::setMessageWaitMs(
+                LocalSocketIpcServer::DefaultMessageWaitMs);
+        }
+    } wait(silent);
     events.lines.clear();
     if (silent)
         EXPECT_TRUE(peer.openSilent());

@@ -23,6 +23,21 @@ QString wednesdayMorning()
     return QStringLiteral("2024-05-01T09:00:00");
 }
 
+// The status periods shortened while it lives, when told to: only a printer
+// that never answers may be given so little.
+class SilentPrinterWait
+{
+public:
+    explicit SilentPrinterWait(bool shorten)
+    {
+        if (shorten)
+            PrinterModule::setStatusPeriodMs(50);
+    }
+    ~SilentPrinterWait() { PrinterModule::setStatusPeriodMs(PrinterModule::DefaultStatusPeriodMs); }
+    SilentPrinterWait(const SilentPrinterWait&) = delete;
+    SilentPrinterWait& operator=(const SilentPrinterWait&) = delete;
+};
+
 } // namespace
 
 TEST(PrinterCommands, ReachThePrinterAsTheirBytes)
@@ -117,6 +132,9 @@ TEST(PrinterCommands, StatusBitsTellCoverAndPaper)
         SCOPED_TRACE(c.name);
         ReceiptPrinter printer(root.path(QStringLiteral("/dev/usb/lp0")));
         printer.setAnswer(c.answer);
+        // A silent printer is waited for three periods of a second on the
+        // terminal; an answering one is never cut short.
+        const SilentPrinterWait wait(c.answer == ReceiptPrinter::Silent);
         const char status = PrinterModule::status();
         EXPECT_EQ(
             int(static_cast<unsigned char>(status)), int(static_cast<unsigned char>(c.status)));
@@ -131,6 +149,7 @@ TEST(PrinterCommands, SilentPrinterEndsTheStatusWaitAfterItsPeriods)
 {
     PrinterBench bench;
     bench.printer.setAnswer(ReceiptPrinter::Silent);
+    const SilentPrinterWait wait(true);
     LogCapture log;
     EXPECT_EQ(PrinterModule::status(), PrinterModule::NoStatus);
     int timeouts = 0;

@@ -1,3 +1,4 @@
+#include "DB.h"
 #include "DBMaster.h"
 #include "HxClock.h"
 #include "LogCapture.h"
@@ -213,6 +214,11 @@ TEST_F(MasterReload, ABatchWhoseCommitFailsIsReportedAndLeavesNothing)
         ASSERT_TRUE(q.exec("SELECT count(*) FROM master"));
         ASSERT_TRUE(q.next());
 
+        // The batch waits for the reader's lock: 5 s on the terminal.
+        struct ShortBusyWait {
+            ShortBusyWait() { DB::setBusyWaitMs(100); }
+            ~ShortBusyWait() { DB::setBusyWaitMs(DB::DefaultBusyWaitMs); }
+        } shortWait;
         EXPECT_FALSE(DBMaster::setUser2(&rows));
 
         q.finish();

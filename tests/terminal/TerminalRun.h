@@ -6,7 +6,9 @@
 
 #include "QtPrinters.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +30,16 @@ namespace terminal_test
 // waits it out.
 constexpr int kStartMs = 60000;
 constexpr int kStopMs = 30000;
+
+// The test clock of a run: HxClock's clock file below the root.
+constexpr const char* kClockVariable = "HX_TEST_CLOCK";
+constexpr const char* kClockFile = "/sim/clock";
+// HalvernX's scheduler looks at the clock every 300 ms and takes a change of
+// more than 10 s between two looks for a clock jump, which arms every
+// deadline anew from the new time. A moved clock therefore goes in steps of
+// 5 s, each only after the previous one was read and a look has passed.
+constexpr int kSchedulerTickMs = 300;
+constexpr int kClockStepSecs = 5;
 
 // The command names of every program a run starts, the fake attendance
 // services (python3) only in Cloud and Velto mode.
@@ -115,17 +128,29 @@ class TerminalRun
 {
 public:
     // `args`: the script's arguments after the build folder (the mode).
-    explicit TerminalRun(const QStringList& args = {})
+    // With a valid `clock`, the run's programs show that wall time, frozen
+    // until the test moves it (setClock(), stepClockTo()); otherwise the
+    // system clock.
+    explicit TerminalRun(const QStringList& args = {}, const QDateTime& clock = QDateTime())
+        : m_clock(clock)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Headless: the panel saves snapshots instead of opening a window.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("HX_ROOT"));
+        env.remove(QString::fromLatin1(kClockVariable));
+        if (m_clock.isValid())
+            env.insert(QString::fromLatin1(kClockVariable), QString::fromLatin1(kClockFile));
         m_script.setProcessEnvironment(env);
         m_script.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(
-            &m_script, &QProcess::readyRead, [this] { m_console += m_script.readAll(); });
+        QObject::connect(&m_script, &QProcess::readyRead, [this] {
+            m_console += m_script.readAll();
+            // The clock file goes in as soon as the root is there: the script
+            // starts HalvernX, the only reader, much later.
+            if (m_clock.isValid() && !m_clockPlaced && !root().isEmpty())
+                setClock(m_clock);
+        });
         m_script.start(QStringLiteral(HX_TERMINAL_SCRIPT),
             QStringList{QStringLiteral("--build"), QStringLiteral(HX_BUILD_DIR)} + args);
     }
@@ -135,6 +160,8 @@ public:
             m_script.terminate();
             m_script.waitForFinished(kStopMs);
         }
+        if (m_notify >= 0)
+            ::close(m_notify);
         const QString r = root();
         if (r.isEmpty())
             return;
@@ -202,6 +229,64 @@ public:
         return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
+    // ---- The test clock (a run started with one) ----
+
+    QDateTime clock() const { return m_clock; }
+
+    // Freezes the run's clock at `t`. The file is written whole under another
+    // name and moved over the old one, so no program reads half a time.
+    void setClock(const QDateTime& t)
+    {
+        m_clock = t;
+        m_clockPlaced = true;
+        const QString dir = root() + QStringLiteral("/sim");
+        if (m_notify < 0) {
+            m_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_notify >= 0)
+                inotify_add_watch(m_notify, QFile::encodeName(dir).constData(), IN_OPEN);
+        }
+        drainClockReads();
+        QFile file(dir + QStringLiteral("/clock.new"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(t.toString(Qt::ISODateWithMs).toLatin1() + '\n');
+            file.close();
+            ::rename(QFile::encodeName(file.fileName()).constData(),
+                QFile::encodeName(path(QString::fromLatin1(kClockFile))).constData());
+        }
+        m_setAt.start();
+    }
+
+    // Moves the clock on by at most kClockStepSecs towards `t` (never back),
+    // once HalvernX has read the last time set, and no sooner than a
+    // scheduler look after it was set; false when HalvernX did not read it
+    // within `ms`.
+    bool stepClockTo(const QDateTime& t, int ms = kStopMs)
+    {
+        if (t <= m_clock)
+            return true;
+        const bool read = QTest::qWaitFor([&] { return drainClockReads(); }, ms);
+        if (!read)
+            return false;
+        const qint64 left = kSchedulerTickMs - m_setAt.elapsed();
+        if (left > 0)
+            QTest::qWait(int(left));
+        setClock(m_clock.addSecs(qMin<qint64>(kClockStepSecs, m_clock.secsTo(t))));
+        return true;
+    }
+
+    // The data request HalvernX armed last, as its scheduler logs it (a short
+    // cycle or a regular one); invalid before the first.
+    QDateTime dataRequestDue()
+    {
+        const QString text = QString::fromUtf8(console());
+        static const QRegularExpression line(
+            QStringLiteral("(?:ショット|イベント)周期時間！！ \"(\\d{14})\""));
+        QDateTime due;
+        for (auto it = line.globalMatch(text); it.hasNext();)
+            due = QDateTime::fromString(it.next().captured(1), QStringLiteral("yyyyMMddhhmmss"));
+        return due;
+    }
+
     // Ends the run as one Ctrl-C or SIGTERM does; true once the script ended.
     bool stopWith(int signal)
     {
@@ -211,8 +296,30 @@ public:
     }
 
 private:
+    // True when a program opened the clock file since the last call (only
+    // HalvernX reads it); HxClock opens it only after it changed.
+    bool drainClockReads()
+    {
+        bool read = false;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while (m_notify >= 0 && (n = ::read(m_notify, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && qstrcmp(e->name, "clock") == 0)
+                    read = true;
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        }
+        return read;
+    }
+
     QProcess m_script;
     QByteArray m_console;
+    QDateTime m_clock;
+    bool m_clockPlaced = false;
+    int m_notify = -1; // inotify on the root's sim folder, once the clock is set
+    QElapsedTimer m_setAt;
 };
 
 } // namespace terminal_test

@@ -7,12 +7,17 @@
 // the three stamps and the rows are marked sent. One signal ends the run and
 // no process of it remains.
 //
+// The run's clock is frozen at a fixed time; in Cloud and Velto mode the test
+// moves it on to the data request that carries the stamps instead of waiting
+// for it.
+//
 // The first confirmation is kept as a picture a person can look at:
 // build/tests/terminal/artefacts/clock-after-stamp-<mode>.png.
 
 #include "ScreenCheck.h"
 #include "TerminalRun.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,20 +32,23 @@ using namespace terminal_test;
 namespace
 {
 
-// Cloud mode: long enough for the periodic request (every 60 s with the demo
-// data) to come after the double-stamp window (10 s) has passed, and to be
-// answered. Velto mode: the stamps go with the 180 s short cycle, which starts
-// only once the periodic request (hourly there) is more than 180 s away, so at
-// worst one periodic request and two short cycles after the stamps.
-constexpr int kCloudUploadMs = 150000;
-constexpr int kVeltoUploadMs = 400000;
+// The run's time: far from every daily deadline of the demo data and the
+// shipped settings (the reboot between 03:00 and 04:00, the day change at
+// 05:00, midnight), and kMaxAdvanceSecs never takes the clock near one.
+const QDateTime kRunClock(QDate(2026, 3, 10), QTime(10, 0));
+// Cloud mode: the periodic request (every 60 s with the demo data) takes the
+// stamps. Velto mode: the stamps go with the 180 s short cycle, which runs
+// only while the periodic request (hourly there) is more than 180 s away, so
+// at worst one periodic request and two short cycles after the stamps.
+constexpr int kMaxAdvanceSecs = 15 * 60;
+// Real time for the upload: the clock's steps and the requests themselves.
+constexpr int kUploadMs = 45000;
 constexpr int kStampMs = 30000;
 
 struct Mode {
     const char* name;
     const char* argument;
     const char* stampOperation; // in the fake service's request log; null in Basic mode
-    int uploadMs;
 };
 
 void PrintTo(const Mode& mode, std::ostream* os)
@@ -49,9 +57,9 @@ void PrintTo(const Mode& mode, std::ostream* os)
 }
 
 const Mode kModes[] = {
-    {"Basic", "-Basic", nullptr, 0},
-    {"Cloud", "-Cloud", "PutStampRaw", kCloudUploadMs},
-    {"Velto", "-Velto", "putStamp", kVeltoUploadMs},
+    {"Basic", "-Basic", nullptr},
+    {"Cloud", "-Cloud", "PutStampRaw"},
+    {"Velto", "-Velto", "putStamp"},
 };
 
 struct StampRow {
@@ -126,7 +134,7 @@ class TerminalStamps : public ::testing::TestWithParam<Mode>
 TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
 {
     const Mode& mode = GetParam();
-    TerminalRun run({QString::fromLatin1(mode.argument)});
+    TerminalRun run({QString::fromLatin1(mode.argument)}, kRunClock);
 
     // The clock screen is live: drawn with its information line, and
     // answered ready by Vellum (the controller's "アクティブ化").
@@ -201,16 +209,30 @@ TEST_P(TerminalStamps, ACardASwipeAndAFingerEachStampOnceAndOneSignalEndsTheRun)
     }
 
     if (mode.stampOperation) {
-        // Marked sent (the upload time) once the service accepted them.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                rows = stampsIn(root).mid(history);
-                return rows.size() == 3
-                    && std::all_of(
-                        rows.begin(), rows.end(), [](const StampRow& r) { return r.send > 1; });
-            },
-            mode.uploadMs))
-            << run.console().constData();
+        // Marked sent (the upload time) once the service accepted them. The
+        // clock goes on to each data request HalvernX arms, and waits there
+        // while the request runs, until one has taken the stamps.
+        const auto allSent = [&] {
+            rows = stampsIn(root).mid(history);
+            return rows.size() == 3 && std::all_of(rows.begin(), rows.end(), [](const StampRow& r) {
+                return r.send > 1;
+            });
+        };
+        const QDateTime limit = kRunClock.addSecs(kMaxAdvanceSecs);
+        QElapsedTimer upload;
+        upload.start();
+        bool sent = false;
+        while (!(sent = allSent()) && upload.elapsed() < kUploadMs) {
+            const QDateTime due = run.dataRequestDue();
+            if (due.isValid() && due > run.clock()) {
+                ASSERT_LE(due, limit) << run.console().constData();
+                ASSERT_TRUE(run.stepClockTo(due)) << "the clock was not read";
+            } else {
+                QTest::qWait(kSchedulerTickMs);
+            }
+        }
+        ASSERT_TRUE(sent) << "clock " << run.clock().toString(Qt::ISODate).toStdString() << "\n"
+                          << run.console().constData();
         const QSet<int> uploaded = uploadedEmployees(root, mode.stampOperation);
         for (const Identification& id : identifications) {
             EXPECT_TRUE(uploaded.contains(id.employee))

@@ -15,8 +15,17 @@ QString request(const QString& body)
 class MyLabelConnectionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { MyLabelTestAccess::restart(); }
-    void TearDown() override { MyLabelTestAccess::restart(); }
+    // The client tries to reconnect every second on the terminal.
+    void SetUp() override
+    {
+        MyLabel::setReconnectMs(20);
+        MyLabelTestAccess::restart();
+    }
+    void TearDown() override
+    {
+        MyLabel::setReconnectMs(MyLabel::DefaultReconnectMs);
+        MyLabelTestAccess::restart();
+    }
 
     TestRoot root;
     VellumPeer vellum;

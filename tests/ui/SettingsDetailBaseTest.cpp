@@ -71,6 +71,7 @@ protected:
     {
         delete board.screen;
         HxClock::useSystemClock();
+        Form4Settei0ShosaiBase2::setPingPauseMs(Form4Settei0ShosaiBase2::DefaultPingPauseMs);
         ScreenTest::TearDown();
     }
 
@@ -383,6 +384,10 @@ TEST_F(SettingsDetailBaseTest, PingTriesThreeTimesAndReportsTheOutcomeOnTheResul
         {"all three answer", "0\n0\n0\n", "　Ping・・・成功"},
         {"only one answers", "1\n0\n1\n", "　Ping・・・失敗"},
     };
+    // A second between tries on the terminal. Still far longer than the
+    // ready reply takes, which the tap waits for before the screen is seen
+    // inactive.
+    Form4Settei0ShosaiBase2::setPingPauseMs(100);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 4; ++i)
