@@ -9,6 +9,7 @@
 #include "MyTimer.h"
 #include "RegistrationPages.h"
 #include "SelfWatcher.h"
+#include "SettingsCommPages.h"
 #include "StartupMode.h"
 #include "Termination.h"
 #include "XSystem.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     // process runs.
     registerInquiryPages();
     registerRegistrationPages();
+    registerSettingsCommPages();
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.
