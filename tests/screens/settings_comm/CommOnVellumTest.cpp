@@ -1,0 +1,148 @@
+// The communication screens as people see them: drawn by the real GUI
+// server, touched by coordinates, and opened in the real HalvernX.
+#include "CommScreenSupport.h"
+#include "Form4Settei6Tsusin.h"
+#include "GoldenPicture.h"
+#include "HalvernXProgram.h"
+#include "KeyboardOwner.h"
+#include "ModeGuard.h"
+#include "VellumProgram.h"
+#include "hx_fb.h"
+
+using namespace comm_test;
+
+namespace
+{
+
+constexpr int W = 800;
+constexpr int H = 480;
+
+// A client of its own connected to the program's server.
+MyLabel* connectedLabel()
+{
+    MyLabelTestAccess::restart();
+    MyLabel* label = MyLabel::getInstance();
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
+    return label;
+}
+
+void compareScreen(VellumProgram& vellum, const QString& name)
+{
+    const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
+    ASSERT_EQ(hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
+                  png.toLocal8Bit().constData(), W, H),
+        0);
+    compareWithGolden(png, name, W, H, 16, [](long) { return long(0.005 * W * H); });
+}
+
+// The hidden gesture of the clock screen: hold the top-left corner, then the
+// top-right one, each past the long press.
+void openSettingsMenu(VellumProgram& vellum, HalvernXProgram& halvernx)
+{
+    const int at = halvernx.log().size();
+    vellum.hold(30, 30, 3300);
+    // Right of the menu column and above its first button.
+    vellum.hold(790, 10, 3300);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3SetteiMenu::"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+}
+
+} // namespace
+
+TEST(CommOnVellum, TheListLooksAsItsReferencePicture)
+{
+    VellumProgram vellum;
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    ModeGuard mode(XSystem::Cloud);
+    setSettingRow(U("DHCP"), 1);
+    setSettingRow(U("DNSの設定"), 1);
+    setSettingRow(U("プロキシ設定"), 1);
+    vellum.root().writeFile(QStringLiteral("/var/tmp/network.status"),
+        ethUp("192.168.10.23", "255.255.255.0", "192.168.10.1"));
+    vellum.root().writeFile(QStringLiteral("/etc/resolv.conf"), "nameserver 192.168.10.1 # eth0\n");
+    MyLabel* label = connectedLabel();
+    QSignalSpy ready(label, &MyLabel::ready);
+    RecordingSwitchboard board;
+    board.screen = new Form4Settei6Tsusin(&board, MenuModes::Normal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 1; }, kPatienceMs));
+    compareScreen(vellum, QStringLiteral("comm-list-cloud"));
+    delete board.screen;
+    MyLabelTestAccess::restart();
+}
+
+TEST(CommOnVellum, TheSpaceBarTypesASpaceAndTheBracesOverItTypeThemselves)
+{
+    VellumProgram vellum;
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    // The backlight is on: the first touch is not taken for waking the screen.
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    MyLabel* label = connectedLabel();
+    QSignalSpy ready(label, &MyLabel::ready);
+    RecordingSwitchboard board;
+    auto* owner = new KeyboardOwner(&board, QStringLiteral("ab"), FullKeyboard::IdLength, false);
+    board.screen = owner;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 2; }, kPatienceMs));
+    const int x0 = FullKeyboard::OriginX;
+    const int y0 = FullKeyboard::OriginY;
+
+    // The symbols key, then a touch at each layer position.
+    vellum.tap(x0 + 622 + 57, y0 + 195 + 27);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return owner->keyboard.layer() == FullKeyboardKeys::Symbols; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 4; }, kPatienceMs));
+    const struct {
+        int x, y;
+        const char* text;
+    } touches[]
+        = {{450, 270, "ab{"}, {420, 270, "ab{ "}, {510, 270, "ab{ }"}, {200, 270, "ab{ } "}};
+    for (const auto& t : touches) {
+        SCOPED_TRACE(t.text);
+        vellum.tap(x0 + t.x, y0 + t.y);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return owner->keyboard.typedText() == QLatin1String(t.text); }, kPatienceMs))
+            << owner->keyboard.typedText().toStdString();
+    }
+    // The last entry line on the glass.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label->isWaiting(); }, kPatienceMs));
+    compareScreen(vellum, QStringLiteral("keyboard-symbols"));
+    delete board.screen;
+    MyLabelTestAccess::restart();
+}
+
+TEST(CommOnVellum, TheListAndItsEditorOpenInHalvernXFromTheSettingsMenu)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    HalvernXProgram halvernx(vellum.root());
+    halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    halvernx.start({QStringLiteral("-Basic")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
+        << halvernx.log().right(2000).toStdString();
+    openSettingsMenu(vellum, halvernx);
+
+    // 通信設定, the seventh entry of the first column.
+    int at = halvernx.log().size();
+    vellum.tap(140, 126 + 38 * 6 + 20);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+
+    // The value of IPアドレス opens its editor; its Cancel comes back.
+    at = halvernx.log().size();
+    vellum.tap(40 + 219 + 60, 70 + 20);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Shosai::Form4Settei6Shosai"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+    at = halvernx.log().size();
+    // The address keypad's Cancel at (463 + 192, 81 + 146).
+    vellum.tap(463 + 192 + 58, 81 + 146 + 28);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+    EXPECT_TRUE(halvernx.running());
+}
