@@ -1,12 +1,14 @@
 #include "SettingsCommPages.h"
 
+#include "Form4Settei6Proxy.h"
 #include "Form4Settei6Shosai.h"
 #include "Form4Settei6Tsusin.h"
+#include "Form4Settei6Wifi.h"
 #include "PageRegistry.h"
 
 void registerSettingsCommPages()
 {
-    // Both open at the Normal level: the settings top menu offers them to
+    // Every page opens at the Normal level: the settings top menu offers them to
     // everyone.
     PageRegistry::add(36, QStringLiteral("Form4Settei6Tsusin"),
         [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
@@ -17,5 +19,18 @@ void registerSettingsCommPages()
             if (!Form4Settei6Shosai::opens(args.item))
                 return nullptr;
             return new Form4Settei6Shosai(parent, args.item);
+        });
+    // The Wi-Fi and proxy screens edit one entry each.
+    PageRegistry::add(38, QStringLiteral("Form4Settei6Wifi"),
+        [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+            if (args.item != QLatin1String("10"))
+                return nullptr;
+            return new Form4Settei6Wifi(parent, args.item);
+        });
+    PageRegistry::add(39, QStringLiteral("Form4Settei6Proxy"),
+        [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+            if (args.item != QLatin1String("20"))
+                return nullptr;
+            return new Form4Settei6Proxy(parent, args.item);
         });
 }

@@ -1,7 +1,11 @@
 // The communication screens as people see them: drawn by the real GUI
 // server, touched by coordinates, and opened in the real HalvernX.
 #include "CommScreenSupport.h"
+#include "DBProxy.h"
+#include "DBWifi.h"
+#include "Form4Settei6Proxy.h"
 #include "Form4Settei6Tsusin.h"
+#include "Form4Settei6Wifi.h"
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "KeyboardOwner.h"
@@ -72,6 +76,54 @@ TEST(CommOnVellum, TheListLooksAsItsReferencePicture)
     MyLabelTestAccess::restart();
 }
 
+TEST(CommOnVellum, TheProxyAndWifiViewsLookAsTheirReferencePictures)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    setSettingRow(U("プロキシ設定"), 1);
+    setSettingRow(U("プロキシ認証"), 1);
+    setAddress(U("プロキシアドレス"), {172, 16, 1, 9});
+    setSettingRow(U("プロキシポート番号"), 8080);
+    DBProxy::setId(U("プロキシ認証"), QStringLiteral("o'Brien"));
+    DBProxy::setPass(U("プロキシ認証"), QStringLiteral("secret"));
+    DBWifi::setWifiSsid(U("無線LAN設定"), QStringLiteral("hx-office"));
+    DBWifi::setWifiPassword(U("無線LAN設定"), QStringLiteral("s3cret-pass"));
+    DBWifi::setWifiSecurity(U("無線LAN設定"), QStringLiteral("WPA2"));
+    vellum.root().writeFile(QStringLiteral("/sim/iwlist.out"),
+        "wlan0 Scan completed :\n"
+        "  ESSID:\"hx-office\"\n  ESSID:\"hx-guest\"\n"
+        "  ESSID:\"Lab's AP\"\n");
+    MyLabel* label = connectedLabel();
+    QSignalSpy ready(label, &MyLabel::ready);
+    RecordingSwitchboard board;
+
+    board.screen = new Form4Settei6Proxy(&board, QStringLiteral("20"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 2; }, kPatienceMs));
+    compareScreen(vellum, QStringLiteral("proxy-main"));
+    delete board.screen;
+
+    // The antenna as the check found it: three bars.
+    auto* wifi = new Form4Settei6Wifi(&board, QStringLiteral("10"));
+    board.screen = wifi;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 4; }, kPatienceMs));
+    // Each redraws the whole screen, then its foreground: two answers.
+    int drawn = ready.count();
+    vellum.tap(545 + 83, 110 + 18);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 2; }, kPatienceMs));
+    EXPECT_EQ(wifi->getAntennaLevel(), 3);
+    compareScreen(vellum, QStringLiteral("wifi-main"));
+
+    drawn = ready.count();
+    vellum.tap(631 + 40, 154 + 18);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 2; }, kPatienceMs));
+    EXPECT_EQ(wifi->getScreenMode(), 1);
+    compareScreen(vellum, QStringLiteral("wifi-ssid-list"));
+    delete board.screen;
+    MyLabelTestAccess::restart();
+}
+
 TEST(CommOnVellum, TheSpaceBarTypesASpaceAndTheBracesOverItTypeThemselves)
 {
     VellumProgram vellum;
@@ -110,6 +162,53 @@ TEST(CommOnVellum, TheSpaceBarTypesASpaceAndTheBracesOverItTypeThemselves)
     compareScreen(vellum, QStringLiteral("keyboard-symbols"));
     delete board.screen;
     MyLabelTestAccess::restart();
+}
+
+TEST(CommOnVellum, TheWifiAndProxyScreensOpenInHalvernXFromTheList)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    setSettingRow(U("無線LAN"), 1);
+    setSettingRow(U("プロキシ設定"), 1);
+    HalvernXProgram halvernx(vellum.root());
+    halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    halvernx.start({QStringLiteral("-Cloud")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
+        << halvernx.log().right(2000).toStdString();
+    openSettingsMenu(vellum, halvernx);
+    int at = halvernx.log().size();
+    vellum.tap(140, 126 + 38 * 5 + 20);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+
+    // 無線LAN設定's value: the Wi-Fi screen, the network down; its back button.
+    at = halvernx.log().size();
+    vellum.tap(422 + 219 + 60, 275 + 20);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Wifi::Form4Settei6Wifi"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return vellum.root().calls().contains(QStringLiteral("net_down.sh")); }, 20000));
+    at = halvernx.log().size();
+    vellum.tap(680 + 42, 14 + 25);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+
+    // プロキシ設定's value: the proxy screen; its 無効 bar stores at once.
+    at = halvernx.log().size();
+    vellum.tap(40 + 219 + 60, 316 + 20);
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form4Settei6Proxy::Form4Settei6Proxy"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+    at = halvernx.log().size();
+    vellum.tap(258 + 60, 94 + 16);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("プロキシ設定: 0 OK"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+    EXPECT_TRUE(halvernx.running());
 }
 
 TEST(CommOnVellum, TheListAndItsEditorOpenInHalvernXFromTheSettingsMenu)

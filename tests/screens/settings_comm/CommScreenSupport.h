@@ -69,3 +69,70 @@ inline DrawnBar barAt(const SentRequest& r, int x, int y)
 }
 
 } // namespace comm_test
+
+#include "FullKeyboardKeys.h"
+
+namespace comm_test
+{
+
+// The keys a person touches on the full keyboard to type `text`, layer keys
+// included, starting on the lower-case layer and ending there.
+inline QStringList keyboardKeys(const QString& text)
+{
+    QStringList out;
+    FullKeyboardKeys::Layer layer = FullKeyboardKeys::Lower;
+    auto to = [&](FullKeyboardKeys::Layer wanted) {
+        if (layer == wanted)
+            return;
+        layer = wanted;
+        out << (wanted == FullKeyboardKeys::Lower   ? QStringLiteral("Mode_Pad_Low")
+                : wanted == FullKeyboardKeys::Upper ? QStringLiteral("Mode_Pad_Up")
+                                                    : QStringLiteral("Mode_Pad_Sym"));
+    };
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            if (layer == FullKeyboardKeys::Symbols)
+                to(FullKeyboardKeys::Lower);
+            out << QStringLiteral("Full_") + c;
+        } else if (c.isLower()) {
+            to(FullKeyboardKeys::Lower);
+            out << QStringLiteral("Full_") + c;
+        } else if (c.isUpper()) {
+            to(FullKeyboardKeys::Upper);
+            out << QStringLiteral("Full_") + c;
+        } else {
+            to(FullKeyboardKeys::Symbols);
+            for (const auto& k : FullKeyboardKeys::keys(FullKeyboardKeys::Symbols))
+                if (FullKeyboardKeys::symbolOf(k.id) == c)
+                    out << k.id;
+        }
+    }
+    to(FullKeyboardKeys::Lower);
+    return out;
+}
+
+// The texts of one or more requests, in order.
+inline QStringList textsOf(const QString& requests)
+{
+    QStringList out;
+    for (const QString& one : requests.split(QStringLiteral("</items>"), Qt::SkipEmptyParts))
+        for (const SentItem& i : parseRequest(one + QStringLiteral("</items>")).texts())
+            out << i.label.text;
+    return out;
+}
+
+// A write the store refuses: a trigger on a table of the settings file
+// aborts every change of the named row.
+inline void refuseWrites(const QString& table, const QString& jname)
+{
+    execSettingDb(
+        QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE UPDATE ON %1 WHEN NEW.jname = '%2' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(table, jname));
+}
+inline void allowWrites(const QString& table)
+{
+    execSettingDb(QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1").arg(table));
+}
+
+} // namespace comm_test

@@ -12,7 +12,7 @@ TEST(SettingsCommPages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerSettingsCommPages();
-    const QList<int> built = {36, 37};
+    const QList<int> built = {36, 37, 38, 39};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))
@@ -24,18 +24,23 @@ TEST(SettingsCommPages, AddExactlyTheBuiltPages)
     }
 }
 
-TEST(SettingsCommPages, TheEditorOpensOnlyForTheEntriesItEdits)
+TEST(SettingsCommPages, EachEditorOpensOnlyForTheEntriesItEdits)
 {
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerSettingsCommPages();
-    // The Wi-Fi and proxy entries have screens of their own; an id no list
-    // has names nothing to edit. Neither builds an editor.
-    for (const char* id : {"10", "20", "", "15", "99", "Bar00"}) {
-        SCOPED_TRACE(id);
+    // The Wi-Fi and proxy entries have screens of their own, which edit
+    // nothing else; an id no list has names nothing to edit.
+    const struct {
+        int page;
+        const char* id;
+    } cases[] = {{37, "10"}, {37, "20"}, {37, ""}, {37, "15"}, {37, "99"}, {37, "Bar00"},
+        {38, "00"}, {38, "20"}, {38, ""}, {39, "10"}, {39, "00"}, {39, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + c.id);
         PageRegistry::PageArgs args;
-        args.item = QString::fromLatin1(id);
+        args.item = QString::fromLatin1(c.id);
         QObject parent;
-        EXPECT_EQ(PageRegistry::create(37, &parent, args), nullptr);
+        EXPECT_EQ(PageRegistry::create(c.page, &parent, args), nullptr);
     }
 }
