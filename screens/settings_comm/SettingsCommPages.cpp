@@ -4,6 +4,9 @@
 #include "Form4Settei6Shosai.h"
 #include "Form4Settei6Tsusin.h"
 #include "Form4Settei6Wifi.h"
+#include "Form4Settei7ChimeDateNtp.h"
+#include "Form4Settei7ChimeTime.h"
+#include "Form4Settei7Shosai.h"
 #include "PageRegistry.h"
 
 void registerSettingsCommPages()
@@ -32,5 +35,22 @@ void registerSettingsCommPages()
             if (args.item != QLatin1String("20"))
                 return nullptr;
             return new Form4Settei6Proxy(parent, args.item);
+        });
+    // The chime and clock list, its item editor and the schedule editor.
+    PageRegistry::add(40, QStringLiteral("Form4Settei7ChimeDateNtp"),
+        [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+            return new Form4Settei7ChimeDateNtp(parent, args.mode);
+        });
+    PageRegistry::add(41, QStringLiteral("Form4Settei7Shosai"),
+        [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+            if (!Form4Settei7Shosai::opens(args.item))
+                return nullptr;
+            return new Form4Settei7Shosai(parent, args.item);
+        });
+    PageRegistry::add(42, QStringLiteral("Form4Settei7ChimeTime"),
+        [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+            if (args.item != QLatin1String("00"))
+                return nullptr;
+            return new Form4Settei7ChimeTime(parent, args.item);
         });
 }

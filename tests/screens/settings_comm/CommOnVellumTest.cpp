@@ -6,12 +6,17 @@
 #include "Form4Settei6Proxy.h"
 #include "Form4Settei6Tsusin.h"
 #include "Form4Settei6Wifi.h"
+#include "Form4Settei7ChimeSound.h"
+#include "Form4Settei7ChimeTime.h"
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "KeyboardOwner.h"
 #include "ModeGuard.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
+
+#include <QPoint>
+#include <cstring>
 
 using namespace comm_test;
 
@@ -51,6 +56,28 @@ void openSettingsMenu(VellumProgram& vellum, HalvernXProgram& halvernx)
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3SetteiMenu::"), 20000, at))
         << halvernx.log().mid(at).toStdString();
 }
+
+// The centre of a key of the ten-key pad whose origin is the keypad's at
+// (493, 81): 7 8 9 / 4 5 6 / 1 2 3 / 0 F C from (10, 86), 60 px apart.
+QPoint tenKey(char digit)
+{
+    static const char keys[] = "7894561230";
+    const int i = int(strchr(keys, digit) - keys);
+    return QPoint(493 + 10 + 60 * (i % 3) + 28, 81 + 86 + 60 * (i / 3) + 28);
+}
+
+// The schedule editor's places: an entry, its keys, the picker's buttons.
+QPoint entryAt(int slot)
+{
+    return QPoint(33 + 116 * (slot % 5) + 57, 138 + 40 * (slot / 5) + 19);
+}
+const QPoint kSave(640 + 57, 211 + 30);
+const QPoint kEnter(493 + 189 + 28, 81 + 206 + 58);
+QPoint soundAt(int n)
+{
+    return QPoint(34 + 147 * (n % 4) + 70, 92 + 48 * (n / 4) + 20);
+}
+const QPoint kSoundEnter(640 + 57, 170 + 27);
 
 } // namespace
 
@@ -162,6 +189,123 @@ TEST(CommOnVellum, TheSpaceBarTypesASpaceAndTheBracesOverItTypeThemselves)
     compareScreen(vellum, QStringLiteral("keyboard-symbols"));
     delete board.screen;
     MyLabelTestAccess::restart();
+}
+
+TEST(CommOnVellum, TheScheduleWithItsKeypadAndThePickerLookAsTheirReferencePictures)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    execSettingDb(QStringLiteral("UPDATE chime SET value = -1"));
+    const struct {
+        int slot, time, sound;
+    } entries[] = {{0, 540, 1}, {1, 720, 12}, {2, 1050, 10}, {6, 465, 0}};
+    for (const auto& e : entries)
+        ASSERT_TRUE(DBSetting::setChime(U("毎日"), e.slot, e.time, e.sound));
+    MyLabel* label = connectedLabel();
+    QSignalSpy ready(label, &MyLabel::ready);
+    RecordingSwitchboard board;
+    auto* editor = new Form4Settei7ChimeTime(&board, QStringLiteral("00"));
+    board.screen = editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 2; }, kPatienceMs));
+
+    // An entry, then its time on the keypad over the list.
+    int drawn = ready.count();
+    vellum.tap(entryAt(1).x(), entryAt(1).y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 1; }, kPatienceMs));
+    drawn = ready.count();
+    vellum.tap(kSave.x(), kSave.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 3; }, kPatienceMs));
+    for (char d : {'1', '2', '4', '5'}) {
+        drawn = ready.count();
+        vellum.tap(tenKey(d).x(), tenKey(d).y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 1; }, kPatienceMs)) << d;
+    }
+    EXPECT_EQ(editor->getKeypad()->value, QStringLiteral("1245"));
+    compareScreen(vellum, QStringLiteral("chime-schedule-keypad"));
+
+    // Enter: the picker, with the entry's sound chosen.
+    drawn = ready.count();
+    vellum.tap(kEnter.x(), kEnter.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 2; }, kPatienceMs));
+    ASSERT_TRUE(editor->getSoundForm());
+    EXPECT_EQ(editor->getSoundForm()->getSelected(), 12);
+    compareScreen(vellum, QStringLiteral("chime-sound-picker"));
+
+    // Another sound, chosen: the entry is stored.
+    drawn = ready.count();
+    vellum.tap(soundAt(5).x(), soundAt(5).y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= drawn + 1; }, kPatienceMs));
+    vellum.tap(kSoundEnter.x(), kSoundEnter.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->getSoundForm(); }, kPatienceMs));
+    int time = -1, sound = -1;
+    ASSERT_TRUE(DBSetting::getChimeEntry(U("毎日"), 1, &time, &sound));
+    EXPECT_EQ(time, 12 * 60 + 45);
+    EXPECT_EQ(sound, 5);
+    delete board.screen;
+    MyLabelTestAccess::restart();
+}
+
+TEST(CommOnVellum, AChimeSetThroughTheScreensRingsInHalvernX)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    HalvernXProgram halvernx(vellum.root());
+    // The frozen clock stands a few seconds before 10:00 while the entry is
+    // set; a step of more than 10 s would be taken for a clock jump.
+    halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(9, 59, 55)));
+    halvernx.start({QStringLiteral("-Basic")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
+        << halvernx.log().right(2000).toStdString();
+    openSettingsMenu(vellum, halvernx);
+
+    // チャイムと時刻合わせ, the last entry of the first column; its schedule.
+    int at = halvernx.log().size();
+    vellum.tap(140, 126 + 38 * 7 + 20);
+    ASSERT_TRUE(halvernx.waitForLog(
+        QStringLiteral("Form4Settei7ChimeDateNtp::Form4Settei7ChimeDateNtp"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+    at = halvernx.log().size();
+    vellum.tap(40 + 219 + 60, 70 + 20);
+    ASSERT_TRUE(halvernx.waitForLog(
+        QStringLiteral("Form4Settei7ChimeTime::Form4Settei7ChimeTime"), 20000, at))
+        << halvernx.log().mid(at).toStdString();
+
+    // The first entry at 10:00 with the sound チャイム1. Every live keypad
+    // logs each touch it sees ("ID: ...") and each digit it takes.
+    const struct {
+        QPoint at;
+        const char* logged;
+    } steps[] = {
+        {entryAt(0), "ID: 0\n"},
+        {kSave, "ID: Save\n"},
+        {tenKey('1'), "Value: 1"},
+        {tenKey('0'), "Value: 0"},
+        {tenKey('0'), "Value: 0"},
+        {tenKey('0'), "Value: 0"},
+        {kEnter, "Form4Settei7ChimeSound::Form4Settei7ChimeSound"},
+        {soundAt(1), "ID: Snd_01\n"},
+        // Stored, and the chime module armed anew.
+        {kSoundEnter, "playDatetime2"},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.logged);
+        at = halvernx.log().size();
+        vellum.tap(st.at.x(), st.at.y());
+        ASSERT_TRUE(halvernx.waitForLog(QString::fromUtf8(st.logged), 20000, at))
+            << halvernx.log().mid(at).toStdString();
+    }
+    QString path;
+    ASSERT_TRUE(DBSetting::getSoundPath(1, &path));
+    const QString rung = QStringLiteral("hvx_play_chime ") + path;
+    EXPECT_FALSE(vellum.root().calls().contains(rung));
+    halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(10, 0, 1)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vellum.root().calls().contains(rung); }, 20000))
+        << halvernx.log().right(3000).toStdString();
+    EXPECT_TRUE(halvernx.running());
 }
 
 TEST(CommOnVellum, TheWifiAndProxyScreensOpenInHalvernXFromTheList)

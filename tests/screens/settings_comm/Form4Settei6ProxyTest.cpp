@@ -143,8 +143,9 @@ TEST_F(Form4Settei6ProxyTest, StoredRowsGiveTheModeTheButtonsAndTheValues)
             EXPECT_TRUE(bar) << k;
         }
         for (const SentItem& t : r.texts())
-            if (t.label.text == ProxyRules::modeText(c.mode))
+            if (t.label.text == ProxyRules::modeText(c.mode)) {
                 EXPECT_EQ(t.label.r, "255");
+            }
         QStringList buttons;
         for (int y : {132, 177, 222, 267})
             for (const SentItem& i : r.images())

@@ -151,8 +151,9 @@ TEST_F(Form4Settei6ShosaiTest, ASavedValueTakesEffectOnTheRelayOrTheNetwork)
         tap(QStringLiteral("Enter"));
         EXPECT_EQ(settingValue(U(c.setting)), c.stored);
         EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 36 mode 0"}));
-        if (c.calls.contains(QStringLiteral("hvx_netif_watch_starter")))
+        if (c.calls.contains(QStringLiteral("hvx_netif_watch_starter"))) {
             EXPECT_TRUE(waitForCall(QStringLiteral("hvx_netif_watch_starter")));
+        }
         EXPECT_EQ(lineAndNetworkCalls(), c.calls);
         board.screen = nullptr;
     }

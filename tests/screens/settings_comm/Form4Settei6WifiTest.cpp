@@ -37,15 +37,17 @@ Profile stored()
 QByteArray scanOf(const QStringList& names)
 {
     QByteArray out = "wlan0     Scan completed :\n";
-    int cell = 1;
-    for (const QString& n : names)
+    int cell = 0;
+    for (const QString& n : names) {
+        ++cell;
         out += QStringLiteral("          Cell %1 - Address: 02:11:22:33:44:%2\n"
                               "                    ESSID:\"%3\"\n"
                               "                    Quality=40/70  Signal level=-70 dBm\n")
                    .arg(cell, 2, 10, QLatin1Char('0'))
-                   .arg(cell++, 2, 10, QLatin1Char('0'))
+                   .arg(cell, 2, 10, QLatin1Char('0'))
                    .arg(n)
                    .toUtf8();
+    }
     return out;
 }
 

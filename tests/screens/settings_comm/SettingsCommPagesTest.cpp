@@ -12,7 +12,7 @@ TEST(SettingsCommPages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerSettingsCommPages();
-    const QList<int> built = {36, 37, 38, 39};
+    const QList<int> built = {36, 37, 38, 39, 40, 41, 42};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))
@@ -30,12 +30,14 @@ TEST(SettingsCommPages, EachEditorOpensOnlyForTheEntriesItEdits)
         PageRegistry::remove(code);
     registerSettingsCommPages();
     // The Wi-Fi and proxy entries have screens of their own, which edit
-    // nothing else; an id no list has names nothing to edit.
+    // nothing else, and so has the chime schedule; an id no list has names
+    // nothing to edit.
     const struct {
         int page;
         const char* id;
     } cases[] = {{37, "10"}, {37, "20"}, {37, ""}, {37, "15"}, {37, "99"}, {37, "Bar00"},
-        {38, "00"}, {38, "20"}, {38, ""}, {39, "10"}, {39, "00"}, {39, ""}};
+        {38, "00"}, {38, "20"}, {38, ""}, {39, "10"}, {39, "00"}, {39, ""}, {41, "00"}, {41, "08"},
+        {41, ""}, {42, "01"}, {42, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.page) + " " + c.id);
         PageRegistry::PageArgs args;
