@@ -11,6 +11,7 @@
 #include "RegistrationPages.h"
 #include "SelfWatcher.h"
 #include "SettingsSystemPages.h"
+#include "SettingsCommPages.h"
 #include "StartupMode.h"
 #include "Termination.h"
 #include "XSystem.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     registerRegistrationPages();
     registerSettingsSystemPages();
     registerAlertsBentoPages();
+    registerSettingsCommPages();
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.

@@ -135,7 +135,8 @@ bool DBSetting::setSettings(const QList<QPair<QString, int>>& rows)
                 ? DBTransaction::exec(q,
                     QStringLiteral("UPDATE setting SET value = ?, update_time = ? WHERE jname = ?"),
                     {r.second, now, r.first})
-                : DBTransaction::exec(q, QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"),
+                : DBTransaction::exec(q,
+                    QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"),
                     {r.second, r.first});
             // A row that is not there was not written: the value is incomplete.
             if (!ran || q.numRowsAffected() != 1)
@@ -199,7 +200,8 @@ bool DBSetting::setDownloaded(const QList<Downloaded>& values)
                 break;
             }
             const QString sql = velto
-                ? QStringLiteral("UPDATE %1 SET value = ?, update_time = ? WHERE %2").arg(table, where)
+                ? QStringLiteral("UPDATE %1 SET value = ?, update_time = ? WHERE %2")
+                      .arg(table, where)
                 : QStringLiteral("UPDATE %1 SET value = ? WHERE %2").arg(table, where);
             const QVariantList bound
                 = velto ? QVariantList{d.value, time, key} : QVariantList{d.value, key};
@@ -495,9 +497,54 @@ bool DBSetting::setChimeSound(QString day, int slot, int sound)
         File, QStringLiteral("UPDATE chime SET value = ? WHERE jname = ?"), {sound, name}, &unused);
 }
 
+bool DBSetting::setChime(QString day, int slot, int minutes, int sound)
+{
+    // The rowid arithmetic would put another day's entry behind a slot or a
+    // day the schedule does not have.
+    static const QStringList days
+        = {QStringLiteral("毎日"), QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("火"),
+            QStringLiteral("水"), QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土")};
+    if (slot < 0 || slot > 19 || !days.contains(day))
+        return false;
+    const bool stamped = veltoMode();
+    const int now = nowSecs();
+    const QString update = stamped
+        ? QStringLiteral("UPDATE chime SET value = ?, update_time = ? WHERE rowid = ?")
+        : QStringLiteral("UPDATE chime SET value = ? WHERE rowid = ?");
+    const struct {
+        QString name;
+        int value;
+    } rows[] = {{chimeTimeName(day, slot), minutes}, {chimeSoundName(day, slot), sound}};
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        for (const auto& r : rows) {
+            const int rowid = gerChimeRowidToParam(r.name);
+            const QVariantList values
+                = stamped ? QVariantList{r.value, now, rowid} : QVariantList{r.value, rowid};
+            // A row that is not there would be stored as nothing.
+            if (!DBTransaction::exec(q, update, values) || q.numRowsAffected() != 1)
+                return false;
+        }
+        return true;
+    });
+}
+
+bool DBSetting::getChimeEntry(QString day, int slot, int* minutes, int* sound)
+{
+    int time = -1;
+    int number = -1;
+    const QString select
+        = QStringLiteral("SELECT IFNULL(NULLIF(value, ''), -1) FROM chime WHERE rowid = ?");
+    if (!execQuery(select, {gerChimeRowidToParam(chimeTimeName(day, slot))}, &time)
+        || !execQuery(select, {gerChimeRowidToParam(chimeSoundName(day, slot))}, &number))
+        return false;
+    *minutes = time;
+    *sound = number;
+    return true;
+}
+
 bool DBSetting::deleteChime(QString day, int slot)
 {
-    return setChimeTime(day, slot, -1) && setChimeSound(day, slot, -1);
+    return setChime(day, slot, -1, -1);
 }
 
 bool DBSetting::setChimeTable(QString day, DBSetting::ChimeTable* entries, int count)

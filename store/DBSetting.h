@@ -116,7 +116,14 @@ public:
     static bool getChimeSound(QString day, int slot, QString* sound);
     static bool setChimeTime(QString day, int slot, int minutes);
     static bool setChimeSound(QString day, int slot, int sound);
-    // Clears the time, then (only if that worked) the sound.
+    // An entry's time and sound in one transaction (stamped in Velto mode
+    // like the two calls above): both rows or neither, so the chime never
+    // rings a new time with an old sound.
+    static bool setChime(QString day, int slot, int minutes, int sound);
+    // An entry's time and sound as the rows hold them, whatever its sound
+    // file; an empty row reads -1. False when a row cannot be read.
+    static bool getChimeEntry(QString day, int slot, int* minutes, int* sound);
+    // Unsets both rows of an entry in one transaction.
     static bool deleteChime(QString day, int slot);
     // Writes count entries of one day all-or-nothing.
     static bool setChimeTable(QString day, DBSetting::ChimeTable* entries, int count);

@@ -378,7 +378,9 @@ void Keypad::prevPage()
 
 void Keypad::clickMyLabel(MyLabel* obj, QString id)
 {
-    if (secret())
+    // Every keypad sees every touch; the full keyboard's keys may be typing
+    // a password on another screen.
+    if (secret() || id.startsWith(QLatin1String("Full")))
         KP_LOG << "Active:" << isActive;
     else
         KP_LOG << "Active:" << isActive << "ID:" << id;

@@ -351,6 +351,8 @@ INSERT INTO entry_method VALUES
 ('日',                   '日数を数字で入力してEnterを押します。'),
 ('日前まで',             '日数を数字で入力してEnterを押します。'),
 ('時刻',                 '時刻を4桁(時・分)で入力してEnterを押します。'),
+-- A time that may stay unset (the chime schedule's entries).
+('時刻NULL',             '時刻を4桁(時・分)で入力してEnterを押します。'),
 ('時刻帯',               '開始と終了の時刻を8桁で入力してEnterを押します。Cで未設定にできます。'),
 ('勤務時刻',             '時間を4桁(時・分)で入力してEnterを押します。'),
 ('年月日設定',           '年月日を8桁で入力してEnterを押します。'),
@@ -442,6 +444,8 @@ INSERT INTO entry VALUES
 ('出勤退勤モード',         '出勤退勤', '出勤・退勤の選び方です。'),
 ('ポート番号',             'ポート番号', '端末のWebサービスのポート番号です。'),
 -- Chime and clock.
+-- The schedule editor's keypad: four digits, or nothing for an unset entry.
+('チャイムの時刻',         '時刻NULL', 'チャイムを鳴らす時刻と音源です。'),
 ('チャイム出力',           'スピーカー', 'チャイムを鳴らす出力先です。'),
 ('接点出力秒数',           '秒',       '接点を閉じておく秒数です。'),
 ('年月日設定',             '年月日設定', '端末の日付を合わせます。'),

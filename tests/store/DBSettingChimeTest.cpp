@@ -4,8 +4,8 @@
 #include "StoreTestUtil.h"
 #include "TestRoot.h"
 
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace
@@ -298,3 +298,77 @@ TEST_F(ChimeTable, DataUpdateAndCommunicationRecords)
 }
 
 } // namespace
+
+TEST_F(ChimeTable, AnEntrysTimeAndSoundAreStoredTogetherOrNotAtAll)
+{
+    const int time = 1 + 2 * (5 + 20 * 2); // 時刻(月05)
+    const int sound = time + 1;
+    struct Case {
+        const char* name;
+        const char* refusedRow; // empty: none
+        bool stored;
+    } cases[] = {
+        {"both rows", "", true},
+        {"the sound row refused: the time stays too", "sound", false},
+        {"the time row refused", "time", false},
+    };
+    for (XSystem::_xmode mode : {XSystem::Basic, XSystem::Velto}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
+            ModeGuard guard(mode);
+            runSql(File, "UPDATE chime SET value = -1, update_time = 5");
+            runSql(File, QStringLiteral("UPDATE chime SET value = 480 WHERE rowid = %1").arg(time));
+            runSql(File, QStringLiteral("UPDATE chime SET value = 3 WHERE rowid = %1").arg(sound));
+            if (*c.refusedRow)
+                runSql(File,
+                    QStringLiteral("CREATE TRIGGER f BEFORE UPDATE ON chime WHEN OLD.rowid = %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'forced failure'); END")
+                        .arg(QLatin1String(c.refusedRow) == QLatin1String("sound") ? sound : time));
+            EXPECT_EQ(DBSetting::setChime("月", 5, 600, 7), c.stored);
+            runSql(File, "DROP TRIGGER IF EXISTS f");
+            const QString stamp = mode == XSystem::Velto && c.stored ? QString::number(Now) : "5";
+            EXPECT_EQ(row(time).mid(1), (QStringList{c.stored ? "600" : "480", stamp}));
+            EXPECT_EQ(row(sound).mid(1), (QStringList{c.stored ? "7" : "3", stamp}));
+            // The same slot of every other day is untouched.
+            EXPECT_EQ(row(1 + 2 * 5).value(1), "-1");
+        }
+    }
+    // A slot or day the schedule does not have stores nothing (slot 20 of 月
+    // would be slot 0 of 火 by its row number) and says so.
+    const auto before = chime();
+    EXPECT_FALSE(DBSetting::setChime("月", 20, 600, 7));
+    EXPECT_FALSE(DBSetting::setChime("月", -1, 600, 7));
+    EXPECT_FALSE(DBSetting::setChime("月曜", 5, 600, 7));
+    EXPECT_EQ(chime(), before);
+}
+
+TEST_F(ChimeTable, AnEntryReadsAsTheRowsHoldItWhateverItsSoundFile)
+{
+    const int time = 1 + 2 * (2 + 20 * 7); // 時刻(土02)
+    struct Case {
+        const char* name;
+        QString time, sound;
+        int minutes, number;
+    } cases[] = {
+        {"set", "600", "3", 600, 3},
+        {"a sound whose file is missing", "700", "17", 700, 17},
+        {"empty rows read unset", "", "", -1, -1},
+        {"a time above a day", "1500", "2", 1500, 2},
+    };
+    QFile::remove(root.path("/HVX/app/Sound/17.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runSql(File, "UPDATE chime SET value = ? WHERE rowid = ?", {c.time, time});
+        runSql(File, "UPDATE chime SET value = ? WHERE rowid = ?", {c.sound, time + 1});
+        int minutes = -7, number = -7;
+        EXPECT_TRUE(DBSetting::getChimeEntry("土", 2, &minutes, &number));
+        EXPECT_EQ(minutes, c.minutes);
+        EXPECT_EQ(number, c.number);
+    }
+    // The chime's own read gives no time for the entry without its file.
+    runSql(File, "UPDATE chime SET value = 700 WHERE rowid = ?", {time});
+    runSql(File, "UPDATE chime SET value = 17 WHERE rowid = ?", {time + 1});
+    int minutes = -7;
+    EXPECT_FALSE(DBSetting::getChimeTime("土", 2, &minutes));
+    EXPECT_EQ(minutes, -7);
+}

@@ -278,7 +278,9 @@ TEST(SettingCatalogue, EveryManualRowHasTheRowsItsKeyTypeEdits)
             needed << name + "0" << name + "1" << name + "2" << name + "3";
         else if (type == "年月日設定")
             needed << name + "1" << name + "2" << name + "3";
-        else if (type != "WiFiFW戻る" && type != "カード登録" && name != "無線LAN設定")
+        // The Wi-Fi profile and the chime schedule have tables of their own.
+        else if (type != "WiFiFW戻る" && type != "カード登録" && name != "無線LAN設定"
+            && name != "チャイムの時刻")
             needed << name;
         for (const QString& n : needed)
             EXPECT_TRUE(exists(n)) << n.toStdString();
@@ -311,6 +313,7 @@ TEST(SettingCatalogue, ScreensFindTheKeyTypesTheyRelyOn)
         {"年月日設定", "年月日設定"},
         {"時刻設定", "時刻設定"},
         {"チャイム出力", "スピーカー"},
+        {"チャイムの時刻", "時刻NULL"},
         {"NTPサーバー", "アドレス"},
         {"IPアドレス", "アドレス"},
         {"リブート時間帯", "時"},

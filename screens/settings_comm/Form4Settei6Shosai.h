@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Form4Settei0ShosaiBase2.h"
+
+// The communication settings editor (page 37): one entry of the list on a
+// keypad, saved by the detail base. A saved telephone line setting takes
+// effect on the relay at once; any other saved entry restarts the network
+// from the stored settings. A network that cannot be set up again is
+// reported in an error box (the value stays saved) whose button returns to
+// the list.
+class Form4Settei6Shosai : public Form4Settei0ShosaiBase2
+{
+    Q_OBJECT
+public:
+    Form4Settei6Shosai(QObject* parent, QString itemId);
+    ~Form4Settei6Shosai() override;
+
+    // Ids the editor opens for: every entry but the Wi-Fi and proxy screens'.
+    static bool opens(const QString& itemId);
+
+protected:
+    QString getTitle(QString itemId) override;
+    void applySettings() override;
+    void moveToBack() override;
+
+protected Q_SLOTS:
+    void clickMyLabel(MyLabel* obj, QString id) override;
+
+private:
+    bool isTelephoneLine() const;
+    // The network box is up: the move back waits for its button.
+    bool networkBoxShown = false;
+};
