@@ -252,6 +252,11 @@ cp "$demo_data" "$root/sim/demo.json"
 # The buzzer's I2C device is a FIFO that the panel reads: it records every
 # beep in sim/calls.log and, with a window, plays it.
 mkfifo -m 600 "$root/dev/i2c-0"
+# The backlight is lit when the terminal starts, as its GPIO line 40 shows.
+mkdir -p "$root/sys/class/gpio/gpio40"
+echo 1 > "$root/sys/class/gpio/gpio40/value"
+# The platform's script that counts the connections waiting at the card socket.
+install -m 700 "$source_dir/sim/standins/iccard_socket_count.sh" "$service_dir/"
 
 # The touch panel's pseudo-terminal comes first: Vellum opens it at start-up.
 device_file="$root/sim/touch-device"

@@ -7,10 +7,14 @@
 
 #include "TerminalRun.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 
 using namespace terminal_test;
@@ -205,10 +209,37 @@ TEST(TerminalServices, AServiceThatKeepsEndingIsLeftStopped)
     EXPECT_TRUE(processesOfRun(root).empty());
 }
 
+TEST(TerminalServices, AStartAndAStampLogNoErrorButTheOnesTheDemoDataExplains)
+{
+    TerminalRun run;
+    ASSERT_TRUE(waitForLive(run)) << run.console().constData();
+    const QString root = run.root();
+    ASSERT_TRUE(presentTo(root, {QStringLiteral("card"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stampedEmployees(root) == QList<int>{1001}; }, kStampMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return beepsIn(root) == 1; }, kStampMs));
+    // The demo data has no finger id 0, which the upload of all fingers asks
+    // for first, and no chime schedule: both are error lines of the
+    // application's own. Nothing else is (the backlight's line, for one).
+    const QStringList explained{QStringLiteral("指静脈データ 取得失敗 0"), QStringLiteral("chime non hits")};
+    QStringList errors;
+    for (const QString& line : QString::fromLocal8Bit(run.console()).split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("<ERR>")))
+            continue;
+        if (std::none_of(explained.begin(), explained.end(),
+                [&](const QString& e) { return line.contains(e); }))
+            errors << line;
+    }
+    EXPECT_EQ(errors, QStringList());
+    // The card stamps through the platform's socket-count script, which finds
+    // no connection waiting.
+    EXPECT_TRUE(run.console().contains("Socket check (0)")) << run.console().constData();
+    ASSERT_TRUE(run.stopWith(SIGTERM));
+}
+
 TEST(TerminalServices, TwoRunsAtOnceAreEachReachedByTheirRootAndBeepForTheirStamps)
 {
     TerminalRun first;
-    TerminalRun second;
+    TerminalRun second({QStringLiteral("-Cloud")});
     ASSERT_TRUE(waitForLive(first)) << first.console().constData();
     ASSERT_TRUE(waitForLive(second)) << second.console().constData();
     const QString firstRoot = first.root();
@@ -235,6 +266,16 @@ TEST(TerminalServices, TwoRunsAtOnceAreEachReachedByTheirRootAndBeepForTheirStam
             << callsOf(root).join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(callsOf(root).contains(QStringLiteral("buzzer beep 80")));
     }
+
+    // The Cloud run's fake service logs when each request came.
+    QFile requests(secondRoot + QStringLiteral("/sim/attendance/requests.log"));
+    ASSERT_TRUE(requests.open(QIODevice::ReadOnly));
+    const QList<QByteArray> entries = requests.readAll().split('\n');
+    ASSERT_FALSE(entries.isEmpty());
+    const QString time = QJsonDocument::fromJson(entries.first()).object().value(QStringLiteral("time")).toString();
+    const QDateTime at = QDateTime::fromString(time, Qt::ISODateWithMs);
+    EXPECT_TRUE(at.isValid()) << time.toStdString();
+    EXPECT_LT(std::abs(at.secsTo(QDateTime::currentDateTime())), 600) << time.toStdString();
 
     // The first run ends; the second is still reached by its root.
     ASSERT_TRUE(first.stopWith(SIGTERM));
