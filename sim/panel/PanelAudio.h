@@ -22,6 +22,7 @@ public:
     // False, with the reason in error(), when the desktop has no sound.
     bool open();
     const std::string& error() const { return m_error; }
+    bool isOpen() const { return m_device != 0; }
     // The audio driver in use, once open.
     std::string driver() const;
 

@@ -365,7 +365,8 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel, Pa
         }
         const Uint32 now = SDL_GetTicks();
         keys.tick(now);
-        sounds.tick();
+        if (audio.isOpen())
+            sounds.tick();
         if (finger.down && now - finger.lastReport >= kRestingReportMs) {
             panel.press(finger.x, finger.y);
             finger.lastReport = now;
