@@ -46,10 +46,10 @@ Bytes toolRun(int count, int volume)
     return bytes;
 }
 
-Bytes joined(std::initializer_list<Bytes> parts)
+Bytes joined(std::initializer_list<Bytes> runs)
 {
     Bytes all;
-    for (const Bytes& p : parts)
+    for (const Bytes& p : runs)
         all.insert(all.end(), p.begin(), p.end());
     return all;
 }
@@ -90,15 +90,15 @@ TEST(BuzzerFramesTest, EachToneOfTheToolBecomesOneBeepAtItsVolume)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Whole, and in pieces of every size: a FIFO gives what it has.
-        for (std::size_t piece : {c.bytes.size(), std::size_t(1), std::size_t(2), std::size_t(4)}) {
-            if (piece == 0)
+        // Whole, and in chunks of every size: a FIFO gives what it has.
+        for (std::size_t chunk : {c.bytes.size(), std::size_t(1), std::size_t(2), std::size_t(4)}) {
+            if (chunk == 0)
                 continue;
-            SCOPED_TRACE(piece);
+            SCOPED_TRACE(chunk);
             BuzzerFrameDecoder decoder;
             std::vector<int> beeps;
-            for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
-                const std::size_t n = std::min(piece, c.bytes.size() - at);
+            for (std::size_t at = 0; at < c.bytes.size(); at += chunk) {
+                const std::size_t n = std::min(chunk, c.bytes.size() - at);
                 const std::vector<int> got = decoder.feed(c.bytes.data() + at, n);
                 beeps.insert(beeps.end(), got.begin(), got.end());
             }
