@@ -3,8 +3,9 @@
 #   scripts/sanitize.sh asan   AddressSanitizer with UndefinedBehaviorSanitizer
 #                              and LeakSanitizer, in build-asan/
 #   scripts/sanitize.sh tsan   ThreadSanitizer, in build-tsan/
-# Arguments after the first go to ctest (e.g. -R Vellum). JOBS sets the build's
-# and ctest's parallelism (default: the number of cores).
+# Arguments after the first go to ctest (e.g. -R Vellum). JOBS (or HX_JOBS, as
+# for build.sh and test.sh) sets the build's and ctest's parallelism (default:
+# the number of cores).
 #
 # Every program of the run (the tests, and Vellum, the services and the
 # stand-ins they start, and the generators run while building) writes its
@@ -26,7 +27,7 @@ tsan) kind=thread ;;
 esac
 build="$top/build-$1"
 shift
-jobs=${JOBS:-$(nproc)}
+jobs=${JOBS:-${HX_JOBS:-$(nproc)}}
 
 "$top/scripts/install-deps.sh"
 

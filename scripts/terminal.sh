@@ -15,29 +15,64 @@
 #
 #   terminal.sh [--build DIR] [--keep-root] [-Basic | -Cloud | -Velto]
 #
-# --build names the build folder (default: the project's build/). Other
-# arguments are passed to HalvernX; its first one chooses the mode. The logs
+# --build names the build folder (default: the project's build/); the mode
+# goes to HalvernX (Basic when none is given). Any other argument is refused
+# with the usage text (exit status 2) before anything starts. The logs
 # of every program go to the console. Ctrl-C, SIGTERM or closing the window
 # stops everything the run started (HalvernX first) and removes the platform
 # root, unless --keep-root is given. A program that does not end as asked is
 # named; so is any other process of the run found afterwards, and stopped.
-# sim/present finds the running root in build/sim/terminal-root.
+# As the terminal's start-up scripts do, the run keeps the services running:
+# Vellum, the printer stand-in, hxcrd, Nfcwatch, the sensor simulator or
+# Dactyld that ends is started again at once, with a line on the console; one
+# that ends again after five restarts within a minute is left stopped.
+# The run registers its root in build/sim/runs/<process id> while it goes:
+# sim/present reaches the newest run that way, and any run by its root
+# (--root, printed at the start).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 build="$source_dir/build"
 keep_root=0
 args=()
+
+usage() {
+    cat <<USAGE
+usage: scripts/terminal.sh [--build DIR] [--keep-root] [-Basic | -Cloud | -Velto]
+  --build DIR   the build folder to run (default: the project's build/)
+  --keep-root   keep the platform root after the run
+  -Basic        Basic mode (the default)
+  -Cloud        Cloud mode, with the fake attendance services
+  -Velto        Velto mode, with the fake attendance services
+USAGE
+}
+
 while [ $# -gt 0 ]; do
     case "$1" in
     --keep-root) keep_root=1 ;;
     --build)
-        [ $# -ge 2 ] || { echo "--build needs a folder" >&2; exit 2; }
+        [ $# -ge 2 ] || { echo "terminal.sh: --build needs a folder." >&2; usage >&2; exit 2; }
         build=$2
         shift
         ;;
     --build=*) build=${1#--build=} ;;
-    *) args+=("$1") ;;
+    -Basic | -Cloud | -Velto)
+        if [ ${#args[@]} -gt 0 ] && [ "${args[0]}" != "$1" ]; then
+            echo "terminal.sh: choose one mode, not ${args[0]} and $1." >&2
+            usage >&2
+            exit 2
+        fi
+        args=("$1")
+        ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    *)
+        echo "terminal.sh: unknown argument '$1'." >&2
+        usage >&2
+        exit 2
+        ;;
     esac
     shift
 done
@@ -62,8 +97,11 @@ demo_data="$source_dir/sim/demo/demo.json"
 attendance="$source_dir/sim/attendance/hx_attendance.py"
 pki="$build/sim/attendance-pki"
 missing=()
+# The programs of the run, and the tools the README offers beside it
+# (everything the target hx_run builds).
 for p in root/HVX/app/App/Vellum root/HVX/app/App/HalvernX root/HVX/app/Service/Nfcwatch \
-    root/HVX/app/Service/hxcrd root/HVX/app/Service/Dactyld root/sim/present; do
+    root/HVX/app/Service/hxcrd root/HVX/app/Service/Dactyld root/HVX/app/Service/Chirpd \
+    root/sim/present root/sim/hx_swipe sim/nfc/hx_nfccard sim/fvsensor/hx_fvfinger sim/hx_fb2png; do
     [ -x "$build/$p" ] || missing+=("$build/$p")
 done
 for p in "$panel_program" "$sensor_program" "$printer_program" "$demo_tool"; do
@@ -73,8 +111,8 @@ if [ -n "$service" ] && [ ! -f "$pki/server.pem" ]; then
     missing+=("$pki/server.pem")
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "Nothing to run in $build: build the targets hx_stage, hx_panel, hx_fvsensor," \
-        "hx_printer and hx_demodata first (scripts/run.sh does). Missing: ${missing[*]}" >&2
+    echo "Nothing to run in $build: build the target hx_run first (scripts/run.sh does)." \
+        "Missing: ${missing[*]}" >&2
     exit 2
 fi
 
@@ -88,7 +126,8 @@ export TZ="${TZ:-Asia/Tokyo}"
 for v in $(env | sed -n 's/^\(TSLIB_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$v"; done
 app_dir="$root/HVX/app/App"
 service_dir="$root/HVX/app/Service"
-marker="$build/sim/terminal-root"
+runs_dir="$build/sim/runs"
+marker="$runs_dir/$$"
 
 # Every program runs in a session of its own (setsid), so stopping its
 # process group also ends whatever that program started. `names` holds the
@@ -195,9 +234,7 @@ stop_all() {
         for pid in $(leftovers); do kill -KILL "$pid" 2>/dev/null || true; done
     fi
     remove_queues
-    if [ -f "$marker" ] && [ "$(cat "$marker" 2>/dev/null)" = "$root" ]; then
-        rm -f "$marker"
-    fi
+    rm -f "$marker"
     if [ "$keep_root" = 1 ]; then
         echo "Platform root kept: $root"
     else
@@ -211,6 +248,15 @@ trap 'exit 130' INT TERM
 # settings, before any program reads the databases.
 cp "$demo_data" "$root/sim/demo.json"
 "$demo_tool" "$root/sim/demo.json"
+
+# The buzzer's I2C device is a FIFO that the panel reads: it records every
+# beep in sim/calls.log and, with a window, plays it.
+mkfifo -m 600 "$root/dev/i2c-0"
+# The backlight is lit when the terminal starts, as its GPIO line 40 shows.
+mkdir -p "$root/sys/class/gpio/gpio40"
+echo 1 > "$root/sys/class/gpio/gpio40/value"
+# The platform's script that counts the connections waiting at the card socket.
+install -m 700 "$source_dir/sim/standins/iccard_socket_count.sh" "$service_dir/"
 
 # The touch panel's pseudo-terminal comes first: Vellum opens it at start-up.
 device_file="$root/sim/touch-device"
@@ -226,25 +272,87 @@ if ! wait_until 50 "$panel" test -s "$device_file"; then
     exit 1
 fi
 
-# Vellum takes tslib's configuration from the root itself; the device is the panel's.
-start Vellum "$app_dir" env TSLIB_TSDEVICE="$(cat "$device_file")" ./Vellum
+# How each service of the terminal starts; the same again when it is restarted.
+touch_device=$(cat "$device_file")
+start_Vellum() {
+    # Vellum takes tslib's configuration from the root itself; the device is the panel's.
+    start Vellum "$app_dir" env TSLIB_TSDEVICE="$touch_device" ./Vellum
+}
+start_printer() { start printer "$root" "$printer_program"; }
+start_hxcrd() { start hxcrd "$service_dir" ./hxcrd; }
+start_Nfcwatch() { start Nfcwatch "$service_dir" ./Nfcwatch; }
+start_sensor() {
+    # Its control socket tells when it is up; an old one would say so too early.
+    rm -f "$root/sim/fvsensor.sock"
+    start sensor "$root" "$sensor_program"
+}
+start_Dactyld() { start Dactyld "$service_dir" ./Dactyld; }
+
+# The process id of the running program NAME, if any.
+pid_of() {
+    local pid
+    for pid in "${!names[@]}"; do
+        [ "${names[$pid]}" = "$1" ] && { echo "$pid"; return 0; }
+    done
+    return 1
+}
+
+# The platform's start-up scripts keep the terminal's services running: one
+# that ends is started again at once, and said so. One that keeps ending is
+# not restarted for ever: after restart_limit restarts within restart_window
+# seconds it is left stopped, and said so.
+restart_limit=5
+restart_window=60
+declare -A restarted_at=()
+restart_service() {
+    local name=$1 status=$2 now t recent=() pid
+    now=$EPOCHSECONDS
+    for t in ${restarted_at[$name]:-}; do
+        ((now - t < restart_window)) && recent+=("$t")
+    done
+    if [ ${#recent[@]} -ge $restart_limit ]; then
+        echo "$name ended (exit status $status) and keeps ending: restarted $restart_limit times" \
+            "within $restart_window s, so it is left stopped." >&2
+        restarted_at[$name]="${recent[*]}"
+        return
+    fi
+    recent+=("$now")
+    restarted_at[$name]="${recent[*]}"
+    echo "$name ended (exit status $status): restarted." >&2
+    if [ "$name" = sensor ]; then
+        # Dactyld's link ended with the old sensor: it comes up again after
+        # the new one, as at the start.
+        if pid=$(pid_of Dactyld); then
+            stop_programs "$pid"
+        fi
+        start_sensor
+        wait_until 50 $! test -S "$root/sim/fvsensor.sock" \
+            || echo "The finger vein sensor simulator did not start." >&2
+        start_Dactyld
+        echo "Dactyld restarted after the sensor." >&2
+        return
+    fi
+    "start_$name"
+}
+
+start_Vellum
 wait_until 50 $! test -S "$root/tmp/vellum.uds" || echo "Vellum is not listening." >&2
 
 # The receipt printer: dev/usb/lp0 and the receipts in sim/printer.
-start printer "$root" "$printer_program"
+start_printer
 wait_until 50 $! test -L "$root/dev/usb/lp0" || echo "The printer stand-in did not start." >&2
 
 # The magnetic card reader's device is a FIFO that swipes are written into.
 mkfifo -m 600 "$root/dev/hx_cr"
-start hxcrd "$service_dir" ./hxcrd
+start_hxcrd
 # Nfcwatch opens its (simulated) reader and polls once HalvernX has started.
-start Nfcwatch "$service_dir" ./Nfcwatch
+start_Nfcwatch
 
 # The sensor must be there before Dactyld brings it up; HalvernX looks for
 # Dactyld's queues and /tmp/FINGER_OK when it starts.
-start sensor "$root" "$sensor_program"
+start_sensor
 if wait_until 50 $! test -S "$root/sim/fvsensor.sock"; then
-    start Dactyld "$service_dir" ./Dactyld
+    start_Dactyld
     wait_until 300 $! test -e "$root/tmp/FINGER_OK" \
         || echo "Dactyld did not announce the sensor: HalvernX starts without finger vein identification." >&2
 else
@@ -263,17 +371,28 @@ fi
 
 start HalvernX "$app_dir" ./HalvernX ${args[@]+"${args[@]}"}
 halvernx=$!
-echo "$root" > "$marker" 2>/dev/null || true
-echo "Present cards and fingers with sim/present (sim/present list names the demo employees)."
+mkdir -p "$runs_dir" 2>/dev/null && echo "$root" > "$marker" 2>/dev/null || true
+echo "Present cards and fingers with sim/present (sim/present list names the demo employees);"
+echo "to reach this run by its root, whatever else runs:"
+echo "    $source_dir/sim/present --root $root list"
 
-# Until Ctrl-C or the window is closed. A program that ends on its own is
-# reported and the screen stays, to be looked at.
+# Until Ctrl-C or the window is closed. A service that ends is restarted;
+# any other program that ends on its own (HalvernX, the fake attendance
+# services) is reported and the screen stays, to be looked at.
 while :; do
     status=0
     unset ended
-    wait -n -p ended || status=$?
+    wait -n -p ended 2>/dev/null || status=$?
     [ -z "${ended:-}" ] && break
-    echo "${names[$ended]} ended (exit status $status)." >&2
+    name=${names[$ended]}
     unset "names[$ended]"
-    [ "$ended" = "$panel" ] && break
+    if [ "$ended" = "$panel" ]; then
+        echo "$name ended (exit status $status)." >&2
+        break
+    fi
+    if declare -F "start_$name" > /dev/null; then
+        restart_service "$name" "$status"
+    else
+        echo "$name ended (exit status $status)." >&2
+    fi
 done

@@ -1,6 +1,13 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test. HX_JOBS sets the
+# number of parallel build jobs and tests (default: the number of cores).
 set -eu
+case "${HX_JOBS:-1}" in
+'' | *[!0-9]* | 0)
+    echo "HX_JOBS must be a number of jobs above 0, not '$HX_JOBS'." >&2
+    exit 2
+    ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/install-deps.sh"
 "$here/build.sh"
@@ -14,4 +21,4 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] \
     && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 524288 ]; then
     export TMPDIR=/dev/shm
 fi
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"${HX_JOBS:-$(nproc)}"

@@ -77,12 +77,14 @@ crashed test leaves no server behind. A script file (--script) holds
 {"check_token": bool, "data": {...}, "operations": {"Op": {"once": [...],
 "default": {...}}}}.
 
-Logs, in --state-dir, one JSON object per line, written before the reply:
-  requests.log  seq, service (cloud, velto, file, other), scheme, tls_version,
+Logs, in --state-dir, one JSON object per line, written before the reply;
+each entry's "time" is when it was written (local time with its offset, to
+the millisecond, e.g. "2026-04-01T08:30:00.125+09:00"):
+  requests.log  seq, time, service (cloud, velto, file, other), scheme, tls_version,
                 method, path, operation, headers, body, fields (the SOAP
                 operation's children or the JSON body), problems, token_ok,
                 reply (the action used)
-  proxy.log     method, target, user (the proxy user that authenticated), status
+  proxy.log     time, method, target, user (the proxy user that authenticated), status
   ports.json    {"http": port, "https": port, "proxy": port}, once listening
 The first line on standard output is the same as ports.json plus "ready".
 
@@ -154,6 +156,11 @@ def element_value(element, below_operation):
 
 def pattern_bytes(size):
     return bytes(i % 251 for i in range(size))
+
+
+def log_time():
+    """Now, as the logs give it: local time with its offset, to the millisecond."""
+    return datetime.datetime.now().astimezone().isoformat(timespec="milliseconds")
 
 
 def velto_time(cloud_time):
@@ -233,11 +240,13 @@ class State:
         with self.lock:
             self.seq += 1
             entry["seq"] = self.seq
+            entry["time"] = log_time()
             self.request_log.write(json.dumps(entry, ensure_ascii=False) + "\n")
             self.request_log.flush()
 
     def log_proxy(self, entry):
         with self.lock:
+            entry["time"] = log_time()
             self.proxy_log.write(json.dumps(entry, ensure_ascii=False) + "\n")
             self.proxy_log.flush()
 
@@ -544,7 +553,7 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         if self.server.verbose:
-            sys.stderr.write("attendance: " + (fmt % args) + "\n")
+            sys.stderr.write("attendance: %s %s\n" % (log_time(), fmt % args))
 
     def do_GET(self):
         self.handle_any()
@@ -774,7 +783,7 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         if self.server.verbose:
-            sys.stderr.write("proxy: " + (fmt % args) + "\n")
+            sys.stderr.write("proxy: %s %s\n" % (log_time(), fmt % args))
 
     def authenticated(self):
         """The user that authenticated, "" when none is required, None after a 407."""

@@ -141,6 +141,7 @@ FvSensorSim::Vein FvSensorSim::veinOf(int seed)
 
 bool FvSensorSim::start()
 {
+    loadFlash();
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
         m_error = "no pseudo-terminal";
@@ -233,6 +234,63 @@ void FvSensorSim::wake()
         (void)!::write(m_wake[1], &c, 1);
 }
 
+// The flash file: one record a template, its bank (two bytes, high first),
+// its slot (one byte) and its vein bytes. A short or damaged file keeps the
+// whole records before the damage.
+void FvSensorSim::loadFlash()
+{
+    if (m_options.flashFile.empty())
+        return;
+    FILE* f = std::fopen(m_options.flashFile.c_str(), "rb");
+    if (!f)
+        return;
+    std::vector<std::uint8_t> record(3 + VeinSize);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (std::fread(record.data(), 1, record.size(), f) == record.size()) {
+        const int bank = (record[0] << 8) | record[1];
+        m_templates[{bank, record[2]}] = Vein(record.begin() + 3, record.end());
+    }
+    std::fclose(f);
+}
+
+// Called with m_mutex held, after every change of the templates.
+void FvSensorSim::saveFlash() const
+{
+    if (m_options.flashFile.empty())
+        return;
+    const std::string tmp = m_options.flashFile + ".sim";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return;
+    bool ok = true;
+    for (const auto& t : m_templates) {
+        const std::uint8_t head[3] = {std::uint8_t(t.first.first >> 8),
+            std::uint8_t(t.first.first & 0xff), std::uint8_t(t.first.second)};
+        ok = ok && std::fwrite(head, 1, 3, f) == 3
+            && std::fwrite(t.second.data(), 1, t.second.size(), f) == t.second.size();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        std::rename(tmp.c_str(), m_options.flashFile.c_str());
+    else
+        std::remove(tmp.c_str());
+}
+
+// The line goes back to a speed the service never uses, as after power-on.
+// A pseudo-terminal drops the parity bit the service asks for, and the C
+// library reports that as an invalid setting unless the same call changes the
+// speed: a line left at the service's speed would refuse the service's next
+// start (after a crash, say), while the old one still works.
+void FvSensorSim::resetLineSpeed()
+{
+    termios tio;
+    if (tcgetattr(m_slave, &tio) != 0)
+        return;
+    cfsetispeed(&tio, B9600);
+    cfsetospeed(&tio, B9600);
+    tcsetattr(m_slave, TCSANOW, &tio);
+}
+
 void FvSensorSim::writeLine(int line, int level)
 {
     writeAtomically(linePath(m_options.root, line), level ? "1\n" : "0\n");
@@ -283,6 +341,7 @@ void FvSensorSim::run()
             m_pending = Pending();
             m_seqStarted = false;
             m_led = 0;
+            resetLineSpeed();
         }
         if (fds[1].revents & POLLIN)
             readPort();
@@ -422,6 +481,7 @@ void FvSensorSim::handleFrame(const std::vector<std::uint8_t>& frame)
         if (!m_templates.count(id) && m_templates.size() >= kTemplateLimit)
             return replyError(0x74);
         m_templates[id] = Vein(frame.begin() + 4, frame.begin() + 4 + long(VeinSize));
+        saveFlash();
         return reply(0, {});
     }
     case 0x16:
@@ -429,9 +489,13 @@ void FvSensorSim::handleFrame(const std::vector<std::uint8_t>& frame)
             return replyError(0x02);
         if (p[0] == 0xFE) {
             m_templates.clear();
+            saveFlash();
             return reply(0, {});
         }
-        return m_templates.erase({m_bank, p[0]}) ? reply(0, {}) : replyError(0x09);
+        if (!m_templates.erase({m_bank, p[0]}))
+            return replyError(0x09);
+        saveFlash();
+        return reply(0, {});
     case 0x13:
         if (length != 2)
             return replyError(0x02);

@@ -49,6 +49,9 @@ public:
         int quality = 3;
         bool answerVersion = true; // false: a port with no sensor behind it
         bool control = true; // serve the control channel
+        // Where the templates survive the sensor's own end, as in a real
+        // sensor's flash; empty: kept in memory only.
+        std::string flashFile;
     };
 
     explicit FvSensorSim(Options options);
@@ -107,6 +110,9 @@ private:
     void replyError(std::uint8_t code);
     void writeWire(const std::vector<std::uint8_t>& frame);
     void writeLine(int line, int level);
+    void resetLineSpeed();
+    void loadFlash();
+    void saveFlash() const;
     bool matchAt(int bank, int slot) const;
     void acceptControl();
     bool readControl(int fd);

@@ -1,7 +1,9 @@
 // hx_fvsensor: the finger vein sensor of the simulated terminal. It appears
 // at $HX_ROOT/dev/ttySC1 (a pseudo-terminal) for Dactyld and takes fingers
 // and faults through its control channel $HX_ROOT/sim/fvsensor.sock
-// (hx_fvfinger). Runs until it is stopped.
+// (hx_fvfinger). Its templates are kept in $HX_ROOT/sim/fvsensor-flash, so a
+// sensor started again after a crash still holds them. Runs until it is
+// stopped.
 #include "FvSensorSim.h"
 
 #include <csignal>
@@ -24,6 +26,7 @@ int main()
 
     FvSensorSim::Options options;
     options.root = root;
+    options.flashFile = std::string(root) + "/sim/fvsensor-flash";
     FvSensorSim sensor(options);
     if (!sensor.start()) {
         std::fprintf(stderr, "hx_fvsensor: %s\n", sensor.error().c_str());

@@ -8,6 +8,12 @@
 // screen is saved as SNAPSHOT.png every two seconds instead.
 // Runs until closed, or ended by SIGINT or SIGTERM.
 //
+// The buzzer: the panel reads the buzzer's I2C device $HX_ROOT/dev/i2c-0 (a
+// FIFO, made by the run) and records each beep in $HX_ROOT/sim/calls.log as
+// "buzzer beep <volume>". With a window, the desktop's sound plays the beeps
+// and the sound files that the sound players are asked for (their calls in
+// sim/calls.log), at the mixer's volume.
+//
 // In the window, keys present the demo employees' identifications (the demo
 // data of the root, sim/demo.json) to the simulated devices:
 //   1 to 9         the IC card of employee 1 to 9, touched to the reader
@@ -16,9 +22,12 @@
 //   M              the IC master card, touched
 //   0              the card leaves the reader and the finger the sensor
 
+#include "BuzzerDevice.h"
 #include "DemoData.h"
 #include "HxRoot.h"
+#include "PanelAudio.h"
 #include "Presenter.h"
+#include "SoundCalls.h"
 #include "TouchkitPanel.h"
 #include "hx_fb.h"
 
@@ -285,7 +294,42 @@ private:
     Uint32 m_fingerSince = 0;
 };
 
-int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
+// What the sound players were asked for, played through the desktop.
+class SoundFollower
+{
+public:
+    explicit SoundFollower(PanelAudio& audio)
+        : m_audio(audio)
+        , m_calls(hxPath(QStringLiteral("/sim/calls.log")))
+    {
+    }
+    void tick()
+    {
+        for (const QString& line : m_calls.newLines()) {
+            const SoundCall call = parseSoundCall(line);
+            switch (call.kind) {
+            case SoundCall::Play:
+                if (!m_audio.play(soundFileOf(HxRoot::root(), call.path)))
+                    std::fprintf(stderr, "hx_panel: cannot play %s\n", m_audio.error().c_str());
+                break;
+            case SoundCall::Stop:
+                m_audio.stop();
+                break;
+            case SoundCall::Volume:
+                m_audio.setMixer(call.volume);
+                break;
+            case SoundCall::None:
+                break;
+            }
+        }
+    }
+
+private:
+    PanelAudio& m_audio;
+    LogFollower m_calls;
+};
+
+int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel, PanelAudio& audio)
 {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
@@ -306,6 +350,7 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
     bool redraw = true;
     Finger finger;
     DemoKeys keys;
+    SoundFollower sounds(audio);
     while (!g_stop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -320,6 +365,8 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel)
         }
         const Uint32 now = SDL_GetTicks();
         keys.tick(now);
+        if (audio.isOpen())
+            sounds.tick();
         if (finger.down && now - finger.lastReport >= kRestingReportMs) {
             panel.press(finger.x, finger.y);
             finger.lastReport = now;
@@ -390,8 +437,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray fb = hxPath(QStringLiteral("/dev/fb0")).toLocal8Bit();
-    if (headless)
+    const std::string callsLog = hxPath(QStringLiteral("/sim/calls.log")).toStdString();
+    const std::string buzzerPath = hxPath(QStringLiteral("/dev/i2c-0")).toStdString();
+    if (headless) {
+        BuzzerDevice buzzer(buzzerPath, callsLog);
+        if (!buzzer.start())
+            std::fprintf(stderr, "hx_panel: no buzzer: %s\n", buzzer.error().c_str());
         return runHeadless(fb, argv[2]);
+    }
 
     // Our own handlers stay: SDL would turn the signals into a quit event anyway.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -404,9 +457,26 @@ int main(int argc, char** argv)
     if (!window) {
         std::fprintf(stderr, "hx_panel: no window (%s)\n", SDL_GetError());
         SDL_Quit();
+        BuzzerDevice buzzer(buzzerPath, callsLog);
+        if (!buzzer.start())
+            std::fprintf(stderr, "hx_panel: no buzzer: %s\n", buzzer.error().c_str());
         return runHeadless(fb, argv[2]);
     }
-    const int rc = runWindow(window, fb, panel);
+    int rc = 0;
+    {
+        PanelAudio audio;
+        if (audio.open())
+            std::printf("hx_panel: the buzzer and the speaker play through %s\n",
+                audio.driver().c_str());
+        else
+            std::fprintf(stderr, "hx_panel: no sound (%s); beeps are still recorded\n",
+                audio.error().c_str());
+        // The buzzer's thread hands beeps to the sound: it stops first.
+        BuzzerDevice buzzer(buzzerPath, callsLog, [&audio](int volume) { audio.beep(volume); });
+        if (!buzzer.start())
+            std::fprintf(stderr, "hx_panel: no buzzer: %s\n", buzzer.error().c_str());
+        rc = runWindow(window, fb, panel, audio);
+    }
     SDL_DestroyWindow(window);
     SDL_Quit();
     return rc;

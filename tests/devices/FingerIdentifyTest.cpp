@@ -84,7 +84,7 @@ TEST_F(FingerIdentifyTest, IdentificationTakesTwoStepsAndEndsInTheEvent)
         EXPECT_EQ(steps[1].mem, -1);
 
         ASSERT_TRUE(rig.settle());
-        EXPECT_EQ(rig.events.lines, c.events + QStringList{QStringLiteral("detect 0 1")});
+        EXPECT_EQ(rig.events.lines, c.events + QStringList{kSettled});
         if (c.logged) {
             EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
         }
@@ -123,7 +123,7 @@ TEST_F(FingerIdentifyTest, IdentificationThatNeverEndsIsEndedAsFailed)
     ASSERT_TRUE(rig.events.waitFor(2));
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(
-        rig.events.lines, (QStringList{"confirm -3 -1", "touch 0 finger 0 0 ", "detect 0 1"}));
+        rig.events.lines, (QStringList{"confirm -3 -1", "touch 0 finger 0 0 ", kSettled}));
     EXPECT_EQ(rig.fake.requests(FvCmdConfirm).size(), 21); // the first step and 20 more
 
     // The next identification starts counting afresh.

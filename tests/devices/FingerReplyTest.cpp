@@ -1,7 +1,7 @@
 // What arrives on the reply queue and what the client signals for it: every
 // reply handler, status messages, unknown commands and types, and texts of
-// the wrong length. Each case ends with a finger-placed status whose event
-// proves that nothing else came before it.
+// the wrong length. Each case ends with a settling reply whose event proves
+// that nothing else came before it.
 #include "FingerTestSupport.h"
 #include "FvQueue.h"
 
@@ -15,7 +15,6 @@ using namespace finger_test;
 namespace
 {
 
-const QString kSettled = QStringLiteral("detect 0 1");
 const QByteArray kZeros(int(FvBufSize), '\0');
 
 QByteArray errorBuf(const char* text)

@@ -119,7 +119,7 @@ TEST_F(FingerRequestTest, CaptureRequestEndsInItsSignal)
         ASSERT_TRUE(rig.module->reqRecvData());
         ASSERT_TRUE(rig.events.waitFor(1));
         ASSERT_TRUE(rig.settle());
-        EXPECT_EQ(rig.events.lines, (QStringList{c.event, QStringLiteral("detect 0 1")}));
+        EXPECT_EQ(rig.events.lines, (QStringList{c.event, kSettled}));
         EXPECT_EQ(rig.fake.requests(FvCmdRecvData).size(), 1);
     }
 }

@@ -111,6 +111,12 @@ inline QString recvLine(int ret, const QByteArray& buf540)
     return QStringLiteral("recv %1 %2").arg(ret).arg(QString::fromLatin1(buf540.toHex()));
 }
 
+// The event of the reply that settle() sends: a touch answer with a result
+// code and a touch byte that no case uses, so a case's own event (a finger
+// placed, for one) can never be taken for it.
+constexpr int kSettleCode = 77;
+inline const QString kSettled = QStringLiteral("detect 77 77");
+
 // The service stand-in and a client on it, in the current root. The client
 // comes second, so the queues exist when it attaches, and goes first.
 struct Rig {
@@ -120,19 +126,14 @@ struct Rig {
     {
     }
 
-    // Sends a finger-placed status and waits for its event: everything the
+    // Sends the settling reply and waits for its event: everything the
     // client received before it has been handled by then.
     bool settle()
     {
-        const int before = events.lines.size();
-        if (!fake.sendStatus(2))
+        if (!fake.send(replyOf(
+                FvCmdTouch, 0, kSettleCode, -1, -1, QByteArray(1, char(kSettleCode)))))
             return false;
-        return QTest::qWaitFor(
-            [&] {
-                return events.lines.size() > before
-                    && events.lines.last() == QLatin1String("detect 0 1");
-            },
-            10000);
+        return QTest::qWaitFor([&] { return events.lines.contains(kSettled); }, 10000);
     }
 
     FakeFingerService fake;

@@ -138,6 +138,15 @@ TEST(TerminalScript, OneSignalStopsEveryProgramAndLeavesNothingBehind)
     for (key_t key : queues)
         ASSERT_TRUE(queueExists(key)) << "Dactyld's queue is not there";
 
+    // sim/present finds the run by its registration, made before the script
+    // prints how to reach the run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.console().contains("present --root"); }, kStartMs));
+    const QString registration
+        = QStringLiteral(HX_BUILD_DIR "/sim/runs/%1").arg(run.script().processId());
+    QFile registered(registration);
+    ASSERT_TRUE(registered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(registered.readAll().trimmed()), root);
+
     // One Ctrl-C.
     ASSERT_TRUE(run.stopWith(SIGINT)) << run.console().constData();
     const QString console = QString::fromLocal8Bit(run.console());
@@ -153,9 +162,6 @@ TEST(TerminalScript, OneSignalStopsEveryProgramAndLeavesNothingBehind)
     for (key_t key : queues)
         EXPECT_FALSE(queueExists(key)) << "a finger vein queue outlived the run";
     EXPECT_FALSE(QFileInfo::exists(root));
-    // sim/present no longer finds this run.
-    QFile marker(QStringLiteral(HX_BUILD_DIR "/sim/terminal-root"));
-    if (marker.open(QIODevice::ReadOnly)) {
-        EXPECT_NE(QString::fromLocal8Bit(marker.readAll().trimmed()), root);
-    }
+    // sim/present no longer finds this run: its registration is gone.
+    EXPECT_FALSE(QFileInfo::exists(registration));
 }

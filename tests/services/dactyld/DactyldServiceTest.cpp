@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 
 using namespace dactyld_test;
@@ -86,6 +87,51 @@ TEST_F(DactyldServiceTest, InfoCarriesTheSensorsVersionAndSerial)
     // Cut to the 16 bytes of its field.
     EXPECT_EQ(fvText(reply, FvVersionOffset, FvVersionTextMax), "H1EAX/ver/01/05");
     EXPECT_EQ(fvText(reply, FvSerialOffset, FvVersionTextMax), "SIMFV0001");
+}
+
+TEST_F(DactyldServiceTest, AServiceStartedAgainOnTheSameSensorBringsItUp)
+{
+    // The service ends (a crash, a restart by the start-up scripts) while the
+    // sensor stays: the next one finds the line as the last one left it.
+    rig.service.stop();
+    Dactyld again(fastTimings());
+    ASSERT_EQ(again.start(), 0);
+    FvMessage reply;
+    ASSERT_TRUE(rig.client.call(QueueClient::request(FvCmdInfo), &reply));
+    EXPECT_EQ(reply.res, 0);
+    EXPECT_EQ(fvText(reply, FvSerialOffset, FvVersionTextMax), "SIMFV0001");
+    again.stop();
+}
+
+TEST(DactyldSensorFlashTest, TemplatesOutliveTheSensorWhoseFlashKeepsThem)
+{
+    QTemporaryDir flash;
+    ASSERT_TRUE(flash.isValid());
+    FvSensorSim::Options options;
+    options.flashFile = flash.filePath(QStringLiteral("fvsensor-flash")).toStdString();
+    ServiceRig rig(options);
+    ASSERT_TRUE(rig.start());
+    const FvSensorSim::Vein kept = FvSensorSim::veinOf(7);
+    const FvSensorSim::Vein deleted = FvSensorSim::veinOf(8);
+    FvMessage reply;
+    ASSERT_TRUE(rig.client.call(templateWrite(3, 12, kept), &reply));
+    ASSERT_EQ(reply.res, 0);
+    ASSERT_TRUE(rig.client.call(templateWrite(32771, 5, deleted), &reply));
+    ASSERT_EQ(reply.res, 0);
+    ASSERT_TRUE(rig.client.call(QueueClient::request(FvCmdDelete, 0, 32771, 5), &reply));
+    ASSERT_EQ(reply.res, 0);
+    rig.service.stop();
+    rig.sim.stop();
+
+    // The sensor comes up again (a crash, a power cycle): what was stored
+    // when it ended is there, and nothing else.
+    options.root = rig.root.root().toStdString();
+    FvSensorSim again(options);
+    ASSERT_TRUE(again.start()) << again.error();
+    EXPECT_EQ(again.templateCount(), 1);
+    EXPECT_EQ(again.templateAt(3, 12), kept);
+    EXPECT_FALSE(again.hasTemplate(32771, 5));
+    again.stop();
 }
 
 TEST_F(DactyldServiceTest, InvalidCommandsAndForeignTypesGetNoAnswer)
