@@ -47,6 +47,8 @@ public:
 
     QString getResultText() const { return resultText; }
     bool isActive() const { return active; }
+    // True while a network check runs; the screen takes no touch meanwhile.
+    bool isChecking() const { return checking; }
     QList<int> getValuesForTest() const { return values; }
     Keypad* getKeypad() const { return keypad; }
 
@@ -65,6 +67,7 @@ protected:
     int min = 0;
     int max = 0;
     QString resultText;
+    bool checking = false;
 
     virtual void activate();
     virtual void deactivate();
@@ -143,6 +146,9 @@ private:
     bool saveRows(const QList<QPair<QString, int>>& rows);
     // Runs the clock programs around a disarmed scheduler; false when one failed.
     bool setSystemClock(const QStringList& dateArgs);
+    // Writes a clock setting's rows, then sets the clock; when the clock
+    // programs fail the rows are put back, so they never outlive a failure.
+    bool saveClockRows(const QList<QPair<QString, int>>& rows, const QStringList& dateArgs);
     // The typed address, or empty (after an error beep) when it is not one.
     QString typedAddress();
     void pingStep(QString address, int tryNo, bool failed);
