@@ -217,6 +217,7 @@ int HttpClient::httpRequest(
         inFlight->deleteLater();
         inFlight = nullptr;
     }
+    hold.release();
     timer->stop();
     recvData->clear();
     releaseFiles();
@@ -292,7 +293,7 @@ int HttpClient::httpRequest(
     connect(reply, &QNetworkReply::errorOccurred, this, &HttpClient::error);
     connect(reply, &QNetworkReply::sslErrors, this, &HttpClient::sslErrors);
 
-    selfcheckpass = true;
+    hold.take();
     timedOut = false;
     timer->start();
     return 0;
@@ -310,7 +311,7 @@ void HttpClient::finished()
         return;
     }
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     timer->stop();
     inFlight = nullptr;
 
@@ -335,7 +336,7 @@ void HttpClient::finished()
 void HttpClient::slotNetworkTimeout()
 {
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     DBG_LOG << "timeout";
     timer->stop();
     timedOut = true;
@@ -400,7 +401,7 @@ void HttpClient::error(QNetworkReply::NetworkError code)
     if (sender() != inFlight)
         return;
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     ERR_LOG << "code:" << int(code);
 }
 
@@ -410,7 +411,7 @@ void HttpClient::sslErrors(QList<QSslError> errors)
     if (!reply || reply != inFlight)
         return;
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     QStringList texts;
     for (const QSslError& e : errors)
         texts << e.errorString();

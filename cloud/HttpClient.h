@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Heartbeat.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -104,4 +106,6 @@ private:
     bool replyWriteFailed = false;
     qint64 receivedCount = 0;
     QNetworkReply* inFlight = nullptr;
+    // Taken while a request waits; this client's own, whatever other threads hold.
+    HeartbeatHold hold;
 };

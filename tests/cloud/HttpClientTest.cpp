@@ -85,7 +85,7 @@ TEST_F(HttpClientTest, ARefusedConnectionEndsWithItsNetworkCode)
         const QString url = QStringLiteral("%1://127.0.0.1:%2/x").arg(scheme).arg(closedPort());
         EXPECT_EQ(probe.request(HttpClient::Post, url, {}, "body"),
             QNetworkReply::ConnectionRefusedError);
-        EXPECT_EQ(selfcheckpass.load(), false);
+        EXPECT_EQ(heartbeatHolds(), 0);
         EXPECT_EQ(probe.request(HttpClient::Get, quickUrl()), 0);
         EXPECT_EQ(probe.finishes(), 2);
     }
@@ -181,19 +181,19 @@ TEST_F(HttpClientTest, TheWatchdogIsToldWhileARequestWaits)
         SCOPED_TRACE(c.name);
         freshCase();
         ASSERT_TRUE(fake->script("/t/wait", c.reply));
-        selfcheckpass = false;
+        ASSERT_EQ(heartbeatHolds(), 0);
         const int before = selftick.load();
         Probe probe;
         ASSERT_EQ(
             probe.client.httpRequest(HttpClient::Get, fake->url("http", "/t/wait"), {}, {}), 0);
-        EXPECT_TRUE(selfcheckpass.load());
-        // The fake holds the request: the pass stays while nothing moves.
+        EXPECT_EQ(heartbeatHolds(), 1);
+        // The fake holds the request: the hold stays while nothing moves.
         ASSERT_TRUE(fake->waitForRequests(1));
-        EXPECT_TRUE(selfcheckpass.load());
+        EXPECT_EQ(heartbeatHolds(), 1);
         EXPECT_EQ(probe.finishes(), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return probe.finishes() == 1; }, 10000));
         EXPECT_EQ(probe.spy.at(0).at(0).toInt(), c.ret);
-        EXPECT_FALSE(selfcheckpass.load());
+        EXPECT_EQ(heartbeatHolds(), 0);
         EXPECT_GT(selftick.load(), before);
     }
 }
