@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     registerSettingsSystemPages();
     new Form1Clock(app);
     const int status = app->exec();
-    // Only a stop request ends the loop: the terminal itself never leaves it.
+    // A stop request ends the loop, or the hand-over to the wireless firmware
+    // updater (signal 0).
     IFO_LOG << "stop requested, signal" << Termination::receivedSignal();
     LocalSocketIpcServer::closeAll();
     // The watchdog, the finger vein receiver and the cloud workers are still

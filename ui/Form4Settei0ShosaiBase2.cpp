@@ -15,13 +15,12 @@
 #include "MyTimer.h"
 #include "NetworkManager.h"
 #include "SoundModule.h"
+#include "Termination.h"
 #include "XSystem.h"
 
 #include <QDebug>
 #include <QPair>
 #include <QTimer>
-
-#include <cstdlib>
 
 #define SB_LOG qDebug().noquote() << "<DBG>" << Q_FUNC_INFO << ":"
 
@@ -33,9 +32,11 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
+// The updater takes over the device: the program leaves as on a stop request,
+// through main, never with exit() under threads still running.
 void exitProcess(int status)
 {
-    std::exit(status);
+    Termination::quitEventLoop(status);
 }
 
 const QString kFirmwareVersion = QStringLiteral("4.8.4a");

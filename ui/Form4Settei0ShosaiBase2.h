@@ -32,7 +32,8 @@ public:
     ~Form4Settei0ShosaiBase2() override;
 
     // How the program ends for the wireless firmware update; tests put their
-    // own in. The default ends the process with the given status.
+    // own in. The default ends the event loop with the given status, and main
+    // leaves as it does on a stop request.
     using ExitFunction = void (*)(int status);
     static void setExitFunction(ExitFunction f);
 

@@ -11,7 +11,11 @@
 #include "SettingsScreenSupport.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -521,6 +525,34 @@ TEST_F(SettingsDetailBaseTest, FirmwareUpdateWarnsThenStartsTheUpdaterAndEndsThe
         kPatienceMs));
     EXPECT_EQ(exitStatus, 0);
     Form4Settei0ShosaiBase2::setExitFunction(nullptr);
+}
+
+// The hand-over to the updater ends the event loop, as a stop request does,
+// so the program leaves through main; it never exits from under its threads.
+using SettingsDetailBaseDeathTest = SettingsDetailBaseTest;
+
+TEST_F(SettingsDetailBaseDeathTest, FirmwareUpdateEndsTheEventLoopNotTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setKeyTypeRow(U("無線LAN FW更新"), U("WiFiFW戻る"));
+            Form4Settei0ShosaiBase2::setExitFunction(nullptr);
+            open(U("無線LAN FW更新"));
+            QEventLoop loop;
+            QTimer::singleShot(0, [&] {
+                tap(QStringLiteral("Start"));
+                tap(QStringLiteral("Pop_Info"));
+            });
+            const int status = loop.exec();
+            // Still running: the loop ended with the status, the process did not.
+            const bool started = QTest::qWaitFor(
+                [&] { return !callsStartingWith(QStringLiteral("hvx_wifi_update")).isEmpty(); },
+                kPatienceMs);
+            std::fflush(nullptr);
+            _exit(status == 0 && started ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST_F(SettingsDetailBaseTest, SoundTestPlaysTheChosenSoundOnBothOutputsAndUnsetOnlyBeeps)
