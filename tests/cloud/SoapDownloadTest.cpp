@@ -5,6 +5,7 @@
 #include "SoapClientSupport.h"
 
 #include "DBMaster.h"
+#include "DownloadedData.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -404,6 +405,31 @@ TEST_F(SoapDownload, AReplyLargerThanItsBoundIsRefusedWithItsTablesKeptAndMemory
     ASSERT_TRUE(runDataRequest(3));
     EXPECT_EQ(lastAllUpdate(), "3 success");
     EXPECT_EQ(snapshot(), expectedChanged());
+}
+
+// The clock screen reloads what a request replaced, also when the request
+// failed: the downloads that stored their reply are counted.
+TEST_F(SoapDownload, AFailedRequestStillCountsTheTablesItReplaced)
+{
+    const struct {
+        const char* name;
+        const char* operation;
+        bool replaced;
+    } cases[] = {
+        {"update check refused", "GetHalvernDataUpdateTime", false},
+        {"one download refused among stored ones", "GetHalvernPanel", true},
+    };
+    ASSERT_TRUE(runDataRequest(1));
+    ASSERT_TRUE(fake->setData(changedData()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake->script(QString::fromLatin1(c.operation),
+            QJsonObject{{"action", "reject"}, {"result", -21}}));
+        const int before = DownloadedData::generation();
+        ASSERT_TRUE(runDataRequest(3));
+        EXPECT_EQ(lastAllUpdate(), "3 failed");
+        EXPECT_EQ(DownloadedData::generation() != before, c.replaced);
+    }
 }
 
 TEST_F(SoapDownload, ARefusedDownloadIsTheOnlyOneRetriedByTheNextRequest)

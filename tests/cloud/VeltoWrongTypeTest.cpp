@@ -4,6 +4,7 @@
 #include "VeltoTestSupport.h"
 
 #include "DBMaster.h"
+#include "DownloadedData.h"
 
 #include <QJsonDocument>
 
@@ -181,6 +182,30 @@ TEST_F(VeltoWrongType, AMalformedListLeavesEveryTableAsItWasAndItsKindDue)
         EXPECT_EQ(rowsIn(c.file, c.table), before);
         EXPECT_FALSE(recorded(c.kind)) << "the kind must be due again";
         EXPECT_FALSE(QFile::exists(root->path("/HVX/app/DB/master.temp.db")));
+    }
+}
+
+// A download that reached the tables is counted for the clock screen's
+// reload; a refused one stores nothing and is not.
+TEST_F(VeltoWrongType, OnlyRepliesThatReachTheTablesCountAsReplaced)
+{
+    const struct {
+        const char* name;
+        QJsonObject reply;
+        bool counted;
+    } cases[] = {
+        {"refused", QJsonObject{{"action", "reject"}, {"result", -1003}}, false},
+        {"stored", QJsonObject{{"action", "accept"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++changes;
+        ASSERT_TRUE(fake->script(
+            QStringLiteral("getHalvernDataUpdateTime"), updateTimes({{37, changeTime(changes)}})));
+        ASSERT_TRUE(fake->script("getHalvernPanel", c.reply));
+        const int before = DownloadedData::generation();
+        ASSERT_TRUE(run(7));
+        EXPECT_EQ(DownloadedData::generation() != before, c.counted);
     }
 }
 
