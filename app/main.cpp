@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     registerSettingsCommPages();
     new Form1Clock(app);
     const int status = app->exec();
-    // Only a stop request ends the loop: the terminal itself never leaves it.
+    // A stop request ends the loop, or the hand-over to the wireless firmware
+    // updater (signal 0).
     IFO_LOG << "stop requested, signal" << Termination::receivedSignal();
     LocalSocketIpcServer::closeAll();
     // The watchdog, the finger vein receiver and the cloud workers are still

@@ -9,6 +9,7 @@
 #include "DBBento.h"
 #include "DBDakoku.h"
 #include "DBSetting.h"
+#include "DownloadedData.h"
 #include "FingerModule.h"
 #include "Form3PopMenu.h"
 #include "Form3SetteiMenu.h"
@@ -244,14 +245,20 @@ void Form1Clock::recvAllUpdateFinish(int ret, QString option)
         ERR_LOG << "ありえないパス:" << ret;
         return;
     }
+    // A request that failed may still have replaced some tables (a refused
+    // download among stored ones): those are reloaded as after a success.
+    const int generation = DownloadedData::generation();
+    const bool replaced = generation != downloadedGeneration;
     if (ret == 1) {
         if (!myTimer)
             myTimer = MyTimer::getInstance();
+        downloadedGeneration = generation;
         loadSettings(true);
         settingsChanged = true;
         returnPage(nullptr, false);
     } else if (ret != 2) {
-        if (formActive == 2 && option == QLatin1String("success")) {
+        if (formActive == 2 && (option == QLatin1String("success") || replaced)) {
+            downloadedGeneration = generation;
             settingsChanged = true;
             returnPage(nullptr, false);
         }

@@ -247,6 +247,9 @@ private:
     QDateTime transferLockTime;
     bool ntpStarted = false;
     bool settingsChanged = true;
+    // The service clients' generation of downloaded data the settings were
+    // last reloaded for (DownloadedData).
+    int downloadedGeneration = 0;
     GamenMode gamenMode = Gamen0;
     int clockFormat = 1;
     int dakokuDisplay = 0;

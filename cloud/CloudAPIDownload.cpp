@@ -10,6 +10,7 @@
 #include "DBSetting.h"
 #include "DBShift.h"
 #include "DBShoukai.h"
+#include "DownloadedData.h"
 #include "HttpClient.h"
 #include "HxClock.h"
 #include "MyDebug.h"
@@ -177,6 +178,7 @@ void CloudAPI::endDownload(int ret, HttpClient* obj, Download download, const So
         // Refused, cut or garbled: the tables keep their rows.
         ERR_LOG << r.label << "受付失敗" << resultCode << reader.errorText();
     } else {
+        DownloadedData::replacing();
         stored = store();
         if (!stored)
             ERR_LOG << r.label << "保存失敗";

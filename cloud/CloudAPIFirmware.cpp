@@ -125,6 +125,12 @@ void CloudAPI::resGetFirmwareFile(int ret, HttpClient* obj)
     connectFinish(&CloudAPI::resGetFirmwareFile2);
     connect(http, &HttpClient::downProgress, this, &CloudAPI::downloadProgress);
     const QString op = QStringLiteral("GetFirmwareFile");
+    // The announced image in Base64 (with a line break every 76 characters at
+    // most) and its envelope: a larger reply is not the image.
+    if (firmwareSize > 0) {
+        const qint64 base64 = (qint64(firmwareSize) + 2) / 3 * 4;
+        http->setNextReplyLimit(base64 + base64 / 38 + 65536);
+    }
     http->httpRequest(HttpClient::PostToFile, m_serviceUrl, SoapMessage::headers(m_serviceUrl, op),
         SoapMessage::envelope(m_serviceUrl, op, keyAndToken()));
 }

@@ -25,6 +25,10 @@ namespace
 {
 
 std::atomic<int> g_defaultNoProgressMs{HttpClient::DefaultNoProgressMs};
+std::atomic<int> g_overallMs{HttpClient::DefaultOverallMs};
+std::atomic<int> g_fileOverallMs{HttpClient::DefaultFileOverallMs};
+std::atomic<qint64> g_memoryReplyBytes{HttpClient::DefaultMemoryReplyBytes};
+std::atomic<qint64> g_fileReplyBytes{HttpClient::DefaultFileReplyBytes};
 
 // A download into the reply file is written out once per block.
 constexpr qint64 kBlock = 131072;
@@ -85,11 +89,14 @@ HttpClient::HttpClient(QObject* parent)
     : QObject(parent)
     , recvData(new QByteArray)
     , timer(new QTimer(this))
+    , overallTimer(new QTimer(this))
 {
     qRegisterMetaType<HttpClient*>();
     timer->setSingleShot(true);
     timer->setInterval(g_defaultNoProgressMs.load());
     connect(timer, &QTimer::timeout, this, &HttpClient::slotNetworkTimeout);
+    overallTimer->setSingleShot(true);
+    connect(overallTimer, &QTimer::timeout, this, &HttpClient::slotOverallTimeout);
 }
 
 HttpClient::~HttpClient()
@@ -122,6 +129,23 @@ int HttpClient::defaultNoProgressMs()
 void HttpClient::setNoProgressMs(int ms)
 {
     timer->setInterval(ms > 0 ? ms : DefaultNoProgressMs);
+}
+
+void HttpClient::setDefaultOverallMs(int memoryMs, int fileMs)
+{
+    g_overallMs.store(memoryMs > 0 ? memoryMs : DefaultOverallMs);
+    g_fileOverallMs.store(fileMs > 0 ? fileMs : DefaultFileOverallMs);
+}
+
+void HttpClient::setDefaultReplyLimits(qint64 memoryBytes, qint64 fileBytes)
+{
+    g_memoryReplyBytes.store(memoryBytes > 0 ? memoryBytes : DefaultMemoryReplyBytes);
+    g_fileReplyBytes.store(fileBytes > 0 ? fileBytes : DefaultFileReplyBytes);
+}
+
+void HttpClient::setNextReplyLimit(qint64 bytes)
+{
+    nextReplyLimit = bytes > 0 ? bytes : 0;
 }
 
 void HttpClient::releaseFiles()
@@ -217,7 +241,9 @@ int HttpClient::httpRequest(
         inFlight->deleteLater();
         inFlight = nullptr;
     }
+    hold.release();
     timer->stop();
+    overallTimer->stop();
     recvData->clear();
     releaseFiles();
     replyWriteFailed = false;
@@ -234,6 +260,11 @@ int HttpClient::httpRequest(
             ERR_LOG << "reply file path is not a plain file; left alone" << temp;
     }
     receivedCount = 0;
+    // The bound of this request's kind, lowered by one set for it alone.
+    replyLimit = (method & GetToFile) ? g_fileReplyBytes.load() : g_memoryReplyBytes.load();
+    if (nextReplyLimit > 0 && nextReplyLimit < replyLimit)
+        replyLimit = nextReplyLimit;
+    nextReplyLimit = 0;
 
     if (!knownMethod(method))
         return refuse("method指定例外");
@@ -292,9 +323,13 @@ int HttpClient::httpRequest(
     connect(reply, &QNetworkReply::errorOccurred, this, &HttpClient::error);
     connect(reply, &QNetworkReply::sslErrors, this, &HttpClient::sslErrors);
 
-    selfcheckpass = true;
+    hold.take();
     timedOut = false;
     timer->start();
+    // Progress restarts the no-progress timer, never this one: a peer that
+    // drips a byte now and then cannot hold the client (and every request
+    // queued behind it) for longer than this.
+    overallTimer->start((method & GetToFile) ? g_fileOverallMs.load() : g_overallMs.load());
     return 0;
 }
 
@@ -309,9 +344,16 @@ void HttpClient::finished()
         reply->deleteLater();
         return;
     }
+    // The last bytes may come with the end, unannounced by any progress.
+    const qint64 taken = replyFd >= 0 ? qint64(::lseek(replyFd, 0, SEEK_CUR)) : recvData->size();
+    if (taken + reply->bytesAvailable() > replyLimit) {
+        tooLarge(taken + reply->bytesAvailable());
+        return;
+    }
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     timer->stop();
+    overallTimer->stop();
     inFlight = nullptr;
 
     int ret = reply->error();
@@ -325,7 +367,7 @@ void HttpClient::finished()
         if (replyWriteFailed && ret == 0)
             ret = -1;
     } else {
-        *recvData = reply->readAll();
+        recvData->append(reply->readAll());
         DBG_LOG << " the site data is " << recvData->size() << "bytes";
     }
     reply->deleteLater();
@@ -334,22 +376,48 @@ void HttpClient::finished()
 
 void HttpClient::slotNetworkTimeout()
 {
-    ++selftick;
-    selfcheckpass = false;
     DBG_LOG << "timeout";
+    giveUp(TimeoutResult);
+}
+
+void HttpClient::slotOverallTimeout()
+{
+    ERR_LOG << "request not ended within its bound" << overallTimer->interval() << "ms";
+    giveUp(TimeoutResult);
+}
+
+void HttpClient::tooLarge(qint64 size)
+{
+    ERR_LOG << "reply too large" << QString::number(size) << "limit" << QString::number(replyLimit);
+    giveUp(TooLargeResult);
+}
+
+void HttpClient::giveUp(int ret)
+{
+    ++selftick;
+    hold.release();
     timer->stop();
+    overallTimer->stop();
     timedOut = true;
     QNetworkReply* reply = inFlight;
     inFlight = nullptr;
-    // The part written so far stays on the disk.
     if (replyFd >= 0) {
         ::close(replyFd);
         replyFd = -1;
+        // After a time-out the part written so far stays on the disk; a reply
+        // too large is no reply at all.
+        if (ret == TooLargeResult)
+            QFile::remove(tempFilePath());
     }
-    // Aborting frees the connection at once; the reply's end is only logged.
+    if (ret == TooLargeResult) {
+        recvData->clear();
+        recvData->squeeze();
+    }
+    // Aborting frees the connection and its buffers at once; the reply's end
+    // is only logged.
     if (reply)
         reply->abort();
-    Q_EMIT finish(TimeoutResult, this);
+    Q_EMIT finish(ret, this);
 }
 
 void HttpClient::uploadProgress(qint64 bytesSent, qint64 bytesTotal)
@@ -374,9 +442,17 @@ void HttpClient::downloadProgress(qint64 recieved, qint64 total)
     if (!reply || reply != inFlight)
         return;
     ++selftick;
+    // An announced length counts as much as the bytes themselves.
+    if (recieved > replyLimit || total > replyLimit) {
+        tooLarge(qMax(recieved, total));
+        return;
+    }
     Q_EMIT downProgress(int(recieved), int(total));
     const bool progressed = recieved > receivedCount;
-    if (recieved / kBlock != receivedCount / kBlock) {
+    if (replyFd < 0) {
+        // Taken as it comes, so the reply is never held twice.
+        recvData->append(reply->readAll());
+    } else if (recieved / kBlock != receivedCount / kBlock) {
         if (reply->error() != QNetworkReply::NoError) {
             ERR_LOG << "error " << int(reply->error());
             receivedCount = recieved;
@@ -400,7 +476,7 @@ void HttpClient::error(QNetworkReply::NetworkError code)
     if (sender() != inFlight)
         return;
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     ERR_LOG << "code:" << int(code);
 }
 
@@ -410,7 +486,7 @@ void HttpClient::sslErrors(QList<QSslError> errors)
     if (!reply || reply != inFlight)
         return;
     ++selftick;
-    selfcheckpass = false;
+    hold.release();
     QStringList texts;
     for (const QSslError& e : errors)
         texts << e.errorString();

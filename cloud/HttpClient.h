@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Heartbeat.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -16,9 +18,15 @@ class QTimer;
 // One HTTP or HTTPS request at a time for a service client, reported by one
 // `finish` signal. The reply lands in memory or in the reply file
 // /tmp/cloudrecv.tmp; the terminal's proxy settings apply to every request;
-// HTTPS runs TLS 1.2 or later and verifies the server's certificate; a request
-// that makes no progress for the no-progress time (30 s) ends with -9999.
-// While a request waits, the freeze watchdog is told not to count the stall.
+// HTTPS runs TLS 1.2 or later and verifies the server's certificate.
+//
+// Every request is bounded: one that makes no progress for the no-progress
+// time (30 s), or that has not ended within its overall time (3 min for a
+// reply held in memory, 30 min for one written to the reply file), ends with
+// -9999; a reply larger than its size bound (16 MB in memory, 128 MB in the
+// reply file, or the bound set for the request) is cut off and ends with
+// -9998, the reply file removed. While a request waits, the freeze watchdog
+// is told not to count the stall.
 //
 // The client, its network manager, its timer and every reply belong to the
 // thread of the service client that owns it; all slots run there.
@@ -45,7 +53,12 @@ public:
     Q_ENUM(MethodNum)
 
     static constexpr int TimeoutResult = -9999;
+    static constexpr int TooLargeResult = -9998;
     static constexpr int DefaultNoProgressMs = 30000;
+    static constexpr int DefaultOverallMs = 180000;
+    static constexpr int DefaultFileOverallMs = 1800000;
+    static constexpr qint64 DefaultMemoryReplyBytes = 16 * 1024 * 1024;
+    static constexpr qint64 DefaultFileReplyBytes = 128 * 1024 * 1024;
 
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
@@ -74,6 +87,17 @@ public:
     static int defaultNoProgressMs();
     // The same for this client only.
     void setNoProgressMs(int ms);
+    // The overall bounds of a request whose reply is held in memory and of one
+    // whose reply goes to the reply file, for every request started
+    // afterwards (tests shorten them); 0 or less restores the default.
+    static void setDefaultOverallMs(int memoryMs, int fileMs);
+    // The size bounds of a reply held in memory and of one written to the
+    // reply file, for every request started afterwards; 0 or less restores
+    // the default.
+    static void setDefaultReplyLimits(qint64 memoryBytes, qint64 fileBytes);
+    // A size bound for the next request only (a file whose size was
+    // announced); it never raises the default bound of that request's kind.
+    void setNextReplyLimit(qint64 bytes);
 
 Q_SIGNALS:
     void finish(int ret, HttpClient* obj);
@@ -87,6 +111,7 @@ private Q_SLOTS:
     void error(QNetworkReply::NetworkError code);
     void sslErrors(QList<QSslError> errors);
     void slotNetworkTimeout();
+    void slotOverallTimeout();
 
 private:
     void releaseFiles();
@@ -94,14 +119,22 @@ private:
     void writeToReplyFile(const QByteArray& bytes);
     int refuse(const char* logText);
     void applyProxy(const QString& url);
+    // Ends the request in flight at once with `ret`, reported through finish.
+    void giveUp(int ret);
+    void tooLarge(qint64 size);
 
     QNetworkAccessManager* manager = nullptr;
     QByteArray* recvData = nullptr;
     QFile* sendFile = nullptr;
     int replyFd = -1;
     QTimer* timer = nullptr;
+    QTimer* overallTimer = nullptr;
+    qint64 replyLimit = 0;
+    qint64 nextReplyLimit = 0;
     bool timedOut = false;
     bool replyWriteFailed = false;
     qint64 receivedCount = 0;
     QNetworkReply* inFlight = nullptr;
+    // Taken while a request waits; this client's own, whatever other threads hold.
+    HeartbeatHold hold;
 };

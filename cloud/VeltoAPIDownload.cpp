@@ -1,6 +1,7 @@
 #include "VeltoAPI.h"
 
 #include "DBSetting.h"
+#include "DownloadedData.h"
 #include "HttpClient.h"
 #include "HxClock.h"
 #include "MyDebug.h"
@@ -133,7 +134,10 @@ void VeltoAPI::finishDownload(
 {
     bool stored = false;
     readReply(ret, obj, [this, &stored, &store](const VeltoReply& reply) {
-        stored = resultCode >= 0 && store(reply);
+        if (resultCode < 0)
+            return;
+        DownloadedData::replacing();
+        stored = store(reply);
     });
     settleEntry(kind, stored);
     const Download* d = download(kind);

@@ -84,6 +84,9 @@ void VeltoAPI::getFirmwareFile()
     }
     connect(http, &HttpClient::finish, this, &VeltoAPI::resGetFirmwareFile);
     connect(http, &HttpClient::downProgress, this, &VeltoAPI::downloadProgress);
+    // A file larger than the announced image is not the image.
+    if (firmwareSize > 0)
+        http->setNextReplyLimit(firmwareSize);
     http->httpRequest(HttpClient::GetToFile, firmwareUrl, {}, QString());
 }
 

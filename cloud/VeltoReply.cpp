@@ -51,6 +51,37 @@ int VeltoReply::toInt(const QVariant& v, int fallback)
     }
 }
 
+std::optional<QVariantList> VeltoReply::asList(const QVariant& v)
+{
+    if (v.userType() != QMetaType::QVariantList)
+        return std::nullopt;
+    return v.toList();
+}
+
+std::optional<QVariantMap> VeltoReply::asObject(const QVariant& v)
+{
+    if (v.userType() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return v.toMap();
+}
+
+std::optional<int> VeltoReply::wholeNumber(const QVariant& v)
+{
+    // Two fallbacks: a value both reject is no number.
+    const int a = toInt(v, 0);
+    const int b = toInt(v, 1);
+    if (a != b)
+        return std::nullopt;
+    return a;
+}
+
+std::optional<QString> VeltoReply::textOf(const QVariant& v)
+{
+    if (v.userType() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
 QString VeltoReply::toText(const QVariant& v)
 {
     switch (v.userType()) {

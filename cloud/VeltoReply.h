@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <optional>
 
 // One reply of the Velto service, read with the application's JSON reader.
 // A reply counts only as a JSON object; its "result" only as a whole number
@@ -30,6 +31,22 @@ public:
     QString text(const QString& name) const { return toText(value(name)); }
     QVariantList list(const QString& name) const { return value(name).toList(); }
     QVariantMap object(const QString& name) const { return value(name).toMap(); }
+    // The member only when it is a JSON list, or an object: a member that is
+    // missing, null or of another type makes the reply malformed, never an
+    // empty list that would empty a table.
+    std::optional<QVariantList> listOf(const QString& name) const { return asList(value(name)); }
+    std::optional<QVariantMap> objectOf(const QString& name) const
+    {
+        return asObject(value(name));
+    }
+    static std::optional<QVariantList> asList(const QVariant& v);
+    static std::optional<QVariantMap> asObject(const QVariant& v);
+
+    // A whole number as toInt reads it, or nothing for anything else (null,
+    // other text, a fraction, a number beyond int).
+    static std::optional<int> wholeNumber(const QVariant& v);
+    // A JSON text, or nothing for any other type (null and numbers included).
+    static std::optional<QString> textOf(const QVariant& v);
 
     // A number, or a text holding a whole decimal number, as an int; anything
     // else (null, other text, a list) is 0.

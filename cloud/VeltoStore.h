@@ -13,6 +13,12 @@ class VeltoReply;
 // rule) and answers false when anything could not be written, so that the
 // kind is downloaded again at the next check. A table whose replacement
 // fails keeps its rows as they were.
+//
+// Replies are read as the Cloud reader reads its documents: a record whose
+// members are missing or of the wrong type (an employee id that is no whole
+// number of 0 or more, a name that is no text, ...) is refused and the others
+// are stored; a reply whose list is missing or no list is malformed, and
+// nothing of its download is written (false).
 class VeltoStore
 {
 public:

@@ -1,4 +1,34 @@
 #include "Heartbeat.h"
 
 std::atomic<int> selftick{0};
-std::atomic<bool> selfcheckpass{false};
+
+namespace
+{
+std::atomic<int> g_holds{0};
+} // namespace
+
+int heartbeatHolds()
+{
+    return g_holds.load();
+}
+
+bool heartbeatHeld()
+{
+    return g_holds.load() > 0;
+}
+
+void HeartbeatHold::take()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    g_holds.fetch_add(1);
+}
+
+void HeartbeatHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    g_holds.fetch_sub(1);
+}

@@ -48,12 +48,11 @@ void* self_watcher(void*)
 {
     _selftick = 0;
     selftick = 0;
-    selfcheckpass = false;
     while (true) {
         sleepPeriod();
-        // The flag is read before the heartbeat; while it is set the watchdog
-        // beats itself and remembers that beat.
-        const bool suspended = selfcheckpass;
+        // The holds are read before the heartbeat; while one exists the
+        // watchdog beats itself and remembers that beat.
+        const bool suspended = heartbeatHeld();
         const int now = suspended ? ++selftick : selftick.load();
         const SelfWatchStep step = selfWatchStep(_selftick, now, suspended);
         if (step.verdict != SelfWatchVerdict::Stalled) {

@@ -55,4 +55,9 @@ int receivedSignal()
     return g_signal.load();
 }
 
+void quitEventLoop(int status)
+{
+    QCoreApplication::exit(status);
+}
+
 } // namespace Termination

@@ -15,4 +15,9 @@ void quitEventLoopOnSignals();
 // The signal that ended the loop, or 0 while none came.
 int receivedSignal();
 
+// Ends the application's event loop with `status`, as a stop request does, for
+// a program that hands over to another (the wireless firmware updater): main
+// then leaves the way it always does, never from under the other threads.
+void quitEventLoop(int status);
+
 } // namespace Termination

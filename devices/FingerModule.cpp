@@ -66,6 +66,7 @@ public:
     }
     void recvRecvData(int ret, const char* data) override { m->recvRecvData(ret, data); }
     void recvTmpWrite(int ret) override { m->recvTmpWrite(ret); }
+    void recvInfo() override { m->recvInfo(); }
     void confirmNextStep() override
     {
         // A sensor needs a step or two; a peer that asks for ever would keep
@@ -237,9 +238,26 @@ void FingerModule::recvTmpWrite(int ret)
 {
     {
         std::lock_guard<std::mutex> lock(writeMutex);
+        // Only the write waiting now takes an answer; while the answers of
+        // writes given up may still come, none is taken at all.
+        if (!writeAwaited || syncing) {
+            fvTrace("template write answer of a write given up: dropped\n");
+            return;
+        }
         writeResult.store(ret);
-        if (writesPending > 0)
-            --writesPending;
+        writeAwaited = false;
+    }
+    writeAnswered.notify_all();
+}
+
+void FingerModule::recvInfo()
+{
+    {
+        std::lock_guard<std::mutex> lock(writeMutex);
+        if (!syncing)
+            return;
+        syncing = false;
+        writesGivenUp = false;
     }
     writeAnswered.notify_all();
 }
@@ -290,10 +308,7 @@ void FingerModule::myslotConfirm(int ret, int id)
 
 // ---- Requests --------------------------------------------------------------
 
-namespace
-{
-// One request on the request queue, when there is one.
-template <typename Send> bool request(int q, Send send)
+template <typename Send> bool FingerModule::request(int q, Send send)
 {
     if (q == -1) {
         ERR_LOG << "指静脈 要求キュー未接続";
@@ -301,7 +316,6 @@ template <typename Send> bool request(int q, Send send)
     }
     return send(q) == 0;
 }
-} // namespace
 
 bool FingerModule::reqBeep(int a, int b)
 {
@@ -391,37 +405,65 @@ bool FingerModule::reqTmplRead(int bank, int slot)
 
 // ---- Uploads ---------------------------------------------------------------
 
+bool FingerModule::waitWriteState(const std::function<bool()>& done)
+{
+    std::unique_lock<std::mutex> lock(writeMutex);
+    // Tested before the first step, so a quick answer costs no wait.
+    for (int waited = 0;;) {
+        if (done())
+            return true;
+        if (waited >= answerWaitMs)
+            return false;
+        const int step = std::min(kAnswerStepMs, answerWaitMs - waited);
+        writeAnswered.wait_for(lock, std::chrono::milliseconds(step), done);
+        waited += step;
+        // The main thread runs no event loop meanwhile: prove it alive.
+        ++selftick;
+    }
+}
+
+bool FingerModule::dropAnswersOfWritesGivenUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(writeMutex);
+        if (!writesGivenUp)
+            return true;
+        syncing = true;
+    }
+    // The service answers in order: once this request is answered, every
+    // answer of a write given up has come (or, the service having restarted,
+    // never will), and the next write answer is the next write's.
+    if (!request(msgid_s, [](int q) { return send_messages_ver(q); }))
+        return false;
+    if (waitWriteState([this] { return !syncing; }))
+        return true;
+    ERR_LOG << "指静脈 サービス応答なし" << answerWaitMs;
+    return false;
+}
+
 FingerModule::Write FingerModule::writeTemplate(int bank, int slot, const QByteArray& tmpl)
 {
+    if (!dropAnswersOfWritesGivenUp())
+        return Write::ServiceSilent;
     for (int attempt = 1; attempt <= writeTries; ++attempt) {
         {
             std::lock_guard<std::mutex> lock(writeMutex);
-            ++writesPending;
+            writeAwaited = true;
         }
         if (!reqTmpWrite(bank, slot, tmpl.constData())) {
             std::lock_guard<std::mutex> lock(writeMutex);
-            --writesPending;
+            writeAwaited = false;
             ERR_LOG << "指静脈データ 書込み要求失敗" << bank << slot;
             return Write::NotSent;
         }
-
-        bool answered = false;
-        {
-            std::unique_lock<std::mutex> lock(writeMutex);
-            // Tested before the first step, so a quick answer costs no wait.
-            for (int waited = 0;;) {
-                answered = writesPending == 0;
-                if (answered || waited >= answerWaitMs)
-                    break;
-                const int step = std::min(kAnswerStepMs, answerWaitMs - waited);
-                writeAnswered.wait_for(
-                    lock, std::chrono::milliseconds(step), [this] { return writesPending == 0; });
-                waited += step;
-                // The main thread runs no event loop meanwhile: prove it alive.
-                ++selftick;
+        if (!waitWriteState([this] { return !writeAwaited; })) {
+            {
+                std::lock_guard<std::mutex> lock(writeMutex);
+                writeAwaited = false;
+                // Its answer may still come, or never: the next write first
+                // makes sure no such answer is left.
+                writesGivenUp = true;
             }
-        }
-        if (!answered) {
             ERR_LOG << "指静脈データ 書込み応答なし" << bank << slot << answerWaitMs;
             return Write::Unanswered;
         }
@@ -459,8 +501,11 @@ FingerModule::Upload FingerModule::uploadFinger(int fvId)
         case Write::Written:
             break;
         case Write::Refused:
-            return Upload::Failed;
         case Write::Unanswered:
+            // That finger only: the next one's write finds out whether the
+            // service still answers.
+            return Upload::Failed;
+        case Write::ServiceSilent:
         case Write::NotSent:
             return Upload::ServiceGone;
         }

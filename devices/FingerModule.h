@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -80,6 +81,7 @@ public:
     // when the capture failed.
     void recvRecvData(int ret, const char* data);
     void recvTmpWrite(int ret);
+    void recvInfo();
 
     // Switching the backlight on belongs to the scheduler above this layer:
     // the controller installs it (MyTimer::setBacklight); without one nothing
@@ -119,11 +121,19 @@ private:
     friend class FingerModuleTestAccess;
     class Relay;
 
-    enum class Write { Written, Refused, Unanswered, NotSent };
+    enum class Write { Written, Refused, Unanswered, ServiceSilent, NotSent };
     enum class Upload { Done, NoTemplate, Failed, ServiceGone };
 
     void attach();
     Write writeTemplate(int bank, int slot, const QByteArray& tmpl);
+    // Waits, within the bound of one answer, until `done` holds (tested under
+    // writeMutex); false when it did not.
+    bool waitWriteState(const std::function<bool()>& done);
+    // After a write was given up, asks the service a question and drops every
+    // write answer until it is answered; false when it is not.
+    bool dropAnswersOfWritesGivenUp();
+    // One request on the request queue, when there is one.
+    template <typename Send> static bool request(int q, Send send);
     Upload uploadFinger(int fvId);
     static void* recvThread(void* self);
 
@@ -138,13 +148,16 @@ private:
     std::atomic<int> confirmSteps{0};
     std::unique_ptr<Relay> relay;
 
-    // Template writes: the service answers in order, so the answer to the
-    // latest write is the one that brings the count of writes still waiting
-    // for an answer to 0 (a late answer to a write given up earlier counts
-    // too, and is never taken for the latest one's).
+    // Template writes: one at a time, each answer taken by the write that
+    // waits for it. A write given up may still be answered, or never (the
+    // service restarted): until a question asked after it is answered, no
+    // write answer is taken, so a late one never passes for the next write's
+    // and a lost one never holds the next write back.
     std::mutex writeMutex;
     std::condition_variable writeAnswered;
-    int writesPending = 0;
+    bool writeAwaited = false;
+    bool writesGivenUp = false;
+    bool syncing = false;
     std::atomic<int> writeResult{0};
     // Bounds of one template write: tries of a refused write, and the wait
     // for one answer, in steps that each feed the watchdog.

@@ -142,10 +142,11 @@ void recv_verify_func(const FvMessage& m, FvReplySink&)
         fvTrace("認証OK\n");
 }
 
-void recv_info_func(const FvMessage& m, FvReplySink&)
+void recv_info_func(const FvMessage& m, FvReplySink& sink)
 {
     fvTrace("VER = %s\n", printable(fvText(m, FvVersionOffset, FvVersionTextMax)).c_str());
     fvTrace("SER = %s\n", printable(fvText(m, FvSerialOffset, FvVersionTextMax)).c_str());
+    sink.recvInfo();
 }
 
 void recv_touch_func(const FvMessage& m, FvReplySink& sink)

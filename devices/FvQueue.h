@@ -34,6 +34,10 @@ public:
     virtual void recvTmpWrite(int ret) = 0;
     // The identification needs its next step: send it at once.
     virtual void confirmNextStep() = 0;
+    // The version request was answered. The service answers in the order it
+    // was asked, so every request sent before it has had its answer (or,
+    // after a restart of the service, never will).
+    virtual void recvInfo() {}
 };
 
 // Results of a confirm reply that carries a template id outside what the

@@ -6,6 +6,7 @@
 #include "CommandRunner.h"
 #include "DBMaster.h"
 #include "DBSetting.h"
+#include "Heartbeat.h"
 #include "HxRoot.h"
 #include "LocalSocketIpcServer.h"
 #include "MyDebug.h"
@@ -147,9 +148,13 @@ bool ICCardModule::playTaikinSound()
 
 QString ICCardModule::getVersion()
 {
-    // The path goes to cat as its own argument; the wait is bounded.
-    const CommandResult r
-        = CommandRunner::run(QStringLiteral("cat"), {hxPath(kStatusFile)}, kCatWaitMs);
+    // The path goes to cat as its own argument; the wait is bounded, and
+    // longer than the watchdog's period, which is told not to count it.
+    CommandResult r;
+    {
+        HeartbeatPass pass;
+        r = CommandRunner::run(QStringLiteral("cat"), {hxPath(kStatusFile)}, kCatWaitMs);
+    }
     if (!r.ok()) {
         ERR_LOG << "非接触カードリーダが未接続";
         return QStringLiteral("未接続");

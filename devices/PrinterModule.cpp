@@ -7,8 +7,30 @@
 
 #include <QTextCodec>
 
+#include <atomic>
+#include <cerrno>
+
 namespace
 {
+
+// Set when the printer stopped taking data within a write's bound: the rest
+// of the receipt is not sent (each write would wait out its bound again) and
+// the status is a printer error. The next receipt's set-up tries again.
+std::atomic<bool> g_stalled{false};
+
+// One write of a command; false when it failed (logged).
+bool writeCommand(PrinterPort& port, const char* data, int length)
+{
+    if (port.write(data, length) >= 0)
+        return true;
+    if (port.errorNumber() == ETIMEDOUT) {
+        ERR_LOG << "プリンタ書込みタイムアウト" << PrinterPort::WriteWaitMs << "ms";
+        g_stalled = true;
+    } else {
+        ERR_LOG << "Write failed:" << port.errorNumber();
+    }
+    return false;
+}
 
 // Printer commands.
 const char kKanjiShiftJis[] = {0x1C, 0x43, 0x01}; // FS C 1
@@ -143,40 +165,48 @@ bool PrinterModule::isActive()
 
 void PrinterModule::send(const char* data, int length)
 {
+    if (g_stalled) {
+        ERR_LOG << "プリンタ停止中のため送信しない";
+        return;
+    }
     PrinterPort port;
     if (!port.open()) {
         ERR_LOG << "Open Failed:" << port.errorNumber();
         return;
     }
-    if (port.write(data, length) < 0)
-        ERR_LOG << "Write failed:" << port.errorNumber();
+    writeCommand(port, data, length);
 }
 
 void PrinterModule::init()
 {
+    // A new receipt: a printer that stalled before is tried again.
+    g_stalled = false;
     PrinterPort port;
     if (!port.open()) {
         ERR_LOG << "Open Failed:" << port.errorNumber();
         return;
     }
     DBG_LOG << "SJIS指定(FS C n)";
-    if (port.write(kKanjiShiftJis, sizeof kKanjiShiftJis) < 0)
-        ERR_LOG << "Write failed:" << port.errorNumber();
+    if (!writeCommand(port, kKanjiShiftJis, sizeof kKanjiShiftJis) && g_stalled)
+        return;
     DBG_LOG << "文字コードテーブルの選択(カナ)";
-    if (port.write(kKatakanaTable, sizeof kKatakanaTable) < 0)
-        ERR_LOG << "Write failed:" << port.errorNumber();
+    writeCommand(port, kKatakanaTable, sizeof kKatakanaTable);
 }
 
 char PrinterModule::status()
 {
+    if (g_stalled) {
+        ERR_LOG << "プリンタ停止中";
+        return NoStatus;
+    }
     PrinterPort port;
     if (!port.open()) {
         ERR_LOG << "Open Failed:" << port.errorNumber();
         return NoStatus;
     }
     DBG_LOG << "紙検出(GS r 8)";
-    if (port.write(kStatusRequest, sizeof kStatusRequest) < 0)
-        ERR_LOG << "Write failed:" << port.errorNumber();
+    if (!writeCommand(port, kStatusRequest, sizeof kStatusRequest) && g_stalled)
+        return NoStatus;
     // The main thread waits here: a printer that never answers costs a few
     // seconds, then counts as a failed read, well inside the watchdog's period.
     for (int period = 0; period < StatusWaitPeriods; ++period) {

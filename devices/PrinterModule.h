@@ -8,10 +8,12 @@
 // for what the printer cannot show, the width arithmetic that lines receipts
 // up in columns, and the header line every receipt starts with.
 //
-// Nothing is kept between calls: every command opens the device, writes and
-// closes it again (PrinterPort). Callers print with isActive(), init(),
-// printHeader(), printString() per line, then status(), and cut() only when
-// isError() is false.
+// Every command opens the device, writes and closes it again (PrinterPort),
+// each write bounded. Callers print with isActive(), init(), printHeader(),
+// printString() per line, then status(), and cut() only when isError() is
+// false. A printer that stops taking data is a printer error: after a write
+// that hit its bound, nothing more is sent and status() answers NoStatus until
+// the next init().
 class PrinterModule : public QObject
 {
     Q_OBJECT

@@ -21,8 +21,13 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     void close();
 
-    // One write of all bytes (a short write is not repeated): the number of
-    // bytes written, or -1 with errorNumber() set.
+    // The most one write may wait for the printer to take its bytes.
+    static constexpr int WriteWaitMs = 5000;
+
+    // Writes all bytes, waiting at most WriteWaitMs in all for the printer to
+    // take them (the watchdog is told meanwhile): the number of bytes written,
+    // or -1 with errorNumber() set, ETIMEDOUT for a printer that stopped
+    // taking data.
     long write(const char* data, int length);
 
     enum Wait { Readable, TimedOut, WaitFailed };

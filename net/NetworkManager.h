@@ -13,7 +13,7 @@
 // Nothing is kept between calls: every operation reads the settings anew.
 // All run in the caller's thread and block it; the wireless operations and
 // downNetwork wait up to 30 s per program, so callers that may exceed the
-// freeze watchdog's period set selfcheckpass around them.
+// freeze watchdog's period take a heartbeat hold around them.
 class NetworkManager : public QObject
 {
     Q_OBJECT

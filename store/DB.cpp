@@ -145,8 +145,8 @@ bool DB::execQueryBase(
     const QString& file, const QString& sql, const QVariantList& values, QList<QVariant>* row)
 {
     QMutexLocker lock(&mutex);
-    // Restores the flag it found rather than clearing it: a Wi-Fi screen or an
-    // HTTP request may hold the watchdog off while we run.
+    // A hold of our own: a Wi-Fi screen or an HTTP request may hold the
+    // watchdog off too, and their holds outlive ours or end inside it.
     HeartbeatPass pass;
     QSqlDatabase db = threadConnection();
     if (!openFile(db, file)) {

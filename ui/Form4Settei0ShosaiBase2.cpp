@@ -15,13 +15,12 @@
 #include "MyTimer.h"
 #include "NetworkManager.h"
 #include "SoundModule.h"
+#include "Termination.h"
 #include "XSystem.h"
 
 #include <QDebug>
 #include <QPair>
 #include <QTimer>
-
-#include <cstdlib>
 
 #define SB_LOG qDebug().noquote() << "<DBG>" << Q_FUNC_INFO << ":"
 
@@ -33,9 +32,11 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
+// The updater takes over the device: the program leaves as on a stop request,
+// through main, never with exit() under threads still running.
 void exitProcess(int status)
 {
-    std::exit(status);
+    Termination::quitEventLoop(status);
 }
 
 const QString kFirmwareVersion = QStringLiteral("4.8.4a");
@@ -265,6 +266,12 @@ void Form4Settei0ShosaiBase2::clickMyLabel(MyLabel* obj, QString id)
         SB_LOG << "Active:" << active << "id:" << id;
     if (!obj)
         return;
+    // The gateway check lets the event loop run between its tries; a touch
+    // then would clear or act on a line that is still growing.
+    if (checking) {
+        SB_LOG << "check running, touch ignored";
+        return;
+    }
     if (!id.isEmpty() && !resultText.isEmpty())
         resultText.clear();
 
@@ -493,25 +500,45 @@ bool Form4Settei0ShosaiBase2::saveDataAddr()
 bool Form4Settei0ShosaiBase2::saveDataYYYYMMDD()
 {
     const int y = values.value(0), m = values.value(1), d = values.value(2);
-    if (!saveRows({{title + QStringLiteral("1"), y}, {title + QStringLiteral("2"), m},
-            {title + QStringLiteral("3"), d}}))
-        return false;
     const QString when = QStringLiteral("%1-%2-%3 %4")
                              .arg(y)
                              .arg(m)
                              .arg(d)
                              .arg(HxClock::now().time().toString(QStringLiteral("hh:mm:ss")));
-    return setSystemClock({QStringLiteral("-s"), when});
+    return saveClockRows({{title + QStringLiteral("1"), y}, {title + QStringLiteral("2"), m},
+                             {title + QStringLiteral("3"), d}},
+        {QStringLiteral("-s"), when});
 }
 
 bool Form4Settei0ShosaiBase2::saveDataHHMM()
 {
-    // The clock has no unset time: there is nothing to set it to.
+    // The clock has no unset time; saveData refuses one before it gets here.
     if (values.value(0, -1) < 0)
         return false;
-    if (!saveDataValue(title, values.at(0)))
+    return saveClockRows(
+        {{title, values.at(0)}}, {QStringLiteral("-s"), Keypad::toTextFromMinute(values.at(0))});
+}
+
+bool Form4Settei0ShosaiBase2::saveClockRows(
+    const QList<QPair<QString, int>>& rows, const QStringList& dateArgs)
+{
+    QList<QPair<QString, int>> before;
+    for (const auto& r : rows) {
+        int v = 0;
+        DBSetting::getSetting(r.first, &v);
+        before.append({r.first, v});
+    }
+    if (!saveRows(rows))
         return false;
-    return setSystemClock({QStringLiteral("-s"), Keypad::toTextFromMinute(values.at(0))});
+    if (setSystemClock(dateArgs))
+        return true;
+    // The clock did not take the entry, so the rows go back to what they held
+    // and "not saved" is the truth.
+    if (saveRows(before))
+        return false;
+    // The entry stays written: the screen must not claim otherwise.
+    ERR_LOG << "clock rows not restored:" << title;
+    return true;
 }
 
 bool Form4Settei0ShosaiBase2::saveDataValue()
@@ -521,6 +548,13 @@ bool Form4Settei0ShosaiBase2::saveDataValue()
 
 bool Form4Settei0ShosaiBase2::saveData()
 {
+    // An empty clock-time entry (-1) names no time to set the clock to; it is
+    // refused as an incomplete entry before any row is written.
+    if (keyType == L("時刻設定") && values.value(0, -1) < 0) {
+        BeepModule::playTouchNG();
+        showError(KeypadText::shortMessage(), QString());
+        return false;
+    }
     bool ok = false;
     if (keyType == L("時刻帯"))
         ok = saveDataHHMM2();
@@ -656,6 +690,7 @@ void Form4Settei0ShosaiBase2::tryNslookup()
 void Form4Settei0ShosaiBase2::playPing(QString address)
 {
     deactivate();
+    checking = true;
     resultText = L("　Ping");
     updateScreen();
     pingStep(address, 0, false);
@@ -684,6 +719,7 @@ void Form4Settei0ShosaiBase2::pingStep(QString address, int tryNo, bool failed)
         }
         resultText += failed ? L("失敗") : L("成功");
         updateScreen();
+        checking = false;
         activate();
     });
 }

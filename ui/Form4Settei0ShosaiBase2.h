@@ -32,7 +32,8 @@ public:
     ~Form4Settei0ShosaiBase2() override;
 
     // How the program ends for the wireless firmware update; tests put their
-    // own in. The default ends the process with the given status.
+    // own in. The default ends the event loop with the given status, and main
+    // leaves as it does on a stop request.
     using ExitFunction = void (*)(int status);
     static void setExitFunction(ExitFunction f);
 
@@ -50,6 +51,8 @@ public:
 
     QString getResultText() const { return resultText; }
     bool isActive() const { return active; }
+    // True while a network check runs; the screen takes no touch meanwhile.
+    bool isChecking() const { return checking; }
     QList<int> getValuesForTest() const { return values; }
     Keypad* getKeypad() const { return keypad; }
 
@@ -68,6 +71,7 @@ protected:
     int min = 0;
     int max = 0;
     QString resultText;
+    bool checking = false;
 
     virtual void activate();
     virtual void deactivate();
@@ -146,6 +150,9 @@ private:
     bool saveRows(const QList<QPair<QString, int>>& rows);
     // Runs the clock programs around a disarmed scheduler; false when one failed.
     bool setSystemClock(const QStringList& dateArgs);
+    // Writes a clock setting's rows, then sets the clock; when the clock
+    // programs fail the rows are put back, so they never outlive a failure.
+    bool saveClockRows(const QList<QPair<QString, int>>& rows, const QStringList& dateArgs);
     // The typed address, or empty (after an error beep) when it is not one.
     QString typedAddress();
     void pingStep(QString address, int tryNo, bool failed);

@@ -39,6 +39,8 @@ GuiModule::GuiModule(QObject* parent, DisplayBackend* backend)
     m_reader = std::make_unique<RequestReader>(*m_list);
     connect(s.serverSocket, &vellum::LocalSocketIpcServer::messageReceived, this,
         &GuiModule::messageReceived);
+    connect(s.serverSocket, &vellum::LocalSocketIpcServer::currentClosed, this,
+        [this] { m_reader->reset(); });
 
     backend->prepare();
 
@@ -78,8 +80,13 @@ void GuiModule::sendReady()
 
 void GuiModule::messageReceived(QString text)
 {
-    if (m_reader)
-        m_reader->messageReceived(text);
+    if (!m_reader || m_reader->messageReceived(text))
+        return;
+    SRV_ERR_LOG << "request over" << RequestReader::MaxHeldChars << "characters refused";
+    // The client of a refused request is dropped with it: what it sends next
+    // would only continue what was refused.
+    if (vellum::LocalSocketIpcServer* server = vellumState().serverSocket)
+        server->dropCurrent();
 }
 
 void gui_prop_func(const gui_prop_s* area, GUI_EV_t event)

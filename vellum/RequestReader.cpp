@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace
 {
 
@@ -77,7 +81,7 @@ RequestReader::RequestReader(Target& target)
 {
 }
 
-void RequestReader::messageReceived(const QString& text)
+bool RequestReader::messageReceived(const QString& text)
 {
     const int open = text.indexOf(kOpen);
     const int close = text.indexOf(kClose);
@@ -95,13 +99,30 @@ void RequestReader::messageReceived(const QString& text)
     }
 
     const qsizetype found = QStringView(allMessage).mid(from).lastIndexOf(QStringView(kClose));
-    if (found < 0)
-        return;
-    const int last = int(from + found);
-    const int end = last + kClose.size();
-    const QString requests = allMessage.left(end);
-    allMessage.remove(0, end);
-    execute(requests);
+    if (found >= 0) {
+        const int last = int(from + found);
+        const int end = last + kClose.size();
+        const QString requests = allMessage.left(end);
+        allMessage.remove(0, end);
+        execute(requests);
+    }
+    if (allMessage.size() <= MaxHeldChars)
+        return true;
+    reset();
+    return false;
+}
+
+void RequestReader::reset()
+{
+    const bool large = allMessage.capacity() > 65536;
+    allMessage = QString();
+#ifdef __GLIBC__
+    // A large request's pages go back to the system, not only to the heap.
+    if (large)
+        malloc_trim(0);
+#else
+    (void)large;
+#endif
 }
 
 void RequestReader::execute(const QString& requests)

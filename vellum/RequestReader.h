@@ -26,6 +26,10 @@ public:
         virtual void requestEnded() = 0;
     };
 
+    // The most an unfinished request may hold, in characters: far more than
+    // any screen sends, far less than the memory of the terminal.
+    static constexpr int MaxHeldChars = 4 * 1024 * 1024;
+
     explicit RequestReader(Target& target);
 
     // One read of the socket (or the start-up file) as text. A text that
@@ -33,7 +37,13 @@ public:
     // request is appended. Every complete request held is then executed and
     // dropped, so a later read that completes nothing executes nothing; the
     // beginning of an unfinished request stays for the next read.
-    void messageReceived(const QString& text);
+    //
+    // False when the unfinished request has grown past MaxHeldChars: it is
+    // refused, and what was held is dropped and its memory freed.
+    bool messageReceived(const QString& text);
+
+    // Drops what is held (the peer that sent it has gone) and frees its memory.
+    void reset();
 
     // The text held for the next read.
     const QString& held() const { return allMessage; }

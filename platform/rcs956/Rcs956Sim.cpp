@@ -139,13 +139,55 @@ unsigned int rcs956_rf_on(rcs956_dev* dev, unsigned int)
     return device(dev) ? 0 : fail(EBADF);
 }
 
+unsigned int rcs956_ping(rcs956_dev* dev, unsigned int)
+{
+    return step(dev, "ping");
+}
+
+unsigned int rcs956_cancel_command(rcs956_dev* dev)
+{
+    return device(dev) ? 0 : fail(EBADF);
+}
+
+unsigned int rcs956_felica_command(rcs956_dev* dev, const uint8_t*, uint32_t, uint32_t,
+                                   uint8_t*, uint32_t* reply_len, unsigned int)
+{
+    // The simulated cards hold no FeliCa data; the polling service never asks.
+    if (!device(dev))
+        return fail(EBADF);
+    if (reply_len)
+        *reply_len = 0;
+    return fail(RCS956_SIM_UNSUPPORTED);
+}
+
+unsigned int rcs956_set_dev_speed(rcs956_dev* dev, unsigned int speed, unsigned int)
+{
+    return rcs956_set_speed(dev, speed);
+}
+
+static unsigned int unsupported(rcs956_dev* dev)
+{
+    return device(dev) ? fail(RCS956_SIM_UNSUPPORTED) : fail(EBADF);
+}
+
 const rcs956_drv_func rcs956_uart_basic_func = {
     "rcs956_uart",
     rcs956_uart_open,
     rcs956_close,
     rcs956_uart_initialize_device,
+    rcs956_ping,
+    rcs956_reset,
     rcs956_execute_command,
+    rcs956_cancel_command,
+    rcs956_felica_command,
+    unsupported,
+    unsupported,
+    rcs956_rf_off,
+    rcs956_rf_on,
+    rcs956_set_dev_speed,
     rcs956_set_speed,
+    nullptr,
+    nullptr,
 };
 
 }  // extern "C"

@@ -32,8 +32,10 @@
  *
  * A program's start-up cannot be reached through the channel in time, so
  * failures of its steps come from the environment: HX_RCS956_FAIL holds a
- * comma-separated list of open, speed, init, reset, version, regread and
- * rfconfig; each named step fails with RCS956_SIM_ERROR. */
+ * comma-separated list of open, speed, init, reset, version, regread,
+ * rfconfig and ping; each named step fails with RCS956_SIM_ERROR. The driver
+ * table's calls that the simulated reader does not play (the FeliCa command,
+ * the two unsupported slots) fail with RCS956_SIM_UNSUPPORTED. */
 #ifndef HX_RCS956_SIM_H
 #define HX_RCS956_SIM_H
 
@@ -48,7 +50,9 @@ enum {
     /* The error number of a failed step or of "fail other". */
     RCS956_SIM_ERROR = 5,
     /* A speed the serial line does not have. */
-    RCS956_SIM_BAD_SPEED = 22
+    RCS956_SIM_BAD_SPEED = 22,
+    /* A call of the driver table the simulated reader does not play. */
+    RCS956_SIM_UNSUPPORTED = 95
 };
 
 #ifdef __cplusplus

@@ -48,6 +48,12 @@ one-shot replies are used up. A reply is a JSON object:
                                              the normal reply (or "body") in
                                              slow pieces, going silent after
                                              stall_after bytes when given
+  {"action": "oversized", "size": 67108864, "announce": true}
+                                             status 200 and that many filler
+                                             bytes, sent as fast as the client
+                                             takes them, with their length
+                                             announced or (announce false)
+                                             ended by closing the connection
 Any reply may carry "delay_ms" (wait before answering) and "body".
 
 Velto settings and chimes: an entry of "settings" or "chimes" in the master
@@ -645,6 +651,10 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             self.send_body(int(reply.get("status", 200)), reply.get("content_type", "text/plain"),
                            reply.get("body", "").encode("utf-8"))
             return
+        if action == "oversized":
+            self.send_oversized(int(reply.get("size", 64 << 20)), bool(reply.get("announce", True)),
+                                "text/xml; charset=utf-8" if cloud else "application/json; charset=utf-8")
+            return
         if "body" in reply:
             status = int(reply.get("status", 200))
             ctype = reply.get("content_type", "text/plain; charset=utf-8")
@@ -712,6 +722,26 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         """A complete HTTP reply whose document stops half way."""
         after = int(reply.get("after_bytes", len(body) // 2))
         self.send_body(status, ctype, body[:max(0, min(after, len(body)))])
+
+    def send_oversized(self, size, announce, ctype):
+        """Filler of the given size, never held whole; stops when the client goes."""
+        self.close_connection = True
+        piece = b" " * 65536
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", ctype)
+            if announce:
+                self.send_header("Content-Length", str(size))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            sent = 0
+            while sent < size:
+                n = min(len(piece), size - sent)
+                self.wfile.write(piece[:n])
+                sent += n
+            self.wfile.flush()
+        except OSError:
+            pass
 
     def send_head(self, status, ctype, length):
         self.send_response(status)

@@ -414,6 +414,7 @@ void FvSensorSim::handleFrame(const std::vector<std::uint8_t>& frame)
 {
     ++m_frames;
     m_codes.push_back(hexByte(frame[0]));
+    m_received.push_back(frame);
     m_changed.notify_all();
     if (!m_options.answerVersion || m_silent > 0) {
         if (m_silent > 0)
@@ -685,6 +686,12 @@ std::vector<std::string> FvSensorSim::frameCodes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_codes;
+}
+
+std::vector<std::vector<std::uint8_t>> FvSensorSim::frames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
 }
 
 int FvSensorSim::templateCount() const

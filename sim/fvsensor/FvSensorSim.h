@@ -85,6 +85,8 @@ public:
     bool waitFrames(int count, int timeoutMs) const;
     // Codes of the frames received, in order ("14", "1F", "12", ...).
     std::vector<std::string> frameCodes() const;
+    // The frames received, whole and deciphered, in order.
+    std::vector<std::vector<std::uint8_t>> frames() const;
     int templateCount() const;
     bool hasTemplate(int bank, int slot) const;
     Vein templateAt(int bank, int slot) const;
@@ -146,6 +148,7 @@ private:
     int m_led = 0;
     int m_frames = 0;
     std::vector<std::string> m_codes;
+    std::vector<std::vector<std::uint8_t>> m_received;
     bool m_seqStarted = false;
     Pending m_pending;
 };

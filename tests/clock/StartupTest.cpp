@@ -2,6 +2,7 @@
 // the clock screen.
 #include "ClockTestSupport.h"
 #include "LogCapture.h"
+#include "DownloadedData.h"
 #include "RecordingClients.h"
 
 namespace
@@ -217,5 +218,50 @@ TEST_F(ClockTest, VeltoStartUpAsksForTheFullDownloadWithTwoEmptyTexts)
     EXPECT_EQ(rig.client->log.calls(), QStringList{QStringLiteral("startDataRequest 1|||")});
     Q_EMIT rig.client->allUpdateFinish(1, QStringLiteral("success"));
     goLive();
+    clock.reset();
+}
+
+// The end of a periodic request reloads the settings when it succeeded, and
+// also when it failed after some of its downloads had replaced tables.
+TEST_F(ClockTest, ARequestThatFailedAfterReplacingTablesStillReloadsThem)
+{
+    ModeGuard cloud(XSystem::Cloud);
+    CloudRig<CloudWarker, RecordingCloudAPI> rig;
+    Form1Clock::setCloudClients(rig.proxy, rig.client);
+    setSettingRow(QStringLiteral("時計表示"), 1);
+    startClock(false);
+    ASSERT_TRUE(rig.client->log.waitFor(1));
+    Q_EMIT rig.client->allUpdateFinish(1, QStringLiteral("success"));
+    goLive();
+    ASSERT_EQ(access->clockFormat(), 1);
+
+    const struct {
+        const char* name;
+        const char* option;
+        bool replaced; // a download stored its reply during the request
+        bool reloaded;
+    } cases[] = {
+        {"failed, nothing replaced", "failed", false, false},
+        {"failed after a download was stored", "failed", true, true},
+        {"succeeded", "success", false, true},
+    };
+    int format = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The service changed the clock display; the row says so once stored.
+        format = 1 - format;
+        setSettingRow(QStringLiteral("時計表示"), format);
+        if (c.replaced)
+            DownloadedData::replacing();
+        // Relayed to the controller before the emission returns.
+        Q_EMIT rig.client->allUpdateFinish(3, QLatin1String(c.option));
+        if (c.reloaded) {
+            goLive();
+            EXPECT_EQ(access->clockFormat(), format);
+        } else {
+            EXPECT_EQ(access->clockFormat(), 1 - format) << "nothing was reloaded";
+            format = 1 - format;
+        }
+    }
     clock.reset();
 }

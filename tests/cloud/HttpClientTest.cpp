@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +86,7 @@ TEST_F(HttpClientTest, ARefusedConnectionEndsWithItsNetworkCode)
         const QString url = QStringLiteral("%1://127.0.0.1:%2/x").arg(scheme).arg(closedPort());
         EXPECT_EQ(probe.request(HttpClient::Post, url, {}, "body"),
             QNetworkReply::ConnectionRefusedError);
-        EXPECT_EQ(selfcheckpass.load(), false);
+        EXPECT_EQ(heartbeatHolds(), 0);
         EXPECT_EQ(probe.request(HttpClient::Get, quickUrl()), 0);
         EXPECT_EQ(probe.finishes(), 2);
     }
@@ -181,19 +182,19 @@ TEST_F(HttpClientTest, TheWatchdogIsToldWhileARequestWaits)
         SCOPED_TRACE(c.name);
         freshCase();
         ASSERT_TRUE(fake->script("/t/wait", c.reply));
-        selfcheckpass = false;
+        ASSERT_EQ(heartbeatHolds(), 0);
         const int before = selftick.load();
         Probe probe;
         ASSERT_EQ(
             probe.client.httpRequest(HttpClient::Get, fake->url("http", "/t/wait"), {}, {}), 0);
-        EXPECT_TRUE(selfcheckpass.load());
-        // The fake holds the request: the pass stays while nothing moves.
+        EXPECT_EQ(heartbeatHolds(), 1);
+        // The fake holds the request: the hold stays while nothing moves.
         ASSERT_TRUE(fake->waitForRequests(1));
-        EXPECT_TRUE(selfcheckpass.load());
+        EXPECT_EQ(heartbeatHolds(), 1);
         EXPECT_EQ(probe.finishes(), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return probe.finishes() == 1; }, 10000));
         EXPECT_EQ(probe.spy.at(0).at(0).toInt(), c.ret);
-        EXPECT_FALSE(selfcheckpass.load());
+        EXPECT_EQ(heartbeatHolds(), 0);
         EXPECT_GT(selftick.load(), before);
     }
 }
@@ -637,4 +638,108 @@ TEST_F(HttpClientTest, NoLogLineShowsABodyOrTheCredentialsOfAUrl)
         for (const char* secret : {"Secret-", "url-Pass-55", "someone"})
             EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
     }
+}
+
+TEST_F(HttpClientTest, ADrippingPeerIsGivenUpAtTheOverallBound)
+{
+    constexpr int OverallMs = 1500;
+    constexpr int FileOverallMs = 2500;
+    HttpClient::setDefaultOverallMs(OverallMs, FileOverallMs);
+    // A byte every 100 ms: never long without progress, a minute in all.
+    const QJsonObject drip{{"action", "trickle"}, {"body", QString(600, QLatin1Char('x'))},
+        {"chunk", 1}, {"interval_ms", 100}};
+    struct Case {
+        const char* name;
+        int method;
+        int boundMs;
+    };
+    const Case cases[] = {
+        {"reply in memory", HttpClient::Post, OverallMs},
+        {"reply to the reply file", HttpClient::PostToFile, FileOverallMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        ASSERT_TRUE(fake->script("/t/drip", drip));
+        Probe probe;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(probe.request(c.method, fake->url("http", "/t/drip"), {}, "q"),
+            HttpClient::TimeoutResult);
+        // A coarse timer may fire up to 5 % early.
+        EXPECT_GE(t.elapsed(), c.boundMs * 9 / 10);
+        // Well before the drip would have ended, or a no-progress time-out.
+        EXPECT_LT(t.elapsed(), c.boundMs + 20000);
+        EXPECT_EQ(heartbeatHolds(), 0);
+        EXPECT_EQ(probe.request(HttpClient::Get, quickUrl()), 0);
+        EXPECT_EQ(probe.finishes(), 2);
+    }
+}
+
+TEST_F(HttpClientTest, AReplyLargerThanItsBoundEndsWithMinus9998)
+{
+    constexpr qint64 MemoryBytes = 100000;
+    constexpr qint64 FileBytes = 300000;
+    HttpClient::setDefaultReplyLimits(MemoryBytes, FileBytes);
+    const auto file = [&](qint64 size) {
+        return fake->url("http", QStringLiteral("/files/big?size=%1").arg(size));
+    };
+    const auto filler = [&](qint64 size, bool announce) {
+        EXPECT_TRUE(fake->script("/t/big",
+            QJsonObject{{"action", "oversized"}, {"size", size}, {"announce", announce}}));
+        return fake->url("http", "/t/big");
+    };
+    struct Case {
+        const char* name;
+        int method;
+        std::function<QString()> url;
+        qint64 nextLimit; // 0: none
+        int ret;
+        qint64 kept; // bytes of the reply kept (memory or reply file); -1 none
+    };
+    const Case cases[] = {
+        {"in memory at its bound", HttpClient::Get, [&] { return file(MemoryBytes); }, 0, 0,
+            MemoryBytes},
+        {"in memory one byte over, announced", HttpClient::Get,
+            [&] { return file(MemoryBytes + 1); }, 0, HttpClient::TooLargeResult, -1},
+        {"in memory far over, unannounced", HttpClient::Get,
+            [&] { return filler(50 * MemoryBytes, false); }, 0, HttpClient::TooLargeResult, -1},
+        {"to the file at its bound", HttpClient::GetToFile, [&] { return file(FileBytes); }, 0,
+            0, FileBytes},
+        {"to the file over, unannounced", HttpClient::GetToFile,
+            [&] { return filler(20 * FileBytes, false); }, 0, HttpClient::TooLargeResult, -1},
+        {"to the file over the bound set for it", HttpClient::GetToFile,
+            [&] { return file(5000); }, 4096, HttpClient::TooLargeResult, -1},
+        {"a bound set above the default lowers nothing", HttpClient::Get,
+            [&] { return file(MemoryBytes + 1); }, 10 * MemoryBytes,
+            HttpClient::TooLargeResult, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        Probe probe;
+        if (c.nextLimit > 0)
+            probe.client.setNextReplyLimit(c.nextLimit);
+        const QString url = c.url();
+        EXPECT_EQ(probe.request(c.method, url), c.ret);
+        const bool toFile = c.method & HttpClient::GetToFile;
+        if (c.kept < 0) {
+            EXPECT_TRUE(probe.data().isEmpty());
+            EXPECT_FALSE(QFile::exists(replyFilePath()));
+        } else if (toFile) {
+            EXPECT_EQ(QFileInfo(replyFilePath()).size(), c.kept);
+        } else {
+            EXPECT_EQ(probe.data(), patternBytes(int(c.kept)));
+        }
+        EXPECT_EQ(heartbeatHolds(), 0);
+        EXPECT_EQ(probe.request(HttpClient::Get, quickUrl()), 0);
+        EXPECT_EQ(probe.finishes(), 2);
+    }
+    // A bound set for one request is gone with it.
+    freshCase();
+    Probe probe;
+    probe.client.setNextReplyLimit(4096);
+    EXPECT_EQ(probe.request(HttpClient::GetToFile, file(5000)), HttpClient::TooLargeResult);
+    EXPECT_EQ(probe.request(HttpClient::GetToFile, file(5000)), 0);
+    EXPECT_EQ(QFileInfo(replyFilePath()).size(), 5000);
 }

@@ -5,6 +5,7 @@
 #include "SoapClientSupport.h"
 
 #include "DBMaster.h"
+#include "DownloadedData.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -360,6 +361,76 @@ INSTANTIATE_TEST_SUITE_P(HalfWay, SoapDownloadFault, ::testing::ValuesIn(faultCa
     [](const ::testing::TestParamInfo<FaultCase>& info) {
         return std::string(info.param.download.operation) + "_" + info.param.fault.name;
     });
+
+TEST_F(SoapDownload, AReplyLargerThanItsBoundIsRefusedWithItsTablesKeptAndMemoryBounded)
+{
+    // Replies to the reply file get a small bound here, so the test writes little.
+    constexpr qint64 FileBytes = 8 << 20;
+    HttpClient::setDefaultReplyLimits(0, FileBytes);
+    const struct {
+        const char* name;
+        const char* operation;
+        int kind;
+        QStringList tables;
+        qint64 size;
+        bool announce;
+    } cases[] = {
+        {"employees, length unannounced", "GetHalvernUser", 1, {"master", "card"}, 64 << 20,
+            false},
+        {"employees, length announced", "GetHalvernUser", 1, {"master", "card"}, 64 << 20, true},
+        {"shift schedule to the reply file", "GetHalvernShift", 10, {"shift"},
+            3 * FileBytes, false},
+    };
+    ASSERT_TRUE(runDataRequest(1));
+    ASSERT_TRUE(fake->setData(changedData()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = snapshot();
+        ASSERT_TRUE(fake->script(QString::fromLatin1(c.operation),
+            QJsonObject{{"action", "oversized"}, {"size", c.size}, {"announce", c.announce}}));
+        const qint64 rssKb = selfStatusKb("VmRSS");
+        ASSERT_TRUE(resetPeakMemory());
+        ASSERT_TRUE(runDataRequest(3));
+        const qint64 peakKb = selfStatusKb("VmHWM");
+        EXPECT_EQ(lastAllUpdate(), "3 failed");
+        const Snapshot after = snapshot();
+        for (const QString& table : c.tables)
+            EXPECT_EQ(after[table], before[table]) << table.toStdString();
+        EXPECT_EQ(recordedUpdate(c.kind), T0());
+        // The bound in memory is 16 MB; the whole reply would be four times that.
+        EXPECT_LT(peakKb - rssKb, 48 * 1024) << "peak " << peakKb << " kB from " << rssKb;
+        EXPECT_FALSE(QFile::exists(replyFilePath()));
+    }
+    // Once the service answers within the bounds, everything is taken.
+    ASSERT_TRUE(runDataRequest(3));
+    EXPECT_EQ(lastAllUpdate(), "3 success");
+    EXPECT_EQ(snapshot(), expectedChanged());
+}
+
+// The clock screen reloads what a request replaced, also when the request
+// failed: the downloads that stored their reply are counted.
+TEST_F(SoapDownload, AFailedRequestStillCountsTheTablesItReplaced)
+{
+    const struct {
+        const char* name;
+        const char* operation;
+        bool replaced;
+    } cases[] = {
+        {"update check refused", "GetHalvernDataUpdateTime", false},
+        {"one download refused among stored ones", "GetHalvernPanel", true},
+    };
+    ASSERT_TRUE(runDataRequest(1));
+    ASSERT_TRUE(fake->setData(changedData()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake->script(QString::fromLatin1(c.operation),
+            QJsonObject{{"action", "reject"}, {"result", -21}}));
+        const int before = DownloadedData::generation();
+        ASSERT_TRUE(runDataRequest(3));
+        EXPECT_EQ(lastAllUpdate(), "3 failed");
+        EXPECT_EQ(DownloadedData::generation() != before, c.replaced);
+    }
+}
 
 TEST_F(SoapDownload, ARefusedDownloadIsTheOnlyOneRetriedByTheNextRequest)
 {

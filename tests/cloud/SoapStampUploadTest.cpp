@@ -51,6 +51,8 @@ const Fault Faults[] = {
     {"rejected code", R"({"action":"reject","result":-3})", false},
     {"HTTP 500", R"({"action":"status","status":500})", false},
     {"time-out", R"({"action":"silence"})", false},
+    // A byte every 100 ms: never long without progress, over a minute in all.
+    {"dripping", R"({"action":"trickle","chunk":1,"interval_ms":100})", false},
     {"malformed XML", R"({"action":"malformed"})", false},
     {"missing result", R"({"action":"accept","omit":["result"]})", false},
     {"drop mid-reply", R"({"action":"drop","after_bytes":120})", false},
@@ -70,8 +72,9 @@ class SoapUploadFault : public SoapUpload, public ::testing::WithParamInterface<
 TEST_P(SoapUploadFault, OnlyAcceptedBatchesAreMarkedAndTheNextUploadSendsTheRest)
 {
     const Fault& f = GetParam();
-    // A short wait without progress, so the silent case ends soon.
+    // Short bounds, so the silent and the dripping case end soon.
     HttpClient::setDefaultNoProgressMs(1500);
+    HttpClient::setDefaultOverallMs(3000, 3000);
     insertStamps(unsentStamps(450, day()));
     const QJsonObject fault = QJsonDocument::fromJson(f.reply).object();
     ASSERT_TRUE(fake->script(

@@ -5,6 +5,13 @@
 #include <QTest>
 #include <QThread>
 #include <climits>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <pthread.h>
@@ -38,7 +45,7 @@ struct StepCase {
     const char* name;
     int remembered;  // the heartbeat kept from the previous check
     int current;     // selftick at this check (after the watchdog's own beat when suspended)
-    bool suspended;  // selfcheckpass at this check
+    bool suspended;  // whether a hold existed at this check
     SelfWatchVerdict verdict;
     int kept;  // what the next check compares against
 };
@@ -80,7 +87,7 @@ TEST(SelfWatcherDeathTest, StalledHeartbeatPowersOffAndExitsWithOne)
             pthread_t t;
             if (pthread_create(&t, nullptr, self_watcher, nullptr) != 0)
                 _exit(2);
-            // A blocked main thread with the flag clear; nothing beats.
+            // A blocked main thread with no hold; nothing beats.
             for (int i = 0; i < 600; ++i)
                 QThread::msleep(100);
             _exit(0);
@@ -92,20 +99,149 @@ TEST(SelfWatcherDeathTest, StalledHeartbeatPowersOffAndExitsWithOne)
     EXPECT_EQ(root.calls(), QStringList{"hvx_force_power_off"});
 }
 
-TEST(HeartbeatPass, RestoresThePreviousFlag)
+// A thread of its own that runs one step at a time, on request, and reports
+// when the step is done: the worker thread of a service client.
+class StepThread
 {
-    selfcheckpass = true;
+public:
+    StepThread()
+        : m_thread([this] { loop(); })
     {
-        HeartbeatPass pass;
-        EXPECT_TRUE(selfcheckpass);
     }
-    EXPECT_TRUE(selfcheckpass) << "a nested user must not end the outer suspension";
-    selfcheckpass = false;
+    ~StepThread()
     {
-        HeartbeatPass pass;
-        EXPECT_TRUE(selfcheckpass);
+        run(nullptr);
+        m_thread.join();
     }
-    EXPECT_FALSE(selfcheckpass);
+    // Runs `step` in the thread and returns once it has run; null ends the thread.
+    void run(std::function<void()> step)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_step = std::move(step);
+        m_pending = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_pending; });
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_pending; });
+            std::function<void()> step = std::move(m_step);
+            const bool last = !step;
+            if (step)
+                step();
+            m_pending = false;
+            m_changed.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_step;
+    bool m_pending = false;
+    std::thread m_thread;
+};
+
+// What happens at one step: a request's hold taken or given back in the
+// worker thread, a query's in the main thread.
+enum class Step { RequestStarts, RequestEnds, QueryStarts, QueryEnds };
+
+struct Interleaving {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<bool> suspendedAfter; // the watchdog's view of a still heartbeat after each step
+};
+
+// Each holder ends only its own hold, whatever the other thread holds, and
+// the watchdog is suspended exactly while a hold exists.
+TEST(HeartbeatHold, TheWatchdogIsSuspendedExactlyWhileAHoldExists)
+{
+    using S = Step;
+    const Interleaving cases[] = {
+        {"reply ending inside a query",
+            {S::RequestStarts, S::QueryStarts, S::RequestEnds, S::QueryEnds},
+            {true, true, true, false}},
+        {"query ending inside a request",
+            {S::QueryStarts, S::RequestStarts, S::QueryEnds, S::RequestEnds},
+            {true, true, true, false}},
+        {"query inside a request",
+            {S::RequestStarts, S::QueryStarts, S::QueryEnds, S::RequestEnds},
+            {true, true, true, false}},
+        {"request inside a query",
+            {S::QueryStarts, S::RequestStarts, S::RequestEnds, S::QueryEnds},
+            {true, true, true, false}},
+        {"one after the other",
+            {S::QueryStarts, S::QueryEnds, S::RequestStarts, S::RequestEnds},
+            {true, false, true, false}},
+    };
+    for (const Interleaving& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(heartbeatHolds(), 0);
+        StepThread worker;
+        std::unique_ptr<HeartbeatHold> request;
+        std::optional<HeartbeatPass> query;
+        worker.run([&] { request = std::make_unique<HeartbeatHold>(); });
+        int remembered = selftick.load();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "after step " << i);
+            switch (c.steps[i]) {
+            case S::RequestStarts:
+                worker.run([&] { request->take(); });
+                break;
+            case S::RequestEnds:
+                worker.run([&] { request->release(); });
+                break;
+            case S::QueryStarts:
+                query.emplace();
+                break;
+            case S::QueryEnds:
+                query.reset();
+                break;
+            }
+            EXPECT_EQ(heartbeatHeld(), c.suspendedAfter[i]);
+            // No one beat: the watchdog's check, as its thread makes it, passes
+            // only while it is suspended.
+            const bool suspended = heartbeatHeld();
+            const int now = suspended ? ++selftick : selftick.load();
+            const SelfWatchStep step = selfWatchStep(remembered, now, suspended);
+            EXPECT_EQ(step.verdict,
+                c.suspendedAfter[i] ? SelfWatchVerdict::Suspended : SelfWatchVerdict::Stalled);
+            remembered = step.remembered;
+        }
+        worker.run([&] { request.reset(); });
+        EXPECT_EQ(heartbeatHolds(), 0);
+    }
+}
+
+TEST(HeartbeatHold, TakingOrGivingBackTwiceCountsOnceAndNestingCountsEach)
+{
+    HeartbeatHold a;
+    a.take();
+    a.take();
+    EXPECT_EQ(heartbeatHolds(), 1);
+    {
+        HeartbeatPass nested;
+        EXPECT_EQ(heartbeatHolds(), 2);
+        {
+            HeartbeatPass inner;
+            EXPECT_EQ(heartbeatHolds(), 3);
+        }
+        EXPECT_EQ(heartbeatHolds(), 2);
+    }
+    a.release();
+    a.release();
+    EXPECT_EQ(heartbeatHolds(), 0);
+    {
+        HeartbeatHold goesWithItsObject;
+        goesWithItsObject.take();
+        EXPECT_TRUE(heartbeatHeld());
+    }
+    EXPECT_FALSE(heartbeatHeld());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <memory>
+#include <optional>
 
 using namespace finger_test;
 
@@ -244,38 +245,99 @@ TEST_F(FingerUploadTest, UploadOfAllFingersStopsWhenTheServiceDoesNotAnswer)
     ASSERT_TRUE(module.isAttached());
 
     EXPECT_FALSE(module.transAllFvData());
-    // Version, delete-all and the one write that went unanswered.
+    // Version, delete-all, finger 1's write that went unanswered, and the
+    // question before finger 2's write, unanswered too: the upload ends there.
     const int requestQueue = msgget(
         ftok(QFile::encodeName(root.path(FvRequestKeyFile)).constData(), FvRequestKeyProj), 0);
-    EXPECT_EQ(FakeFingerService::pending(requestQueue), 3);
-    EXPECT_EQ(events.lines, (QStringList{"upload 0 3", "upload 1 3"}));
+    EXPECT_EQ(FakeFingerService::pending(requestQueue), 4);
+    EXPECT_EQ(events.lines, (QStringList{"upload 0 3", "upload 1 3", "upload 2 3"}));
 }
 
 TEST_F(FingerUploadTest, LateAnswerIsNeverTakenForTheNextWrite)
 {
     Rig rig;
     FingerModuleTestAccess::setWriteBounds(*rig.module, 1, 500);
-    // The first write is answered only together with the second: first its
-    // own late success, then the second's refusal.
-    auto held = std::make_shared<std::vector<FvMessage>>();
-    rig.fake.setResponder([held](const FvMessage& request) -> std::vector<FvMessage> {
-        if (request.cmd != FvCmdTmplWrite)
-            return FakeFingerService::answerOk(request);
-        if (held->empty()) {
-            held->push_back(request);
-            return {};
+    // The service answers in order: the first write's success comes late,
+    // right before the answer to whatever is asked next; the second write is
+    // refused, the third written.
+    auto late = std::make_shared<std::optional<FvMessage>>();
+    auto writesSeen = std::make_shared<int>(0);
+    rig.fake.setResponder([late, writesSeen](const FvMessage& request) {
+        std::vector<FvMessage> out;
+        if (*late) {
+            out.push_back(FakeFingerService::reply(**late, 0));
+            late->reset();
         }
-        if (held->size() == 1) {
-            held->push_back(request);
-            return {FakeFingerService::reply(held->front(), 0),
-                FakeFingerService::reply(request, -1, FvUnknownErrorText)};
+        if (request.cmd == FvCmdTmplWrite) {
+            const int n = (*writesSeen)++;
+            if (n == 0) {
+                *late = request;
+                return out;
+            }
+            if (n == 1) {
+                out.push_back(FakeFingerService::reply(request, -1, FvUnknownErrorText));
+                return out;
+            }
         }
-        return FakeFingerService::answerOk(request);
+        for (const FvMessage& m : FakeFingerService::answerOk(request))
+            out.push_back(m);
+        return out;
     });
     const QString tmpl = QString::fromLatin1(pattern(536, 2).toBase64());
     EXPECT_FALSE(rig.module->transTestFvData(tmpl)) << "unanswered";
     EXPECT_FALSE(rig.module->transTestFvData(tmpl)) << "refused, whatever came late";
     EXPECT_TRUE(rig.module->transTestFvData(tmpl)) << "answers and writes in step again";
+}
+
+TEST_F(FingerUploadTest, AnAnswerThatNeverComesHoldsBackNoLaterWrite)
+{
+    for (int id : {1, 2, 101})
+        storeFinger(id);
+    struct Case {
+        const char* name;
+        bool viaTestTemplate; // the unanswered write: the test template, else finger 1's
+    };
+    for (const Case c : {Case{"after the test template", true}, Case{"after a finger", false}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        FingerModuleTestAccess::setWriteBounds(*rig.module, 3, 500);
+        // The service restarts while writing: that one answer is lost for good.
+        auto lost = std::make_shared<bool>(false);
+        rig.fake.setResponder([lost](const FvMessage& request) -> std::vector<FvMessage> {
+            if (request.cmd == FvCmdTmplWrite && !*lost) {
+                *lost = true;
+                return {};
+            }
+            return FakeFingerService::answerOk(request);
+        });
+        if (c.viaTestTemplate)
+            EXPECT_FALSE(rig.module->transTestFvData(QString::fromLatin1(pattern(536, 4).toBase64())));
+        else
+            EXPECT_FALSE(rig.module->transFvData(1));
+
+        const int before = rig.fake.requests(FvCmdTmplWrite).size();
+        EXPECT_TRUE(rig.module->transAllFvData());
+        EXPECT_EQ(writes(rig.fake).mid(before),
+            (QStringList{"0/1", "32768/1", "0/2", "32768/2", "1/1", "32769/1"}));
+        EXPECT_EQ(rig.events.lines.last(), QStringLiteral("upload 101 101"));
+    }
+}
+
+TEST_F(FingerUploadTest, AWriteUnansweredEndsItsFingerOnlyWhileTheServiceAnswers)
+{
+    for (int id : {1, 2, 5})
+        storeFinger(id);
+    Rig rig;
+    FingerModuleTestAccess::setWriteBounds(*rig.module, 3, 500);
+    // Finger 2's first template is never answered; everything else is.
+    rig.fake.setResponder([](const FvMessage& request) -> std::vector<FvMessage> {
+        if (request.cmd == FvCmdTmplWrite && request.bank == 0 && request.mem == 2)
+            return {};
+        return FakeFingerService::answerOk(request);
+    });
+    EXPECT_FALSE(rig.module->transAllFvData());
+    EXPECT_EQ(writes(rig.fake), (QStringList{"0/1", "32768/1", "0/2", "0/5", "32768/5"}));
+    EXPECT_EQ(rig.events.lines.last(), QStringLiteral("upload 5 5"));
 }
 
 TEST_F(FingerUploadTest, AnswersLeftFromAnEarlierRunAreDropped)

@@ -298,19 +298,20 @@ TEST_F(SettingTable, UploadReadOfOnlyExcludedRowsReturnsMinusOneAndCopiesNothing
     }
 }
 
-TEST_F(SettingTable, UploadReadLeavesTheWatchdogFlagAndMutexAlone)
+TEST_F(SettingTable, UploadReadLeavesOtherHoldsAndTheMutexAlone)
 {
     ModeGuard mode(XSystem::Velto);
-    for (bool before : {false, true}) {
-        selfcheckpass = before;
+    for (bool other : {false, true}) {
+        HeartbeatHold outer;
+        if (other)
+            outer.take();
         QString items[64];
         int values[64];
         DBSetting::getParamAllForVelto(items, values, nullptr, 64);
-        EXPECT_EQ(selfcheckpass.load(), before);
+        EXPECT_EQ(heartbeatHolds(), other ? 1 : 0);
         ASSERT_TRUE(DB::getInstance()->getMutex()->tryLock());
         DB::getInstance()->getMutex()->unlock();
     }
-    selfcheckpass = false;
 }
 
 TEST_F(SettingTable, KeyTypesComeFromTheManualTable)

@@ -192,7 +192,7 @@ TEST_F(DBCore, AbsoluteTerminalPathsLandBelowTheRoot)
     EXPECT_EQ(count, 3);
 }
 
-TEST_F(DBCore, EveryPathLeavesMutexFreeConnectionClosedAndWatchdogFlagAsItWas)
+TEST_F(DBCore, EveryPathLeavesMutexFreeConnectionClosedAndOnlyOtherHolds)
 {
     struct Case {
         const char* name;
@@ -232,34 +232,37 @@ TEST_F(DBCore, EveryPathLeavesMutexFreeConnectionClosedAndWatchdogFlagAsItWas)
         {"session on a missing file", [] { DBSession s("../DB/none.db"); }},
     };
     for (const Case& c : cases) {
-        for (bool before : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (before ? " flag set" : " flag clear"));
-            selfcheckpass = before;
+        // With no hold and with one of another holder, which must outlive the call.
+        for (bool other : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (other ? " another hold" : " no hold"));
+            HeartbeatHold outer;
+            if (other)
+                outer.take();
             c.call();
-            EXPECT_EQ(selfcheckpass.load(), before);
+            EXPECT_EQ(heartbeatHolds(), other ? 1 : 0);
             QMutex* m = DB::getInstance()->getMutex();
             ASSERT_TRUE(m->tryLock());
             m->unlock();
             EXPECT_FALSE(DB::getInstance()->getDBBase().isOpen());
         }
     }
-    selfcheckpass = false;
+    EXPECT_EQ(heartbeatHolds(), 0);
 }
 
-TEST_F(DBCore, TheWatchdogFlagIsSetWhileAQueryRuns)
+TEST_F(DBCore, AQueryHoldsTheWatchdogOffWhileItRuns)
 {
     std::atomic<int> seen{-1};
-    selfcheckpass = false;
+    ASSERT_EQ(heartbeatHolds(), 0);
     {
         DBSession s(File);
         ASSERT_TRUE(s.isOpen());
-        EXPECT_FALSE(selfcheckpass.load()); // sessions leave the flag alone
+        EXPECT_EQ(heartbeatHolds(), 0); // sessions take no hold
     }
-    // Read the flag from another thread while the main thread runs a slow query.
+    // Read the holds from another thread while the main thread runs a slow query.
     std::atomic<bool> done{false};
     std::thread watcher([&] {
         while (!done) {
-            if (selfcheckpass.load())
+            if (heartbeatHeld())
                 seen = 1;
         }
     });
@@ -272,7 +275,7 @@ TEST_F(DBCore, TheWatchdogFlagIsSetWhileAQueryRuns)
     watcher.join();
     EXPECT_EQ(v, 3000000);
     EXPECT_EQ(seen.load(), 1);
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_EQ(heartbeatHolds(), 0);
 }
 
 // Whether a thread of this process sleeps in the kernel, as one waiting for a

@@ -6,11 +6,16 @@
 #include "HxClock.h"
 #include "Keypad.h"
 #include "ModeGuard.h"
+#include "QtPrinters.h"
 #include "ScreenTestSupport.h"
 #include "SettingsScreenSupport.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -268,34 +273,43 @@ TEST_F(SettingsDetailBaseTest, SavedAddressRowsCarryTheirUpdateTimeInVeltoMode)
     }
 }
 
-TEST_F(SettingsDetailBaseTest, ClockSettingsSetTheSystemClockAndFailWhenItCannotBeSet)
+TEST_F(SettingsDetailBaseTest, ClockSettingsKeepTheirRowsOnlyWhenTheClockWasSet)
 {
+    const QStringList both = {"date -s 09:05", "hwclock -u -w -f /dev/rtc1"};
     const struct {
         const char* name;
         const char* keyType;
-        QList<QPair<QString, int>> rows;
+        QList<QPair<QString, int>> rows; // suffix, value before
+        int min; // of the first row
         const char* keys;
         const char* failing; // program whose status is 1; empty: none
         QStringList calls;
-        bool saved;
+        QList<QPair<QString, int>> after; // suffix, value after
+        const char* message; // empty: saved and back to the list
     } cases[] = {
-        {"time", "時刻設定", {{"", 0}}, "0905", "", {"date -s 09:05", "hwclock -u -w -f /dev/rtc1"},
-            true},
-        {"date", "年月日設定", {{"1", 2017}, {"2", 1}, {"3", 5}}, "20240601", "",
-            {"date -s 2024-6-1 09:30:00", "hwclock -u -w -f /dev/rtc1"}, true},
-        {"date program fails", "時刻設定", {{"", 0}}, "0905", "date",
-            {"date -s 09:05", "hwclock -u -w -f /dev/rtc1"}, false},
-        {"hardware clock fails", "時刻設定", {{"", 0}}, "0905", "hwclock",
-            {"date -s 09:05", "hwclock -u -w -f /dev/rtc1"}, false},
-        {"unset time is not set", "時刻設定", {{"", -1}}, "", "", {}, false},
+        {"time", "時刻設定", {{"", 0}}, -1, "0905", "", both, {{"", 545}}, ""},
+        {"date", "年月日設定", {{"1", 2017}, {"2", 1}, {"3", 5}}, 2016, "20240601", "",
+            {"date -s 2024-6-1 09:30:00", "hwclock -u -w -f /dev/rtc1"},
+            {{"1", 2024}, {"2", 6}, {"3", 1}}, ""},
+        {"date program fails", "時刻設定", {{"", 0}}, -1, "0905", "date", both, {{"", 0}},
+            "保存できませんでした。"},
+        {"hardware clock fails", "時刻設定", {{"", 600}}, -1, "0905", "hwclock", both,
+            {{"", 600}}, "保存できませんでした。"},
+        {"date kind, hardware clock fails", "年月日設定", {{"1", 2017}, {"2", 1}, {"3", 5}}, 2016,
+            "20240601", "hwclock", {"date -s 2024-6-1 09:30:00", "hwclock -u -w -f /dev/rtc1"},
+            {{"1", 2017}, {"2", 1}, {"3", 5}}, "保存できませんでした。"},
+        {"unset time allowed by the bounds is refused as incomplete", "時刻設定", {{"", -1}}, -1,
+            "", "", {}, {{"", -1}}, "入力が不足しています。"},
+        {"unset time outside the bounds is refused by them", "時刻設定", {{"", -1}}, 0, "", "", {},
+            {{"", -1}}, "入力可能範囲は00:00～23:59です。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = U("テスト時計");
         setKeyTypeRow(name, U(c.keyType));
         for (const auto& r : c.rows)
-            setSettingRowWithRange(name + r.first, r.second, c.keyType == U("時刻設定") ? -1 : 2016,
-                c.keyType == U("時刻設定") ? 1439 : 2037);
+            setSettingRowWithRange(
+                name + r.first, r.second, c.min, c.keyType == U("時刻設定") ? 1439 : 2037);
         QFile::remove(root.path(QStringLiteral("/sim/date.status")));
         QFile::remove(root.path(QStringLiteral("/sim/hwclock.status")));
         if (*c.failing)
@@ -309,10 +323,14 @@ TEST_F(SettingsDetailBaseTest, ClockSettingsSetTheSystemClockAndFailWhenItCannot
         for (QString c : callsStartingWith(QStringLiteral("hwclock ")))
             clock << c.replace(root.root(), QString());
         EXPECT_EQ(clock, c.calls);
-        if (c.saved)
+        for (const auto& r : c.after)
+            EXPECT_EQ(settingValue(name + r.first), r.second) << r.first.toStdString();
+        if (*c.message) {
+            EXPECT_TRUE(shownTexts().contains(U(c.message)));
+            EXPECT_TRUE(board.moves.isEmpty());
+        } else {
             EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 25 mode 1"}));
-        else
-            EXPECT_TRUE(shownTexts().contains(U("保存できませんでした。")));
+        }
     }
 }
 
@@ -413,6 +431,31 @@ TEST_F(SettingsDetailBaseTest, PingTriesThreeTimesAndReportsTheOutcomeOnTheResul
     }
 }
 
+TEST_F(SettingsDetailBaseTest, TouchesDuringThePingCheckAreNotTaken)
+{
+    for (int i = 0; i < 4; ++i)
+        setSettingRowWithRange(U("ゲートウェイ") + QString::number(i), i == 0 ? 192 : 1, 0, 255);
+    TestShosai* s = open(U("ゲートウェイ"));
+    root.writeFile(QStringLiteral("/sim/ping.replies"), "0\n0\n0\n");
+    tap(QStringLiteral("Ping"));
+    ASSERT_FALSE(s->isActive());
+    // Between the tries: a key, the back button, save and delete, and a box's buttons.
+    for (const char* id : {"Sel3x4_7", "_BG_Back", "Enter", "Delete", "Pop_No", "Pop_Info"}) {
+        SCOPED_TRACE(id);
+        ASSERT_FALSE(s->isActive());
+        tap(QLatin1String(id));
+        EXPECT_TRUE(s->getResultText().startsWith(U("　Ping"))) << s->getResultText().toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->isActive(); }, kPatienceMs));
+    EXPECT_EQ(s->getResultText(), U("　Ping・・・成功"));
+    EXPECT_TRUE(board.moves.isEmpty());
+    EXPECT_EQ(s->getKeypad()->value, QStringLiteral("192001001001"));
+    EXPECT_EQ(settingValue(U("ゲートウェイ0")), 192);
+    // Once the check has ended the screen takes touches again.
+    tap(QStringLiteral("Cancel"));
+    EXPECT_EQ(board.moves, (QStringList{"moveToMenu 25 mode 1"}));
+}
+
 TEST_F(SettingsDetailBaseTest, NameServerCheckAsksTheTypedServerAndLeavesTheResolverAlone)
 {
     const QByteArray resolv("nameserver 10.0.0.53\n");
@@ -487,6 +530,34 @@ TEST_F(SettingsDetailBaseTest, FirmwareUpdateWarnsThenStartsTheUpdaterAndEndsThe
         kPatienceMs));
     EXPECT_EQ(exitStatus, 0);
     Form4Settei0ShosaiBase2::setExitFunction(nullptr);
+}
+
+// The hand-over to the updater ends the event loop, as a stop request does,
+// so the program leaves through main; it never exits from under its threads.
+using SettingsDetailBaseDeathTest = SettingsDetailBaseTest;
+
+TEST_F(SettingsDetailBaseDeathTest, FirmwareUpdateEndsTheEventLoopNotTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setKeyTypeRow(U("無線LAN FW更新"), U("WiFiFW戻る"));
+            Form4Settei0ShosaiBase2::setExitFunction(nullptr);
+            open(U("無線LAN FW更新"));
+            QEventLoop loop;
+            QTimer::singleShot(0, [&] {
+                tap(QStringLiteral("Start"));
+                tap(QStringLiteral("Pop_Info"));
+            });
+            const int status = loop.exec();
+            // Still running: the loop ended with the status, the process did not.
+            const bool started = QTest::qWaitFor(
+                [&] { return !callsStartingWith(QStringLiteral("hvx_wifi_update")).isEmpty(); },
+                kPatienceMs);
+            std::fflush(nullptr);
+            _exit(status == 0 && started ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST_F(SettingsDetailBaseTest, SoundTestPlaysTheChosenSoundOnBothOutputsAndUnsetOnlyBeeps)

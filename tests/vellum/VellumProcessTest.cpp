@@ -13,7 +13,13 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -289,6 +295,86 @@ TEST(VellumProgram, AStopRequestEndsItCleanly)
         // The socket file goes with the server.
         EXPECT_FALSE(QFileInfo::exists(vellum.socketPath()));
     }
+}
+
+// A field of a process's /proc status in kB ("VmRSS", "VmHWM"); -1 when missing.
+qint64 statusKb(qint64 pid, const char* field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Writes the start of a request and then filler, without its end, on a plain
+// blocking connection, until the server closes it or `total` bytes went out.
+// The bytes written.
+qint64 writeUnfinishedRequest(const QString& path, qint64 total)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    if (size_t(p.size()) >= sizeof addr.sun_path) {
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // A write the server never reads would block for good: a bound of its own.
+    const timeval bound{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    QByteArray chunk("<items><item><id>T</id><label><text>");
+    chunk += QByteArray(65536 - chunk.size(), 'a');
+    qint64 sent = 0;
+    while (sent < total) {
+        const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += n;
+        chunk.fill('a');
+    }
+    ::close(fd);
+    return sent;
+}
+
+TEST(VellumProgram, AnUnfinishedRequestPastItsBoundIsRefusedAndItsMemoryFreed)
+{
+    VellumProgram vellum;
+    vellum.start();
+    Client client;
+    ASSERT_TRUE(vellum.connect(client));
+    client.send(kBlankScreen);
+    ASSERT_TRUE(client.expect(kVellumReady));
+    const qint64 pid = vellum.process().processId();
+    const qint64 idleKb = statusKb(pid, "VmRSS");
+    ASSERT_GT(idleKb, 0);
+
+    // 256 MB are offered; the server closes the connection long before.
+    constexpr qint64 Offered = qint64(256) << 20;
+    const qint64 sent = writeUnfinishedRequest(vellum.socketPath(), Offered);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, Offered) << "the connection was never dropped";
+
+    // Its memory went with it; the peak never came near what was offered.
+    EXPECT_LT(statusKb(pid, "VmRSS") - idleKb, 24 * 1024);
+    EXPECT_LT(statusKb(pid, "VmHWM") - idleKb, 96 * 1024);
+    // The client before it is served again, and the server goes on.
+    client.send(kBlankScreen);
+    EXPECT_TRUE(client.expect(kVellumReady));
+    EXPECT_TRUE(vellum.running());
 }
 
 } // namespace

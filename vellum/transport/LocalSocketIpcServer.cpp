@@ -86,11 +86,23 @@ void LocalSocketIpcServer::socket_delete()
     if (conn != m_current)
         return;
     m_current = nullptr;
+    Q_EMIT currentClosed();
     // A connection that came and went (any program may open the socket)
     // must not leave the client before it unserved: the newest connection
     // still open is served again, from what it wrote in the meantime.
     if (!m_open.isEmpty())
         serve(m_open.last());
+}
+
+void LocalSocketIpcServer::dropCurrent()
+{
+    QLocalSocket* conn = m_current;
+    if (!conn)
+        return;
+    // Bytes still buffered from it are never read.
+    disconnect(conn, &QLocalSocket::readyRead, this, &LocalSocketIpcServer::socket_receive);
+    // Closing emits disconnected, whose handler serves the next connection.
+    conn->abort();
 }
 
 int LocalSocketIpcServer::socket_send(const QString& text)

@@ -35,8 +35,15 @@ public:
     // of the last write, or -1 without a connection or when a write fails.
     int socket_send(const QString& text);
 
+    // Drops the connection served now (it sent what is refused); the newest
+    // connection still open is served instead.
+    void dropCurrent();
+
 Q_SIGNALS:
     void messageReceived(QString);
+    // The connection served has closed or was dropped: what it left
+    // unfinished will never be completed.
+    void currentClosed();
 
 public Q_SLOTS:
     void socket_new_connection();
