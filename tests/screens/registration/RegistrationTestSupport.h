@@ -78,7 +78,9 @@ public:
         }
         m->msgid_a = -1;
         m->msgid_s = -1;
-        m->writesPending = 0;
+        m->writeAwaited = false;
+        m->writesGivenUp = false;
+        m->syncing = false;
         m->writeTries = 2;
         m->answerWaitMs = 2000;
         m->attach();

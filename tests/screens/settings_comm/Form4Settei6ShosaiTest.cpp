@@ -201,7 +201,7 @@ TEST_F(Form4Settei6ShosaiTest, TheWatchdogIsToldToWaitWhileTheNetworkGoesDown)
         // Until the held script has recorded its call, then look and let it go.
         for (int i = 0; i < 2000 && !held; ++i) {
             if (root.calls().contains(QStringLiteral("net_down.sh"))) {
-                seen = selfcheckpass.load();
+                seen = heartbeatHeld();
                 held = true;
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -209,13 +209,13 @@ TEST_F(Form4Settei6ShosaiTest, TheWatchdogIsToldToWaitWhileTheNetworkGoesDown)
         }
         QFile::remove(root.path(QStringLiteral("/sim/net_down.sh.hold")));
     });
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     tap(QStringLiteral("Sel2_0"));
     tap(QStringLiteral("Enter"));
     watcher.join();
     EXPECT_TRUE(held.load());
     EXPECT_TRUE(seen.load());
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 36 mode 0"}));
 }
 

@@ -347,7 +347,7 @@ TEST_F(Form4Settei6WifiTest, TheAntennaCheckStoresTheSecurityThenShowsTheBarsItR
 TEST_F(Form4Settei6WifiTest, EveryLongProgramRunsUnderTheWatchdogsPass)
 {
     root.writeFile(QStringLiteral("/sim/iwlist.out"), scanOf({"a", "b"}));
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     Form4Settei6Wifi* s = nullptr;
     {
         HeldPrograms held(root, {"killall", "net_down.sh"});
@@ -355,13 +355,13 @@ TEST_F(Form4Settei6WifiTest, EveryLongProgramRunsUnderTheWatchdogsPass)
         EXPECT_EQ(
             held.flagWhileHeld(), (QMap<QString, bool>{{"killall", true}, {"net_down.sh", true}}));
     }
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     {
         HeldPrograms held(root, {"iwlist"});
         tap(QStringLiteral("Mode_ID_SRCH"));
         EXPECT_EQ(held.flagWhileHeld(), (QMap<QString, bool>{{"iwlist", true}}));
     }
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     tap(QStringLiteral("Ssid_C"));
     {
         HeldPrograms held(root, {"net_up.sh", "iwconfig", "net_down.sh"});
@@ -369,7 +369,7 @@ TEST_F(Form4Settei6WifiTest, EveryLongProgramRunsUnderTheWatchdogsPass)
         EXPECT_EQ(held.flagWhileHeld(),
             (QMap<QString, bool>{{"net_up.sh", true}, {"iwconfig", true}, {"net_down.sh", true}}));
     }
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     EXPECT_EQ(s->getAntennaLevel(), 3);
 }
 

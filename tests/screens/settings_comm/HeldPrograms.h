@@ -66,7 +66,7 @@ private:
                 if (m_seen.contains(name))
                     continue;
                 // The program recorded its call and waits for its hold file.
-                m_seen.insert(name, selfcheckpass.load());
+                m_seen.insert(name, heartbeatHeld());
                 QFile::remove(m_root.path(holdFile(name)));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
