@@ -77,6 +77,10 @@ public:
     // client behind a proxy of their own. Null pointers restore the default.
     static void setCloudClients(CloudWarker* cloudProxy, CloudAPI* cloudClient);
     static void setVeltoClients(VeltoWarker* veltoProxy, VeltoAPI* veltoClient);
+    // The proxies in use, for the screens that send to the attendance
+    // services: the installed ones, else the process-wide ones.
+    static CloudWarker* cloudProxyInUse();
+    static VeltoWarker* veltoProxyInUse();
     // How the daily reboot ends the process (by default at once, with the
     // code); tests record it instead.
     using ExitHandler = void (*)(int code);

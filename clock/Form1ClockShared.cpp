@@ -140,6 +140,16 @@ void Form1Clock::setVeltoClients(VeltoWarker* proxy, VeltoAPI* client)
     g_veltoClient = client;
 }
 
+CloudWarker* Form1Clock::cloudProxyInUse()
+{
+    return cloudProxy();
+}
+
+VeltoWarker* Form1Clock::veltoProxyInUse()
+{
+    return veltoProxy();
+}
+
 void Form1Clock::setExitHandler(ExitHandler handler)
 {
     g_exit = handler ? handler : &exitNow;

@@ -83,7 +83,8 @@ void LocalSocketIpcServer::socket_new_connection()
     connect(conn, &QLocalSocket::disconnected, this, &LocalSocketIpcServer::socket_delete);
 
     const QString text = localSocketText(conn->readAll());
-    DBG_LOG << text;
+    // A card message holds the card's number: only its size is logged.
+    DBG_LOG << "message chars:" << text.size();
     Q_EMIT messageReceived(text);
 
     if (conn) {
