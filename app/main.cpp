@@ -4,6 +4,7 @@
 #include "HxRoot.h"
 #include "InquiryPages.h"
 #include "LocalSocketIpcServer.h"
+#include "MaintenancePages.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     // process runs.
     registerInquiryPages();
     registerRegistrationPages();
+    registerMaintenancePages();
     new Form1Clock(app);
     const int status = app->exec();
     // Only a stop request ends the loop: the terminal itself never leaves it.

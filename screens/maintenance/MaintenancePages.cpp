@@ -1,0 +1,37 @@
+#include "MaintenancePages.h"
+
+#include "Form2CardKakunin.h"
+#include "Form2CenterKakunin.h"
+#include "Form2Maintenance.h"
+#include "Form2Tsushin.h"
+#include "PageRegistry.h"
+
+namespace
+{
+
+// The screens the pop-up menu opens take no access level of their own: the
+// menu itself decides who reaches them.
+template <class Screen> PageRegistry::Factory pageFactory()
+{
+    return [](QObject* parent, const PageRegistry::PageArgs&) -> QObject* {
+        return new Screen(parent);
+    };
+}
+
+} // namespace
+
+void registerMaintenancePages()
+{
+    const struct {
+        int code;
+        const char* screen;
+        PageRegistry::Factory factory;
+    } pages[] = {
+        {10, "Form2CardKakunin", pageFactory<Form2CardKakunin>()},
+        {11, "Form2CenterKakunin", pageFactory<Form2CenterKakunin>()},
+        {12, "Form2Tsushin", pageFactory<Form2Tsushin>()},
+        {15, "Form2Maintenance", pageFactory<Form2Maintenance>()},
+    };
+    for (const auto& p : pages)
+        PageRegistry::add(p.code, QString::fromLatin1(p.screen), p.factory);
+}
