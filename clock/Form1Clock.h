@@ -68,8 +68,8 @@ public:
     void moveToAlert(int pageCode, QObject* from) override;
     void returnPage(QObject* from, bool keepLock) override;
     void changeSettings() override;
-    void setClockModoriTimer();
-    void stopClockModoriTimer();
+    void setClockModoriTimer() override;
+    void stopClockModoriTimer() override;
 
     // --- Seams ---------------------------------------------------------------------
     // The cloud clients and their proxies; by default the process-wide ones of
