@@ -325,6 +325,13 @@ INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
 INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
 ('', 'www.example.com',                                  0, '名前解決確認ホスト',         NULL, NULL);
 
+-- The key of the day code that guards the USB backup and restore (eight digits
+-- of an HMAC of the local date under this key). Shipped empty: no day code
+-- opens them until a site sets its key; a master card still does. A text, so
+-- no range; never uploaded, never shown.
+INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
+('', '',                                                 0, 'バックアップ暗証キー',       NULL, NULL);
+
 -- ---------------------------------------------------------------------------
 -- Key types of the settings screens: one row per setting they edit, named
 -- like the setting (a band or an address by its stem). `report` says what

@@ -4,6 +4,7 @@
 #include "Form2CenterKakunin.h"
 #include "Form2Maintenance.h"
 #include "Form2Tsushin.h"
+#include "Form2TsushinShosai.h"
 #include "PageRegistry.h"
 
 namespace
@@ -30,6 +31,10 @@ void registerMaintenancePages()
         {10, "Form2CardKakunin", pageFactory<Form2CardKakunin>()},
         {11, "Form2CenterKakunin", pageFactory<Form2CenterKakunin>()},
         {12, "Form2Tsushin", pageFactory<Form2Tsushin>()},
+        {13, "Form2TsushinShosai",
+            [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+                return new Form2TsushinShosai(parent, args.item);
+            }},
         {15, "Form2Maintenance", pageFactory<Form2Maintenance>()},
     };
     for (const auto& p : pages)

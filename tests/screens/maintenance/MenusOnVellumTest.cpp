@@ -87,9 +87,15 @@ void openFromPopUpMenu(
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at))
         << halvernx.log().right(2000).toStdString();
+    // The menu redraws for the master mode; a tap that comes before the new
+    // drawing is on the glass finds the item still disabled, so tap again.
     at = halvernx.log().size();
-    vellum.tap(x, y);
-    ASSERT_TRUE(halvernx.waitForLog(logged, 20000, at)) << halvernx.log().right(2000).toStdString();
+    bool opened = false;
+    for (int i = 0; i < 5 && !opened; ++i) {
+        vellum.tap(x, y);
+        opened = halvernx.waitForLog(logged, 4000, at);
+    }
+    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
 }
 
 } // namespace
@@ -161,11 +167,16 @@ TEST(MenusOnVellum, TheCommunicationMenuOpensInHalvernXAndItsRowsAskForTheDetail
     startHalvernX(vellum, halvernx);
     openFromPopUpMenu(
         vellum, halvernx, kTsushinX, kTsushinY, QStringLiteral("Form2Tsushin::getValue"));
-    // Row 05 (リストア): its value box asks for the USB detail page.
-    const int at = halvernx.log().size();
+    // Row 05 (リストア): its value box opens the USB exchange screen, whose
+    // Back returns to this menu.
+    int at = halvernx.log().size();
     vellum.tap(30 + 219 + 100, 275 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("画面未実装: 13"), 20000, at))
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form2TsushinShosai::Form2TsushinShosai"), 20000, at))
         << halvernx.log().right(2000).toStdString();
+    at = halvernx.log().size();
+    vellum.tap(680 + 42, 14 + 25);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Tsushin::getValue"), 20000, at));
     EXPECT_TRUE(halvernx.running());
 }
 
@@ -183,10 +194,15 @@ TEST(MenusOnVellum, TheMaintenanceMenuOpensInHalvernXInCloudMode)
     startHalvernX(vellum, halvernx, QStringLiteral("-Cloud"));
     openFromPopUpMenu(vellum, halvernx, kMaintenanceX, kMaintenanceY,
         QStringLiteral("Form2Maintenance::getValue"));
-    // Row 00 (USBへ打刻の書込み): its value box asks for the USB detail page.
-    const int at = halvernx.log().size();
+    // Row 00 (USBへ打刻の書込み): its value box opens the USB exchange
+    // screen, whose Back returns to this menu.
+    int at = halvernx.log().size();
     vellum.tap(30 + 219 + 100, 70 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("画面未実装: 13"), 20000, at))
+    ASSERT_TRUE(
+        halvernx.waitForLog(QStringLiteral("Form2TsushinShosai::Form2TsushinShosai"), 20000, at))
         << halvernx.log().right(2000).toStdString();
+    at = halvernx.log().size();
+    vellum.tap(680 + 42, 14 + 25);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Maintenance::getValue"), 20000, at));
     EXPECT_TRUE(halvernx.running());
 }
