@@ -13,6 +13,9 @@
 #include "HxRoot.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -105,6 +108,38 @@ bool writeSettings(const QJsonArray& served, const QJsonArray& local)
         || fail("cannot write the settings (is every name a setting?)");
 }
 
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// A USB memory for the communication screens: mounted, with its data files,
+// and the result the read program reports.
+bool writeUsbMemory(const QJsonObject& usb)
+{
+    if (usb.isEmpty())
+        return true;
+    const QString root = HxRoot::root();
+    const QString device = usb.value(QStringLiteral("device")).toString();
+    bool ok = writeFile(root + QStringLiteral("/sim/mount"),
+        QStringLiteral("%1 on /mnt/usbmemA type vfat (rw)\n").arg(device).toUtf8());
+    for (const QJsonValue& f : usb.value(QStringLiteral("files")).toArray()) {
+        // Plain names only: nothing of the file may land outside the memory.
+        const QString name = f.toString();
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+            return fail("a USB memory file name is not a plain name");
+        ok = ok
+            && writeFile(root + QStringLiteral("/mnt/usbmemA/") + name,
+                QByteArrayLiteral("<?xml version=\"1.0\"?><demo/>\n"));
+    }
+    ok = ok
+        && writeFile(root + QStringLiteral("/sim/hvx_usb_readUsb.out"),
+            QByteArray::number(usb.value(QStringLiteral("read_mask")).toInt()) + '\n');
+    return ok || fail("cannot write the USB memory");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +167,8 @@ int main(int argc, char** argv)
         && writeGroups(data.value(QStringLiteral("groups")).toArray()) && writeMasterCard(demo)
         && writePanel(data.value(QStringLiteral("panels")).toArray())
         && writeSettings(data.value(QStringLiteral("settings")).toArray(),
-            terminal.value(QStringLiteral("settings")).toArray());
+            terminal.value(QStringLiteral("settings")).toArray())
+        && writeUsbMemory(terminal.value(QStringLiteral("usb_memory")).toObject());
     if (!ok)
         return 1;
     std::printf(
