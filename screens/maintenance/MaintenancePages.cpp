@@ -2,9 +2,11 @@
 
 #include "Form2CardKakunin.h"
 #include "Form2CenterKakunin.h"
+#include "Form2FirmUpdate.h"
 #include "Form2Maintenance.h"
 #include "Form2Tsushin.h"
 #include "Form2TsushinShosai.h"
+#include "Form2TsushinShosai2.h"
 #include "PageRegistry.h"
 
 namespace
@@ -35,7 +37,12 @@ void registerMaintenancePages()
             [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
                 return new Form2TsushinShosai(parent, args.item);
             }},
+        {14, "Form2TsushinShosai2",
+            [](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+                return new Form2TsushinShosai2(parent, args.item);
+            }},
         {15, "Form2Maintenance", pageFactory<Form2Maintenance>()},
+        {16, "Form2FirmUpdate", pageFactory<Form2FirmUpdate>()},
     };
     for (const auto& p : pages)
         PageRegistry::add(p.code, QString::fromLatin1(p.screen), p.factory);

@@ -6,6 +6,7 @@
 
 #include "CloudAPI.h"
 #include "CloudWarker.h"
+#include "DB.h"
 #include "FakeAttendance.h"
 #include "Form1Clock.h"
 #include "HttpClient.h"
@@ -15,6 +16,7 @@
 #include "VeltoAPI.h"
 #include "VeltoWarker.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <memory>
 #include <optional>
@@ -136,6 +138,21 @@ protected:
 
     RecordingSwitchboard board;
 };
+
+// Stamp rows: `unsent` not yet sent, then `sent` already sent, one a second
+// from `first` (local time), each on its day.
+inline void insertStamps(int unsent, int sent, const QDateTime& first)
+{
+    for (int i = 0; i < unsent + sent; ++i) {
+        const QDateTime at = first.addSecs(i);
+        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/dakoku.db"),
+            QStringLiteral("INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, "
+                           "flag, send) VALUES (?, ?, ?, ?, 1, ' ', ?)"),
+            {1001 + i, at.toSecsSinceEpoch(), QDateTime(at.date(), QTime(0, 0)).toSecsSinceEpoch(),
+                at.toSecsSinceEpoch(), i < unsent ? 0 : at.toSecsSinceEpoch()},
+            nullptr));
+    }
+}
 
 // The texts of a request in order.
 inline QStringList textsOf(const SentRequest& r)

@@ -4,20 +4,6 @@
 #include "LogCapture.h"
 #include "TsushinShosaiSupport.h"
 
-namespace
-{
-
-void insertStamps(int unsent, int sent)
-{
-    for (int i = 0; i < unsent + sent; ++i)
-        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/dakoku.db"),
-            QStringLiteral("INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, "
-                           "flag, send) VALUES (?, ?, ?, ?, 1, ' ', ?)"),
-            {1001 + i, 1000 + i, 0, 1000 + i, i < unsent ? 0 : 1000}, nullptr));
-}
-
-} // namespace
-
 TEST_F(TsushinShosaiTest, DrawsItsTitlesPictureBackAndRun)
 {
     struct Case {
@@ -198,7 +184,7 @@ TEST_F(TsushinShosaiTest, WithoutUsbMemoryRunShowsTheErrorAndItsButtonTheMenu)
 
 TEST_F(TsushinShosaiTest, EveryProgramEndIsShownAndOnlySuccessesRecorded)
 {
-    insertStamps(2, 1);
+    insertStamps(2, 1, QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
     for (const char* f : {"user.xml", "group.xml", "panel.xml", "shoukai.xml", "shift.xml",
              "alert.xml", "bulletin.xml", "chime_setting.xml", "fv_send.xml", "setting.xml",
              "kinku.xml", "sound_info.xml"})
