@@ -81,6 +81,10 @@ public:
     // services: the installed ones, else the process-wide ones.
     static CloudWarker* cloudProxyInUse();
     static VeltoWarker* veltoProxyInUse();
+    // The clients in use behind them, for what the main thread may read of
+    // a client (its key).
+    static CloudAPI* cloudClientInUse();
+    static VeltoAPI* veltoClientInUse();
     // How the daily reboot ends the process (by default at once, with the
     // code); tests record it instead.
     using ExitHandler = void (*)(int code);
