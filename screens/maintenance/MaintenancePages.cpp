@@ -7,6 +7,10 @@
 #include "Form2Tsushin.h"
 #include "Form2TsushinShosai.h"
 #include "Form2TsushinShosai2.h"
+#include "Form4Settei0MenuBase.h"
+#include "Form5Kanri4Jikoshindan.h"
+#include "Form5Kanri4Shosai.h"
+#include "Form6Mainte1SystemInfo.h"
 #include "PageRegistry.h"
 
 namespace
@@ -18,6 +22,27 @@ template <class Screen> PageRegistry::Factory pageFactory()
 {
     return [](QObject* parent, const PageRegistry::PageArgs&) -> QObject* {
         return new Screen(parent);
+    };
+}
+
+// A list page opens at its access level or above, from the move's level.
+template <class Screen> PageRegistry::Factory listFactory(MenuModes::MenuMode level)
+{
+    return [level](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+        if (args.mode < level)
+            return nullptr;
+        return new Screen(parent, args.mode);
+    };
+}
+
+// A detail page carries no level of its own: it has the level of the list
+// that opened it, the one constructed last.
+template <class Screen> PageRegistry::Factory detailFactory(MenuModes::MenuMode level)
+{
+    return [level](QObject* parent, const PageRegistry::PageArgs& args) -> QObject* {
+        if (Form4Settei0MenuBase::StaticMenuMode < level)
+            return nullptr;
+        return new Screen(parent, args.item);
     };
 }
 
@@ -43,6 +68,9 @@ void registerMaintenancePages()
             }},
         {15, "Form2Maintenance", pageFactory<Form2Maintenance>()},
         {16, "Form2FirmUpdate", pageFactory<Form2FirmUpdate>()},
+        {52, "Form5Kanri4Jikoshindan", listFactory<Form5Kanri4Jikoshindan>(MenuModes::Master)},
+        {53, "Form5Kanri4Shosai", detailFactory<Form5Kanri4Shosai>(MenuModes::Master)},
+        {57, "Form6Mainte1SystemInfo", listFactory<Form6Mainte1SystemInfo>(MenuModes::Maintenance)},
     };
     for (const auto& p : pages)
         PageRegistry::add(p.code, QString::fromLatin1(p.screen), p.factory);
