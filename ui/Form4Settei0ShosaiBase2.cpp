@@ -10,6 +10,7 @@
 #include "HxClock.h"
 #include "Keypad.h"
 #include "KeypadText.h"
+#include "LocalSocketIpcServer.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
@@ -18,10 +19,12 @@
 #include "XSystem.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QPair>
 #include <QTimer>
 
-#include <cstdlib>
+#include <cstdio>
+#include <unistd.h>
 
 #define SB_LOG qDebug().noquote() << "<DBG>" << Q_FUNC_INFO << ":"
 
@@ -33,9 +36,25 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
+// The process ends as main ends it: the socket servers closed and no static
+// destructors, which would pull the singletons from under the threads that
+// still run (the watchdog, the finger vein receiver, the cloud workers).
 void exitProcess(int status)
 {
-    std::exit(status);
+    LocalSocketIpcServer::closeAll();
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+// Starts the wireless module's updater in the background; false when it
+// could not be started.
+bool startWifiUpdate()
+{
+    const QString program = QStringLiteral("/HVX/bin/hvx_wifi_update");
+    const QString resolved = CommandRunner::resolveProgram(program);
+    if (resolved.isEmpty() || !QFileInfo(resolved).isExecutable())
+        return false;
+    return CommandRunner::startDetached(program, {});
 }
 
 const QString kFirmwareVersion = QStringLiteral("4.8.4a");
@@ -305,7 +324,13 @@ void Form4Settei0ShosaiBase2::clickMyLabel(MyLabel* obj, QString id)
     } else if (id == QLatin1String("Pop_Info")) {
         if (title == L("無線LAN FW更新")) {
             IFO_LOG << "hvx_wifi_update";
-            CommandRunner::startShell(QStringLiteral("/HVX/bin/hvx_wifi_update &"));
+            // The terminal goes dark for the update only when it runs.
+            if (!startWifiUpdate()) {
+                ERR_LOG << "無線LAN FW更新 開始失敗";
+                BeepModule::playTouchNG();
+                showError(L("更新を開始できませんでした。"), QString());
+                return;
+            }
             exitFunction(0);
             return;
         }

@@ -31,8 +31,9 @@ public:
     explicit Form4Settei0ShosaiBase2(QObject* parent);
     ~Form4Settei0ShosaiBase2() override;
 
-    // How the program ends for the wireless firmware update; tests put their
-    // own in. The default ends the process with the given status.
+    // How the program ends for the wireless firmware update, once its
+    // updater started; tests put their own in. The default ends the process
+    // as main does, with the given status.
     using ExitFunction = void (*)(int status);
     static void setExitFunction(ExitFunction f);
 
