@@ -11,6 +11,12 @@
 #include "Form5Kanri4Jikoshindan.h"
 #include "Form5Kanri4Shosai.h"
 #include "Form6Mainte1SystemInfo.h"
+#include "Form6Mainte2TouchPanel.h"
+#include "Form6Mainte3Initialize.h"
+#include "Form6Mainte4DemoMenu.h"
+#include "Form6Mainte4DemoShosai.h"
+#include "Form6Mainte5Shosai.h"
+#include "Form6Mainte5SystemSettei.h"
 #include "PageRegistry.h"
 
 namespace
@@ -71,6 +77,14 @@ void registerMaintenancePages()
         {52, "Form5Kanri4Jikoshindan", listFactory<Form5Kanri4Jikoshindan>(MenuModes::Master)},
         {53, "Form5Kanri4Shosai", detailFactory<Form5Kanri4Shosai>(MenuModes::Master)},
         {57, "Form6Mainte1SystemInfo", listFactory<Form6Mainte1SystemInfo>(MenuModes::Maintenance)},
+        {58, "Form6Mainte2TouchPanel", listFactory<Form6Mainte2TouchPanel>(MenuModes::Maintenance)},
+        {59, "Form6Mainte3Initialize", listFactory<Form6Mainte3Initialize>(MenuModes::Maintenance)},
+        {60, "Form6Mainte4DemoMenu", listFactory<Form6Mainte4DemoMenu>(MenuModes::Maintenance)},
+        {61, "Form6Mainte4DemoShosai",
+            detailFactory<Form6Mainte4DemoShosai>(MenuModes::Maintenance)},
+        {62, "Form6Mainte5SystemSettei",
+            listFactory<Form6Mainte5SystemSettei>(MenuModes::Maintenance)},
+        {63, "Form6Mainte5Shosai", detailFactory<Form6Mainte5Shosai>(MenuModes::Maintenance)},
     };
     for (const auto& p : pages)
         PageRegistry::add(p.code, QString::fromLatin1(p.screen), p.factory);

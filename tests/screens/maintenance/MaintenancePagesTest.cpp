@@ -11,7 +11,7 @@ TEST(MaintenancePages, AddExactlyTheBuiltPages)
     for (int code : PageRegistry::tableCodes())
         PageRegistry::remove(code);
     registerMaintenancePages();
-    const QList<int> built = {10, 11, 12, 13, 14, 15, 16, 52, 53, 57};
+    const QList<int> built = {10, 11, 12, 13, 14, 15, 16, 52, 53, 57, 58, 59, 60, 61, 62, 63};
     QList<int> expected;
     for (int code : PageRegistry::tableCodes())
         if (!built.contains(code))

@@ -111,10 +111,13 @@ protected:
         ScreenTest::TearDown();
     }
 
-    // The screen the factory makes, its first request read back.
+    // The screen the factory makes, its first request read back (what the
+    // screens before it sent and was not read is dropped first).
     template <class Make> SentRequest open(Make make)
     {
         delete board.screen;
+        board.screen = nullptr;
+        (void)vellum.strayBeforeMarker(label);
         board.screen = make(&board);
         const QString r = vellum.nextRequest();
         EXPECT_FALSE(r.isEmpty()) << "the screen drew nothing";

@@ -148,7 +148,8 @@ TEST(MenusOnVellum, TheCardCheckOpensInHalvernXFromThePopUpMenuAndBeepsForACard)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return vellum.root().calls().join('\n').contains(QStringLiteral("Chirpd 1 ")); },
         20000))
-        << vellum.root().calls().join('\n').toStdString();
+        << vellum.root().calls().join('\n').toStdString() << "\n"
+        << halvernx.log().right(3000).toStdString();
     // Back, on the clock screen again.
     const int at = halvernx.log().size();
     vellum.tap(680 + 42, 14 + 25);
