@@ -5,6 +5,7 @@
 #include "HxRoot.h"
 #include "InquiryPages.h"
 #include "LocalSocketIpcServer.h"
+#include "MaintenancePages.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     registerSettingsSystemPages();
     registerAlertsBentoPages();
     registerSettingsCommPages();
+    registerMaintenancePages();
     new Form1Clock(app);
     const int status = app->exec();
     // A stop request ends the loop, or the hand-over to the wireless firmware

@@ -72,8 +72,8 @@ public:
     void moveToAlert(int pageCode, QObject* from) override;
     void returnPage(QObject* from, bool keepLock) override;
     void changeSettings() override;
-    void setClockModoriTimer();
-    void stopClockModoriTimer();
+    void setClockModoriTimer() override;
+    void stopClockModoriTimer() override;
 
     // --- Seams ---------------------------------------------------------------------
     // The cloud clients and their proxies; by default the process-wide ones of
@@ -85,6 +85,10 @@ public:
     // services: the installed ones, else the process-wide ones.
     static CloudWarker* cloudProxyInUse();
     static VeltoWarker* veltoProxyInUse();
+    // The clients in use behind them, for what the main thread may read of
+    // a client (its key).
+    static CloudAPI* cloudClientInUse();
+    static VeltoAPI* veltoClientInUse();
     // How the daily reboot ends the process (by default at once, with the
     // code); tests record it instead.
     using ExitHandler = void (*)(int code);

@@ -150,6 +150,16 @@ VeltoWarker* Form1Clock::veltoProxyInUse()
     return veltoProxy();
 }
 
+CloudAPI* Form1Clock::cloudClientInUse()
+{
+    return cloudClient();
+}
+
+VeltoAPI* Form1Clock::veltoClientInUse()
+{
+    return veltoClient();
+}
+
 void Form1Clock::setExitHandler(ExitHandler handler)
 {
     g_exit = handler ? handler : &exitNow;

@@ -42,21 +42,21 @@ VeltoAPI::VeltoAPI(QObject* parent)
     , http(new HttpClient(this))
 {
     DBG_LOG << "ctor.";
-    XSystem::getVeltoInfo(&serviceUrl, &clientKey);
+    XSystem::getVeltoInfo(&serviceUrl, &m_clientKey);
     if (serviceUrl.isEmpty())
         serviceUrl = settingText("ヴェルト既定URL");
-    if (clientKey.isEmpty()) {
+    if (m_clientKey.isEmpty()) {
         const QString serial = XSystem::termSerialNumber();
         if (serial == QStringLiteral("未設定")) {
-            clientKey = settingText("ヴェルトテストキー");
+            m_clientKey = settingText("ヴェルトテストキー");
         } else {
-            clientKey = settingText("ヴェルトキー接頭辞")
+            m_clientKey = settingText("ヴェルトキー接頭辞")
                 + QStringLiteral("%1").arg(serial.toLongLong(), 5, 10, QLatin1Char('0'));
         }
     }
     IFO_LOG << "ヴェルトURL:" << CloudLogText::redactedUrl(serviceUrl);
     // The key is a credential of this terminal: the log says only whether one is set.
-    IFO_LOG << "ヴェルトKEY:" << (clientKey.isEmpty() ? "未設定" : "設定済み");
+    IFO_LOG << "ヴェルトKEY:" << (m_clientKey.isEmpty() ? "未設定" : "設定済み");
     connect(this, &VeltoAPI::receiveFinish, this, &VeltoAPI::recieveCB, Qt::DirectConnection);
 }
 
@@ -179,7 +179,7 @@ void VeltoAPI::postStep(
     const QString& progress, const QString& path, Handler reply, const QString& members)
 {
     Q_EMIT apiInfo(dataRequestMode, progress);
-    post(path, VeltoJson::frame(clientKey, token, members), reply);
+    post(path, VeltoJson::frame(m_clientKey, token, members), reply);
 }
 
 void VeltoAPI::post(const QString& path, const QString& body, Handler reply)
@@ -221,7 +221,7 @@ void VeltoAPI::logRefusedReply(int ret, HttpClient* obj)
 
 void VeltoAPI::getTokenSeed()
 {
-    post(QStringLiteral("getToken"), VeltoJson::tokenBody(clientKey), &VeltoAPI::resGetTokenSeed);
+    post(QStringLiteral("getToken"), VeltoJson::tokenBody(m_clientKey), &VeltoAPI::resGetTokenSeed);
 }
 
 void VeltoAPI::resGetTokenSeed(int ret, HttpClient* obj)
@@ -244,7 +244,7 @@ void VeltoAPI::resGetTokenSeed(int ret, HttpClient* obj)
 
 void VeltoAPI::deleteTokenSeed()
 {
-    const QString body = VeltoJson::frame(clientKey, token);
+    const QString body = VeltoJson::frame(m_clientKey, token);
     token.clear();
     post(QStringLiteral("/releaseToken"), body, &VeltoAPI::resDeleteTokenSeed);
 }

@@ -66,6 +66,9 @@ public:
     // at a short one with nothing unsent.
     static int periodicRequestMode(bool shotFlag, uint unsentCount);
 
+    // The client key, fixed at construction; read by the main thread.
+    QString clientKey() const { return m_clientKey; }
+
 public Q_SLOTS:
     // True while a request runs; read by the main thread.
     bool busy();
@@ -93,7 +96,7 @@ protected:
     ~VeltoAPI() override;
 
     QString serviceUrlForTest() const { return serviceUrl; }
-    QString clientKeyForTest() const { return clientKey; }
+    QString clientKeyForTest() const { return m_clientKey; }
 
     HttpClient* http = nullptr;
     // 0 idle, else the mode of the request in flight. Written only by the
@@ -206,7 +209,7 @@ private:
     bool updateListWalk();
 
     QString serviceUrl;
-    QString clientKey;
+    QString m_clientKey;
     int resultCode = NoAnswer;
     QString token;
     QDateTime periodStart;

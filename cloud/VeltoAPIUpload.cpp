@@ -34,7 +34,8 @@ void VeltoAPI::putStamp()
     Q_EMIT apiInfo(mode, QStringLiteral("打刻データ 送信中 %1件").arg(sentCount));
     const auto send = [this] {
         post(QStringLiteral("/putStamp"),
-            VeltoJson::frame(clientKey, token, QStringLiteral("\"stamps\":[%1]").arg(batchStamps)),
+            VeltoJson::frame(
+                m_clientKey, token, QStringLiteral("\"stamps\":[%1]").arg(batchStamps)),
             &VeltoAPI::resPutStamp);
     };
 

@@ -10,6 +10,7 @@
 #include "HxClock.h"
 #include "Keypad.h"
 #include "KeypadText.h"
+#include "LocalSocketIpcServer.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
@@ -19,6 +20,7 @@
 #include "XSystem.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QPair>
 #include <QTimer>
 
@@ -37,6 +39,17 @@ QString L(const char* text)
 void exitProcess(int status)
 {
     Termination::quitEventLoop(status);
+}
+
+// Starts the wireless module's updater in the background; false when it
+// could not be started.
+bool startWifiUpdate()
+{
+    const QString program = QStringLiteral("/HVX/bin/hvx_wifi_update");
+    const QString resolved = CommandRunner::resolveProgram(program);
+    if (resolved.isEmpty() || !QFileInfo(resolved).isExecutable())
+        return false;
+    return CommandRunner::startDetached(program, {});
 }
 
 const QString kFirmwareVersion = QStringLiteral("4.8.4a");
@@ -324,7 +337,13 @@ void Form4Settei0ShosaiBase2::clickMyLabel(MyLabel* obj, QString id)
     } else if (id == QLatin1String("Pop_Info")) {
         if (title == L("無線LAN FW更新")) {
             IFO_LOG << "hvx_wifi_update";
-            CommandRunner::startShell(QStringLiteral("/HVX/bin/hvx_wifi_update &"));
+            // The terminal goes dark for the update only when it runs.
+            if (!startWifiUpdate()) {
+                ERR_LOG << "無線LAN FW更新 開始失敗";
+                BeepModule::playTouchNG();
+                showError(L("更新を開始できませんでした。"), QString());
+                return;
+            }
             exitFunction(0);
             return;
         }

@@ -17,8 +17,9 @@ struct MenuModes {
 // moves. A screen finds it by casting its parent (switchboardOf); tests put a
 // recording stand-in there.
 //
-// Every move but changeSettings deletes `from` (when not null) before it
-// returns: the caller must not touch itself afterwards.
+// Every move deletes `from` (when not null) before it returns: the caller
+// must not touch itself afterwards. changeSettings and the return timer's
+// calls are no moves.
 class PageSwitchboard
 {
 public:
@@ -31,6 +32,10 @@ public:
     virtual void moveToShosai(int pageCode, QObject* from, QString key) = 0;
     virtual void returnPage(QObject* from, bool keepLock) = 0;
     virtual void changeSettings() = 0;
+    // The return to the clock screen while another screen is open: armed
+    // again from now with its setting, or held off during a long operation.
+    virtual void setClockModoriTimer() { }
+    virtual void stopClockModoriTimer() { }
 
     // The switchboard that owns a screen: its parent, or null when the
     // parent is none.

@@ -325,6 +325,13 @@ INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
 INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
 ('', 'www.example.com',                                  0, '名前解決確認ホスト',         NULL, NULL);
 
+-- The key of the day code that guards the USB backup and restore (eight digits
+-- of an HMAC of the local date under this key). Shipped empty: no day code
+-- opens them until a site sets its key; a master card still does. A text, so
+-- no range; never uploaded, never shown.
+INSERT INTO setting (item, value, update_time, jname, min, max) VALUES
+('', '',                                                 0, 'バックアップ暗証キー',       NULL, NULL);
+
 -- ---------------------------------------------------------------------------
 -- Key types of the settings screens: one row per setting they edit, named
 -- like the setting (a band or an address by its stem). `report` says what
@@ -486,6 +493,26 @@ ORDER BY entry.rowid;
 
 DROP TABLE entry;
 DROP TABLE entry_method;
+
+-- The maintenance pages that run a test or a program rather than edit a
+-- value: the key type places their keypad's Start key, or no key at all so
+-- that the page's own buttons stand in its place. The address keypad of the
+-- network test starts from the terminal's own address.
+INSERT INTO manual (name, jname, keytype, report, method) VALUES
+('ディスプレイ',     'ディスプレイ',     'メンテナンススタート戻る', '画面の色を順に表示します。',
+ 'スタートを押すと検査を始めます。'),
+('サウンド',         'サウンド',         'メンテナンス戻る', 'スピーカーとブザーを鳴らします。', ''),
+('認証デバイス',     '認証デバイス',     'メンテナンス戻る', 'カードリーダーと指静脈ユニットを確かめます。', ''),
+('ネットワーク',     'ネットワーク',     'アドレス', '指定したアドレスにPingを送ります。',
+ '4つの数字を3桁ずつ入力してPingを押します。'),
+('プリンタ',         'プリンタ',         'メンテナンス戻る', 'テスト印刷をします。', ''),
+('入出力端子',       '入出力端子',       'メンテナンス戻る', '外部出力を切り替え、外部入力を表示します。', ''),
+('電話ジャック',     '電話ジャック',     'メンテナンス戻る', '電話回線をFAXとモデムに切り替えます。', ''),
+('その他',           'その他',           'メンテナンス戻る', '起動時に見つかった装置を表示します。', ''),
+('タッチパネル調整', 'タッチパネル調整', 'メンテナンススタート戻る', 'タッチパネルの位置を合わせます。',
+ 'スタートを押すと調整を始めます。'),
+('製造出荷時設定',   '製造出荷時設定',   'メンテナンススタート戻る', '設定を工場出荷時の状態に戻します。',
+ 'スタートを押すと初期化を始めます。');
 
 -- ---------------------------------------------------------------------------
 -- Sounds 00 to 19: display name and file path; `init` is what 初期化 restores.

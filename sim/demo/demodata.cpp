@@ -21,6 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -218,6 +221,36 @@ bool writeShifts(const DemoData& demo, const QJsonObject& data)
                 int(QDateTime(first.addDays(i), QTime(0, 0)).toSecsSinceEpoch()),
                 pattern.at(i % pattern.size()).toInt()});
     return DBShift::replaceShifts(shifts, int(HxClock::currentSecs())) || fail("cannot write the shifts");
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// A USB memory for the communication screens: mounted, with its data files,
+// and the result the read program reports.
+bool writeUsbMemory(const QJsonObject& usb)
+{
+    if (usb.isEmpty())
+        return true;
+    const QString root = HxRoot::root();
+    const QString device = usb.value(QStringLiteral("device")).toString();
+    bool ok = writeFile(root + QStringLiteral("/sim/mount"),
+        QStringLiteral("%1 on /mnt/usbmemA type vfat (rw)\n").arg(device).toUtf8());
+    for (const QJsonValue& f : usb.value(QStringLiteral("files")).toArray()) {
+        // Plain names only: nothing of the file may land outside the memory.
+        const QString name = f.toString();
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+            return fail("a USB memory file name is not a plain name");
+        ok = ok
+            && writeFile(root + QStringLiteral("/mnt/usbmemA/") + name,
+                QByteArrayLiteral("<?xml version=\"1.0\"?><demo/>\n"));
+    }
+    ok = ok
+        && writeFile(root + QStringLiteral("/sim/hvx_usb_readUsb.out"),
+            QByteArray::number(usb.value(QStringLiteral("read_mask")).toInt()) + '\n');
+    return ok || fail("cannot write the USB memory");
 }
 
 } // namespace
@@ -250,7 +283,8 @@ int main(int argc, char** argv)
             terminal.value(QStringLiteral("settings")).toArray())
         && writeAlerts(terminal.value(QStringLiteral("alerts")).toArray())
         && writeStamps(demo, terminal.value(QStringLiteral("stamps")).toArray())
-        && writeResults(data.value(QStringLiteral("shoukai")).toObject()) && writeShifts(demo, data);
+        && writeResults(data.value(QStringLiteral("shoukai")).toObject()) && writeShifts(demo, data)
+        && writeUsbMemory(terminal.value(QStringLiteral("usb_memory")).toObject());
     if (!ok)
         return 1;
     std::printf("Demo data: %d employees, IC master card, stamp panel, alerts, recent stamps, "

@@ -10,7 +10,7 @@
 #include <QStringList>
 
 // Records every move as one line and, like the real switchboard, deletes the
-// screen that asked.
+// screen that asked; the return timer's calls go to a list of their own.
 class RecordingSwitchboard : public QObject, public PageSwitchboard
 {
 public:
@@ -45,6 +45,10 @@ public:
         record(QStringLiteral("returnPage %1").arg(keepLock ? "keep" : "release"), from);
     }
     void changeSettings() override { moves << QStringLiteral("changeSettings"); }
+    // The return timer's calls, apart from the moves.
+    void setClockModoriTimer() override { timers << QStringLiteral("set"); }
+    void stopClockModoriTimer() override { timers << QStringLiteral("stop"); }
+    QStringList timers;
 
     // The screen that is shown (null once a move deleted it).
     QObject* screen = nullptr;

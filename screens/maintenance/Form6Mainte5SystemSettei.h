@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Form4Settei0MenuBase.h"
+
+// The maintenance list (page 62): the wireless module's firmware update,
+// open only while the module does not report the expected version.
+class Form6Mainte5SystemSettei : public Form4Settei0MenuBase
+{
+    Q_OBJECT
+public:
+    Form6Mainte5SystemSettei(QObject* parent, MenuMode mode);
+    ~Form6Mainte5SystemSettei() override;
+
+    static QString GetTitle(QString id);
+
+protected:
+    QString getTitle(QString id) override;
+    void createItems() override;
+    void setItems(QString selectedId) override;
+    void setBgBackButton() override;
+    virtual bool isEnabledItem(QString id);
+};

@@ -1,0 +1,204 @@
+// The maintenance level's pages as people see them: drawn by the real GUI
+// server, and run in the real HalvernX from the settings top menu.
+#include "Form4Settei0MenuBase.h"
+#include "Form6Mainte3Initialize.h"
+#include "Form6Mainte4DemoMenu.h"
+#include "GoldenPicture.h"
+#include "HalvernXProgram.h"
+#include "MasterRows.h"
+#include "RecordingSwitchboard.h"
+#include "ScreenTestBed.h"
+#include "SettingsScreenSupport.h"
+#include "VellumProgram.h"
+#include "hx_fb.h"
+
+namespace
+{
+
+constexpr int W = 800;
+constexpr int H = 480;
+
+// This process's display client on a real Vellum.
+struct OnVellum {
+    VellumProgram vellum;
+    MyLabel* label = nullptr;
+    OnVellum()
+    {
+        vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+        vellum.start();
+        EXPECT_TRUE(vellum.waitForSocket());
+        MyLabelTestAccess::restart();
+        label = MyLabel::getInstance();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
+    }
+    ~OnVellum() { MyLabelTestAccess::restart(); }
+    void expectPicture(const QString& name)
+    {
+        const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
+        ASSERT_EQ(
+            hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
+                png.toLocal8Bit().constData(), W, H),
+            0);
+        compareWithGolden(png, name, W, H, 16, [](long) { return long(0.005 * W * H); });
+    }
+};
+
+// The settings top menu's third column, row i.
+QPoint maintenanceEntry(int i)
+{
+    return QPoint(539 + 107, 126 + 38 * i + 20);
+}
+
+// The settings top menu at Maintenance level: the pop-up menu with the
+// master card, X設定メニュー, then the master card and the data-entry card.
+void openAtMaintenance(VellumProgram& vellum, HalvernXProgram& halvernx)
+{
+    int at = halvernx.log().size();
+    vellum.tap(677, 325);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at));
+    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at));
+    at = halvernx.log().size();
+    bool opened = false;
+    for (int i = 0; i < 5 && !opened; ++i) {
+        vellum.tap(522, 350);
+        opened = halvernx.waitForLog(QStringLiteral("Mode: Normal"), 4000, at);
+    }
+    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
+    at = halvernx.log().size();
+    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, at));
+    at = halvernx.log().size();
+    ASSERT_TRUE(halvernx.sendMagCard(QStringLiteral("537261548")));
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Maintenance"), 20000, at));
+}
+
+// Taps until the log line the tap leads to appears: a tap that comes before
+// the screen it aims at is on the glass meets the one before it.
+bool tapUntil(VellumProgram& vellum, HalvernXProgram& halvernx, QPoint p, const QString& logged)
+{
+    const int at = halvernx.log().size();
+    for (int i = 0; i < 5; ++i) {
+        vellum.tap(p.x(), p.y());
+        if (halvernx.waitForLog(logged, 4000, at))
+            return true;
+    }
+    ADD_FAILURE() << "never logged: " << logged.toStdString() << "\n"
+                  << halvernx.log().right(2000).toStdString();
+    return false;
+}
+
+bool called(TestRoot& root, const QString& prefix)
+{
+    for (const QString& c : root.calls())
+        if (c.startsWith(prefix))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(MaintenanceLevelOnVellum, TheFactoryResetsQuestionLooksAsItsReferencePicture)
+{
+    OnVellum on;
+    QSignalSpy ready(on.label, &MyLabel::ready);
+    RecordingSwitchboard board;
+    board.screen = new Form6Mainte3Initialize(&board, MenuModes::Maintenance);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() >= 2; }, kPatienceMs));
+    // The page again without touch areas, then the box over it.
+    on.label->clicked(on.label, QStringLiteral("Start"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ready.count() >= 4 && !on.label->isWaiting(); }, kPatienceMs));
+    on.expectPicture(QStringLiteral("factory-reset-question"));
+    delete board.screen;
+}
+
+TEST(MaintenanceLevelOnVellum, TheDemoSettingsWithTheDemoModeOffLookAsTheirReferencePicture)
+{
+    OnVellum on;
+    setSettingRowWithRange(QStringLiteral("デモモード"), 0, 0, 1);
+    QSignalSpy ready(on.label, &MyLabel::ready);
+    RecordingSwitchboard board;
+    board.screen = new Form6Mainte4DemoMenu(&board, MenuModes::Maintenance);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ready.count() >= 1 && !on.label->isWaiting(); }, kPatienceMs));
+    on.expectPicture(QStringLiteral("demo-settings-off"));
+    delete board.screen;
+}
+
+TEST(MaintenanceLevelOnVellum, TheMaintenancePagesRunInHalvernXAndTheWirelessUpdateEndsIt)
+{
+    VellumProgram vellum;
+    TestRoot& root = vellum.root();
+    root.writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    root.writeFile(QStringLiteral("/tmp/wifi.version"), "4.8.3\n");
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    masterrows::exec(QStringLiteral("INSERT INTO card_auth (card_id, card_type, id_length, "
+                                    "reg_datetime, auth) VALUES (?, 'FeliCa', 8, 0, 2)"),
+        {QStringLiteral("0123456789ABCF00")});
+    HalvernXProgram halvernx(root);
+    halvernx.setClock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    halvernx.start({QStringLiteral("-Basic")});
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
+        << halvernx.log().right(2000).toStdString();
+    openAtMaintenance(vellum, halvernx);
+
+    // The calibration: Start runs the program, Back the top menu again.
+    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(1),
+        QStringLiteral("Form6Mainte2TouchPanel::Form6Mainte2TouchPanel")));
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(622, 225), QStringLiteral("logOutcome")));
+    EXPECT_TRUE(called(root, QStringLiteral("ts_calibrate")));
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
+    // The factory reset: the question, then No.
+    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(2),
+        QStringLiteral("Form6Mainte3Initialize::Form6Mainte3Initialize")));
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(622, 225), QStringLiteral("id: \"Start\"")));
+    ASSERT_TRUE(
+        tapUntil(vellum, halvernx, QPoint(391 + 60, 300 + 25), QStringLiteral("id: \"Pop_No\"")));
+    EXPECT_FALSE(called(root, QStringLiteral("hvx_restore")));
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
+
+    // The demo settings: the demo mode and the intrusion alert demo on.
+    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(3),
+        QStringLiteral("Form6Mainte4DemoMenu::Form6Mainte4DemoMenu")));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(40 + 219 + 60, 70 + 41 * row + 20),
+            QStringLiteral("Form6Mainte4DemoShosai::Form6Mainte4DemoShosai")));
+        ASSERT_TRUE(
+            tapUntil(vellum, halvernx, QPoint(503 + 88, 167 + 57), QStringLiteral("Sel2_1")));
+        ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(493 + 189 + 28, 81 + 206 + 58),
+            QStringLiteral("Form6Mainte4DemoMenu::Form6Mainte4DemoMenu")));
+    }
+    // Back to the clock screen, which takes the settings anew: the alarm area
+    // at the bottom right plays the intrusion sound.
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
+    int at = halvernx.log().size();
+    vellum.tap(741, 39);
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, at));
+    root.clearCalls();
+    vellum.tap(780, 460);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return root.calls().join('\n').contains(QStringLiteral("keepout.wav")); }, 20000))
+        << root.calls().join('\n').toStdString();
+
+    // The wireless update: its warning, then the updater starts and HalvernX ends with 0.
+    openAtMaintenance(vellum, halvernx);
+    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(4),
+        QStringLiteral("Form6Mainte5SystemSettei::Form6Mainte5SystemSettei")));
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(40 + 219 + 60, 70 + 20),
+        QStringLiteral("Form6Mainte5Shosai::Form6Mainte5Shosai")));
+    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(622, 225), QStringLiteral("id: Start")));
+    // The box's button, until HalvernX has gone.
+    for (int i = 0; i < 5 && halvernx.running(); ++i) {
+        vellum.tap(336 + 60, 300 + 25);
+        halvernx.process().waitForFinished(4000);
+    }
+    ASSERT_FALSE(halvernx.running()) << halvernx.log().right(2000).toStdString();
+    EXPECT_EQ(halvernx.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(halvernx.process().exitCode(), 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return called(root, QStringLiteral("hvx_wifi_update")); }, 10000));
+}
