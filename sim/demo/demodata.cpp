@@ -221,6 +221,8 @@ bool writeShifts(const DemoData& demo, const QJsonObject& data)
                 int(QDateTime(first.addDays(i), QTime(0, 0)).toSecsSinceEpoch()),
                 pattern.at(i % pattern.size()).toInt()});
     return DBShift::replaceShifts(shifts, int(HxClock::currentSecs())) || fail("cannot write the shifts");
+}
+
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -17,7 +17,7 @@ public:
         : m_startTick(selftick.load())
         , m_thread([this] {
             while (!m_stop.load()) {
-                if (selfcheckpass.load())
+                if (heartbeatHeld())
                     m_sawPass.store(true);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }

@@ -134,7 +134,7 @@ TEST_F(MaintenancePagesScreenTest, TheCalibrationLogsItsOutcomeAndDrawsThePageAg
         EXPECT_EQ(callsOf(QStringLiteral("ts_calibrate")), missing ? 0 : 1);
         if (QLatin1String(c.status) == QLatin1String("hang"))
             EXPECT_TRUE(watcher.sawPass());
-        EXPECT_FALSE(selfcheckpass.load());
+        EXPECT_FALSE(heartbeatHeld());
         if (missing)
             ASSERT_TRUE(QFile::rename(bin + QStringLiteral(".kept"), bin));
         root.clearCalls();

@@ -383,7 +383,7 @@ TEST_F(SelfTestTest, AHangingKernelLogIsJudgedAtItsBoundUnderTheHeartbeatPass)
         (QStringList{"有線ＬＡＮ：ＯＫ", "無線ＬＡＮ：ＮＧ", "ＲＴＣ：ＮＧ", "ＥＥＰーＲＯＭ：ＮＧ",
             "ＳＤカード：ＯＫ"}));
     EXPECT_TRUE(watcher.sawPass());
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
 }
 
 TEST_F(SelfTestTest, APingRoundThatHangsRunsUnderTheHeartbeatPassAndEveryRoundMovesTheHeartbeat)

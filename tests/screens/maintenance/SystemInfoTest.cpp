@@ -116,7 +116,7 @@ TEST_F(SystemInfoTest, TheProgramsRunUnderTheHeartbeatPassAndBackKeepsTheLevel)
     HeartbeatWatcher watcher;
     openIn(XSystem::Basic, MenuModes::Maintenance);
     EXPECT_TRUE(watcher.sawPass());
-    EXPECT_FALSE(selfcheckpass.load());
+    EXPECT_FALSE(heartbeatHeld());
     EXPECT_EQ(Form4Settei0MenuBase::StaticMenuMode, MenuModes::Maintenance);
     // Nothing but Back is taken.
     vellum.touch(QStringLiteral("Back"));
