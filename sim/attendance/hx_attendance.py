@@ -739,6 +739,11 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
                 n = min(len(piece), size - sent)
                 self.wfile.write(piece[:n])
                 sent += n
+                # About 500 Mbit/s, faster than any link of the terminal: a
+                # peer on this host at memory speed outruns the client's event
+                # loop, and the network layer then queues the whole reply
+                # before the client has seen any of it.
+                time.sleep(0.001)
             self.wfile.flush()
         except OSError:
             pass

@@ -221,12 +221,21 @@ protected:
             goLive();
     }
     // Reads the rebuilt clock screen's request and answers ready.
+    // In Cloud and Velto mode the start screen's status lines come first and
+    // the clock screen only once the first data request has ended, however
+    // fast it fails: every screen is answered until the clock screen is live.
     QString goLive()
     {
-        const QString r = vellum.nextRequestWhere(
-            [](const QString& q) { return q.contains(QLatin1String("<action>New</action>")); });
+        QString r;
+        int screens = 0;
+        do {
+            r = vellum.nextRequestWhere(
+                [](const QString& q) { return q.contains(QLatin1String("<action>New</action>")); });
+            if (r.isEmpty())
+                break;
+            replyAndSettle("<gui><status>ready</status></gui>");
+        } while (access->formActive() != 2 && ++screens < 4);
         EXPECT_FALSE(r.isEmpty()) << "no clock screen was drawn";
-        replyAndSettle("<gui><status>ready</status></gui>");
         EXPECT_EQ(access->formActive(), 2);
         vellum.drain();
         return r;

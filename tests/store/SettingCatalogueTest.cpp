@@ -93,7 +93,9 @@ TEST(SettingCatalogue, TextValuedRowsAreOnlyTheBuiltInTexts)
         = {"ヴェルトキー接頭辞", "ヴェルトテストキー", "ヴェルト既定URL", "クラウドキー接頭辞",
             "クラウドテストキー", "クラウドトークンパラメータ", "クラウド既定URL",
             // The host of the settings screens' name-server check.
-            "名前解決確認ホスト"};
+            "名前解決確認ホスト",
+            // The key of the backup and restore day code.
+            "バックアップ暗証キー"};
     QStringList names;
     for (const QStringList& r : rows) {
         names << r[0];
@@ -158,6 +160,15 @@ TEST(SettingCatalogue, EveryBandHasBothRows)
     }
 }
 
+// The maintenance pages that run a test or a program store nothing: the
+// network test's address is typed for one ping only.
+bool isMaintenanceTest(const QString& name)
+{
+    const auto rows = rowsOf(File, "SELECT keytype FROM manual WHERE name = ?", {name});
+    return name == "ネットワーク"
+        || (!rows.isEmpty() && rows.first().first().startsWith("メンテナンス"));
+}
+
 TEST(SettingCatalogue, EveryAddressHasRowsZeroToThree)
 {
     TestRoot root;
@@ -167,7 +178,7 @@ TEST(SettingCatalogue, EveryAddressHasRowsZeroToThree)
     // Whatever the settings screens edit as an address is one too.
     for (const QStringList& r :
         rowsOf(File, "SELECT name FROM manual WHERE keytype IN ('アドレス', 'アドレス2')"))
-        if (!stems.contains(r.first()))
+        if (!stems.contains(r.first()) && !isMaintenanceTest(r.first()))
             stems << r.first();
     for (const QString& stem : stems) {
         SCOPED_TRACE(stem.toStdString());
@@ -243,7 +254,8 @@ TEST(SettingCatalogue, CodesAndSecretsStayOnTheTerminal)
     for (const char* name :
         {"管理者パスワード", "マスターモード暗証番号", "メンテナンスモード暗証番号",
             "USB転送暗証番号", "磁気マスターカード番号", "磁気データ入力カード番号",
-            "クラウドトークンパラメータ", "クラウドテストキー", "ヴェルトテストキー"}) {
+            "クラウドトークンパラメータ", "クラウドテストキー", "ヴェルトテストキー",
+            "バックアップ暗証キー"}) {
         SCOPED_TRACE(name);
         const auto rows = rowsOf(File, "SELECT item FROM setting WHERE jname = ?", {name});
         ASSERT_EQ(rows.size(), 1);
@@ -261,7 +273,9 @@ TEST(SettingCatalogue, EveryManualKeyTypeIsOneTheKeypadKnows)
         EXPECT_TRUE(KnownKeyTypes.contains(r[1])) << r[1].toStdString();
         EXPECT_EQ(r[2], r[0]);
         EXPECT_FALSE(r[3].isEmpty());
-        EXPECT_FALSE(r[4].isEmpty());
+        // A maintenance test page without a keypad has no method line.
+        if (r[1] != "メンテナンス戻る")
+            EXPECT_FALSE(r[4].isEmpty());
     }
 }
 
@@ -272,6 +286,8 @@ TEST(SettingCatalogue, EveryManualRowHasTheRowsItsKeyTypeEdits)
         const QString name = r[0], type = r[1];
         SCOPED_TRACE((name + " " + type).toStdString());
         QStringList needed;
+        if (isMaintenanceTest(name))
+            continue;
         if (type == "時刻帯")
             needed << name + "(開始)" << name + "(終了)";
         else if (type == "アドレス" || type == "アドレス2")
