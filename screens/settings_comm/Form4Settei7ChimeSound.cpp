@@ -61,13 +61,7 @@ QString Form4Settei7ChimeSound::loadDataSoundName(int n)
 void Form4Settei7ChimeSound::setBackground()
 {
     // A fixed picture: the pattern has no place for a title.
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = bgImagePath;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).area(QString(), 0, 0, 800, 480, bgImagePath);
     setBgBackButton();
     if (keypad)
         keypad->setBackground();

@@ -3,6 +3,7 @@
 #include "BeepModule.h"
 #include "DB.h"
 #include "DBSetting.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "TokeiMenuRules.h"
@@ -282,13 +283,7 @@ void Form4Settei5TokeiMenu::setBackground()
 
 void Form4Settei5TokeiMenu::setBgImage()
 {
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = bgImagePath;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).area(QString(), 0, 0, 800, 480, bgImagePath);
 }
 
 void Form4Settei5TokeiMenu::setBgTokeiMenuButton()
@@ -298,15 +293,8 @@ void Form4Settei5TokeiMenu::setBgTokeiMenuButton()
         short x, y, w, h;
     } areas[] = {{"Enter", 467, 125, 44, 179}, {"Up", 700, 80, 69, 34},
         {"Delete", 700, 123, 69, 34}, {"Down", 700, 166, 69, 34}, {"Exec", 708, 215, 55, 116}};
-    for (const auto& a : areas) {
-        myLabel->initItem(&item);
-        item.id = QString::fromLatin1(a.id);
-        item.x = a.x;
-        item.y = a.y;
-        item.w = a.w;
-        item.h = a.h;
-        myLabel->setItem(&item);
-    }
+    for (const auto& a : areas)
+        ItemPainter(myLabel, &item).area(QString::fromLatin1(a.id), a.x, a.y, a.w, a.h);
 }
 
 void Form4Settei5TokeiMenu::setForeground()
