@@ -51,8 +51,8 @@ void ItemPainter::text(
     label->setItem(item);
 }
 
-void ItemPainter::button(const QString& id, int x, int y, int w, int h, const QString& text,
-    int tx, int ty, int px, int margin, const TextColour& colour)
+void ItemPainter::button(const QString& id, int x, int y, int w, int h, const QString& text, int tx,
+    int ty, int px, int margin, const TextColour& colour, const QString& file)
 {
     label->initItem(item);
     item->id = id;
@@ -60,6 +60,7 @@ void ItemPainter::button(const QString& id, int x, int y, int w, int h, const QS
     item->y = y;
     item->w = w;
     item->h = h;
+    item->filename = file;
     item->label.x = tx;
     item->label.y = ty;
     item->label.px = px;

@@ -157,24 +157,10 @@ void Form2Hibetsu1Date::setGrayDay(short column, short row, QDate date)
 
 void Form2Hibetsu1Date::setDay(short column, short row, QDate date, QString image, bool tappable, int grey)
 {
-    myLabel->initItem(&item);
-    if (tappable)
-        item.id = CalendarRules::idOf(date);
-    item.x = 27 + 107 * column;
-    item.y = 125 + 54 * row;
-    item.w = 105;
-    item.h = 52;
-    item.filename = image;
-    item.label.x = 80 + 107 * column;
-    item.label.y = 134 + 54 * row;
-    item.label.px = 28;
-    item.label.margin = 1;
-    item.label.r = grey;
-    item.label.g = grey;
-    item.label.b = grey;
-    item.label.a = 255;
-    item.label.text = QString::number(date.day());
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(tappable ? CalendarRules::idOf(date) : QString(), 27 + 107 * column, 125 + 54 * row,
+            105, 52, QString::number(date.day()), 80 + 107 * column, 134 + 54 * row, 28, 1,
+            TextColour{grey, grey, grey, 255}, image);
 }
 
 void Form2Hibetsu1Date::clickMyLabel(MyLabel* label, QString id)

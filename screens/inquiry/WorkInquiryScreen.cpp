@@ -171,26 +171,13 @@ void WorkInquiryScreen::setFgItem(QString id)
         return;
     const auto rec = records.records.constFind(id);
     const bool red = rec != records.records.constEnd() && rec->corrected;
-    myLabel->initItem(&item);
-    // Cells take touches only while the screen itself does.
-    if (active)
-        item.id = cell->touchId;
-    item.x = cell->x;
-    item.y = cell->y;
-    item.w = WorkTable::CellW;
-    item.h = WorkTable::CellH;
-    if (id == selectedId)
-        item.filename = QStringLiteral("../Parts/勤務照会/黄色.png");
-    item.label.x = cell->x + 32;
-    item.label.y = cell->y + 4;
-    item.label.px = 18;
-    item.label.margin = 1;
-    item.label.r = red ? 255 : 0;
-    item.label.g = 0;
-    item.label.b = 0;
-    item.label.a = 255;
-    item.label.text = rec != records.records.constEnd() ? rec->text : QString();
-    myLabel->setItem(&item);
+    // Cells take touches only while the screen itself does; an empty cell
+    // still sends its item.
+    ItemPainter(myLabel, &item)
+        .button(active ? cell->touchId : QString(), cell->x, cell->y, WorkTable::CellW,
+            WorkTable::CellH, rec != records.records.constEnd() ? rec->text : QString(),
+            cell->x + 32, cell->y + 4, 18, 1, TextColour{red ? 255 : 0, 0, 0, 255},
+            id == selectedId ? QStringLiteral("../Parts/勤務照会/黄色.png") : QString());
 }
 
 void WorkInquiryScreen::updateScreenNew()
