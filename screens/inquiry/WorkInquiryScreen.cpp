@@ -94,6 +94,39 @@ void WorkInquiryScreen::deactivateAll()
         keypad->deactivate();
 }
 
+bool WorkInquiryScreen::turnPage(const QString& id, const QString& towardLast)
+{
+    if (id == towardLast) {
+        if (currentPage >= lastPage)
+            return false;
+        ++currentPage;
+        return true;
+    }
+    if (id == QLatin1String("Act_Up") || id == QLatin1String("Act_Down")) {
+        if (currentPage <= firstPage)
+            return false;
+        --currentPage;
+        return true;
+    }
+    if (id == QLatin1String("Act_Left") && columnSet == 1) {
+        columnSet = 0;
+        return true;
+    }
+    if (id == QLatin1String("Act_Right") && columnSet == 0) {
+        columnSet = 1;
+        return true;
+    }
+    return false;
+}
+
+void WorkInquiryScreen::finishMove(bool moved)
+{
+    if (moved)
+        updateScreenNew();
+    else
+        BeepModule::playTouchNG();
+}
+
 void WorkInquiryScreen::picture(int x, int y, const QString& file)
 {
     ItemPainter(myLabel, &item).picture(x, y, file);
