@@ -6,6 +6,7 @@
 #include "DBDakoku.h"
 #include "FingerModule.h"
 #include "HxClock.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
@@ -21,29 +22,13 @@ using namespace form1clock;
 
 void Form1Clock::addPicture(int x, int y, const QString& file)
 {
-    myLabel->initItem(&item);
-    item.x = x;
-    item.y = y;
-    item.filename = file;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).picture(x, y, file);
 }
 
 void Form1Clock::addText(
     const QString& text, int x, int y, int px, int margin, int r, int g, int b)
 {
-    if (text.isEmpty())
-        return;
-    myLabel->initItem(&item);
-    item.label.x = x;
-    item.label.y = y;
-    item.label.px = px;
-    item.label.margin = margin;
-    item.label.r = r;
-    item.label.g = g;
-    item.label.b = b;
-    item.label.a = 255;
-    item.label.text = text;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).text(text, x, y, px, margin, TextColour{r, g, b, 255});
 }
 
 void Form1Clock::loadPanels(GamenMode mode)
@@ -78,26 +63,13 @@ void Form1Clock::initPageCodeList()
 void Form1Clock::setBackPicture()
 {
     myLabel->setNew();
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = QStringLiteral("../Parts/時計/時計%1/背景.png").arg(int(gamenMode) + 1);
-    myLabel->setItem(&item);
-    auto area = [this](const char* id, int x, int y, int w, int h) {
-        myLabel->initItem(&item);
-        item.id = QString::fromLatin1(id);
-        item.x = x;
-        item.y = y;
-        item.w = w;
-        item.h = h;
-        myLabel->setItem(&item);
-    };
+    ItemPainter paint(myLabel, &item);
+    paint.area(QString(), 0, 0, 800, 480,
+        QStringLiteral("../Parts/時計/時計%1/背景.png").arg(int(gamenMode) + 1));
     if (demoAlertArea)
-        area("_BG_DEMO_ALART", 760, 440, 40, 40);
-    area("_BG_MENU_SC_1", 0, 0, 60, 60);
-    area("_BG_MENU_SC_2", 740, 0, 60, 60);
+        paint.area(QStringLiteral("_BG_DEMO_ALART"), 760, 440, 40, 40);
+    paint.area(QStringLiteral("_BG_MENU_SC_1"), 0, 0, 60, 60);
+    paint.area(QStringLiteral("_BG_MENU_SC_2"), 740, 0, 60, 60);
 }
 
 void Form1Clock::setPanelParts()

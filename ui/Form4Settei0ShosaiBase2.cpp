@@ -361,21 +361,32 @@ void Form4Settei0ShosaiBase2::trySaveAndMove()
 {
     if (!keypad)
         return;
+    if (!takeKeypadValues())
+        return;
+    if (!saveData())
+        return;
+    IFO_LOG << "saved";
+    moveToBack();
+}
+
+bool Form4Settei0ShosaiBase2::takeKeypadValues()
+{
     values = keypad->getValues();
     if (!keypad->isMinimumOrMore()) {
-        BeepModule::playTouchNG();
-        showError(KeypadText::shortMessage(), QString());
-        return;
+        refuseEntry(KeypadText::shortMessage());
+        return false;
     }
-    if (!isOutOfRange()) {
-        if (!saveData())
-            return;
-        IFO_LOG << "saved";
-        moveToBack();
-        return;
+    if (isOutOfRange()) {
+        refuseEntry(KeypadText::rangeMessage(keyType, min, max));
+        return false;
     }
+    return true;
+}
+
+void Form4Settei0ShosaiBase2::refuseEntry(const QString& message)
+{
     BeepModule::playTouchNG();
-    showError(KeypadText::rangeMessage(keyType, min, max), QString());
+    showError(message, QString());
 }
 
 void Form4Settei0ShosaiBase2::tryDeleteAndMove()

@@ -121,6 +121,11 @@ protected:
     bool saveDataValue();
     bool deleteDataAddr();
     bool isOutOfRange();
+    // Takes the keypad's values into `values`; a short entry or one outside
+    // the setting's range is refused through refuseEntry and answers false.
+    bool takeKeypadValues();
+    // A refused entry sounds NG and shows why.
+    virtual void refuseEntry(const QString& message);
     void stopTimerEvent();
     void startTimerEvent();
 

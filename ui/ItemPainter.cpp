@@ -3,6 +3,26 @@
 #include "LabelItemList.h"
 #include "MyLabel.h"
 
+namespace
+{
+
+// The words of an item: where they stand, their size, margin and colour.
+void setText(FontStyle& label, int x, int y, int px, int margin, const TextColour& colour,
+    const QString& text)
+{
+    label.x = x;
+    label.y = y;
+    label.px = px;
+    label.margin = margin;
+    label.r = colour.r;
+    label.g = colour.g;
+    label.b = colour.b;
+    label.a = colour.a;
+    label.text = text;
+}
+
+} // namespace
+
 const TextColour ItemPainter::Black{0, 0, 0, 255};
 const TextColour ItemPainter::White{255, 255, 255, 255};
 
@@ -39,20 +59,12 @@ void ItemPainter::text(
     if (text.isEmpty())
         return;
     label->initItem(item);
-    item->label.x = x;
-    item->label.y = y;
-    item->label.px = px;
-    item->label.margin = margin;
-    item->label.r = colour.r;
-    item->label.g = colour.g;
-    item->label.b = colour.b;
-    item->label.a = colour.a;
-    item->label.text = text;
+    setText(item->label, x, y, px, margin, colour, text);
     label->setItem(item);
 }
 
-void ItemPainter::button(const QString& id, int x, int y, int w, int h, const QString& text,
-    int tx, int ty, int px, int margin, const TextColour& colour)
+void ItemPainter::button(const QString& id, int x, int y, int w, int h, const QString& text, int tx,
+    int ty, int px, int margin, const TextColour& colour, const QString& file)
 {
     label->initItem(item);
     item->id = id;
@@ -60,14 +72,7 @@ void ItemPainter::button(const QString& id, int x, int y, int w, int h, const QS
     item->y = y;
     item->w = w;
     item->h = h;
-    item->label.x = tx;
-    item->label.y = ty;
-    item->label.px = px;
-    item->label.margin = margin;
-    item->label.r = colour.r;
-    item->label.g = colour.g;
-    item->label.b = colour.b;
-    item->label.a = colour.a;
-    item->label.text = text;
+    item->filename = file;
+    setText(item->label, tx, ty, px, margin, colour, text);
     label->setItem(item);
 }

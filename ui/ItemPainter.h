@@ -32,9 +32,10 @@ public:
     // A text alone; margin 0 starts it at x, 1 centres it on x. Nothing for
     // an empty text.
     void text(const QString& text, int x, int y, int px, int margin, const TextColour& colour);
-    // A touch area with its text (an empty id: the text alone).
+    // A touch area with its text (an empty id: the text alone), and an
+    // image under it when `file` is not empty.
     void button(const QString& id, int x, int y, int w, int h, const QString& text, int tx, int ty,
-        int px, int margin, const TextColour& colour);
+        int px, int margin, const TextColour& colour, const QString& file = QString());
 
 private:
     MyLabel* label;

@@ -15,13 +15,8 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
-bool is(const QString& keyType, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        if (keyType == QString::fromUtf8(n))
-            return true;
-    return false;
-}
+// The key type tests read as a list of names.
+const auto is = &KeypadText::isOneOf;
 
 bool isTimeKind(const QString& k)
 {

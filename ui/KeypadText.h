@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 // The words of the keypads: a stored setting value as list screens show it,
 // and an edit string as the keypad shows it while it is typed. Both are chosen
 // by the key type; neither needs a keypad object.
@@ -30,6 +32,8 @@ public:
     static QString suppressZero(const QString& edit);
 
     static bool isPassword(const QString& keyType);
+    // Whether the key type is one of the names.
+    static bool isOneOf(const QString& keyType, std::initializer_list<const char*> names);
 
     // The two messages of a refused entry: too short, and out of the setting
     // row's bounds (shown by the key type; a negative minimum as 0, the date

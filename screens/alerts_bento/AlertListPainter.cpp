@@ -22,22 +22,8 @@ AlertListPainter::AlertListPainter(MyLabel* label, LabelItemList* item)
 void AlertListPainter::background(const QString& picture, const QString& title)
 {
     // One item: the picture with the title on it.
-    label->initItem(item);
-    item->x = 0;
-    item->y = 0;
-    item->w = 800;
-    item->h = 480;
-    item->filename = picture;
-    item->label.x = 70;
-    item->label.y = 25;
-    item->label.px = 22;
-    item->label.margin = 0;
-    item->label.r = kRowColour.r;
-    item->label.g = kRowColour.g;
-    item->label.b = kRowColour.b;
-    item->label.a = kRowColour.a;
-    item->label.text = title;
-    label->setItem(item);
+    ItemPainter(label, item)
+        .button(QString(), 0, 0, 800, 480, title, 70, 25, 22, 0, kRowColour, picture);
 }
 
 void AlertListPainter::caption(const QString& text, int x, int margin)

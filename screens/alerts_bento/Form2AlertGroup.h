@@ -25,6 +25,7 @@ public Q_SLOTS:
 
 private:
     friend class AlertListTestAccess;
+    friend struct AlertListFlow;
 
     void loadGroupExists();
     void loadSettings();

@@ -1,10 +1,8 @@
 #include "Form2AlertKojin.h"
 
+#include "AlertListFlow.h"
 #include "AlertListPainter.h"
 #include "AlertListRules.h"
-#include "BeepModule.h"
-#include "DBSetting.h"
-#include "Form3Popup.h"
 #include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
@@ -46,9 +44,7 @@ Form2AlertKojin::~Form2AlertKojin()
 
 void Form2AlertKojin::loadSettings()
 {
-    int value = -1;
-    DBSetting::getSetting(L("アラート照会印刷"), &value);
-    printAllowed = value == 1;
+    AlertListFlow::loadSettings(this);
 }
 
 void Form2AlertKojin::loadAlertList()
@@ -56,44 +52,17 @@ void Form2AlertKojin::loadAlertList()
     alertList.clear();
     // A failing query leaves the list empty, shown as a list without alerts.
     (void)DBAlert::getAlertShown(userID, &alertList);
-    alertLength = alertList.size();
-    pageMax = AlertListRules::pageMax(alertLength);
-    pageCurrent = 0;
+    AlertListFlow::loaded(this);
 }
 
 void Form2AlertKojin::clickMyLabel(MyLabel* label, QString id)
 {
-    if (!label)
-        return;
-    if (active) {
-        if (id == QLatin1String("Back")) {
-            moveToBack();
-            return;
-        }
-        if (id == QLatin1String("Print")) {
-            tryPrint();
-            return;
-        }
-        if (id == QLatin1String("Act_Up") || id == QLatin1String("Act_Down")) {
-            tryUpdatePage(id);
-            return;
-        }
-    }
-    if (id == QLatin1String("Pop_Yes"))
-        print();
-    else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err"))
-        updateScreenNew();
+    AlertListFlow::clickMyLabel(this, label, id);
 }
 
 void Form2AlertKojin::tryUpdatePage(QString id)
 {
-    const int page = AlertListRules::turnPage(id, pageCurrent, pageMax);
-    if (page < 0) {
-        BeepModule::playTouchNG();
-        return;
-    }
-    pageCurrent = page;
-    updateScreen();
+    AlertListFlow::tryUpdatePage(this, id);
 }
 
 void Form2AlertKojin::moveToBack()
@@ -107,32 +76,17 @@ void Form2AlertKojin::moveToBack()
 
 void Form2AlertKojin::updateScreenNew()
 {
-    active = true;
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    myLabel->setCopy();
-    myLabel->setFlash();
-    updateScreen();
+    AlertListFlow::updateScreenNew(this);
 }
 
 void Form2AlertKojin::updateScreen()
 {
-    myLabel->setClear();
-    myLabel->setPast();
-    setForeground();
-    myLabel->setFlash();
+    AlertListFlow::updateScreen(this);
 }
 
 void Form2AlertKojin::updateScreenPopup()
 {
-    active = false;
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    setFgAlert();
-    myLabel->setCopy();
-    myLabel->setFlash();
+    AlertListFlow::updateScreenPopup(this);
 }
 
 void Form2AlertKojin::setBackground()
@@ -160,7 +114,7 @@ void Form2AlertKojin::setBgTableCaption()
 
 void Form2AlertKojin::setBgActionButton()
 {
-    AlertListPainter(myLabel, &item).pagingAreas(active);
+    AlertListFlow::setBgActionButton(this);
 }
 
 void Form2AlertKojin::setBgUserName()
@@ -194,35 +148,17 @@ void Form2AlertKojin::setFgAlert()
 
 void Form2AlertKojin::showError(QString message)
 {
-    DBG_LOG << message;
-    updateScreenPopup();
-    Form3Popup::showError(message, QString(), QString());
+    AlertListFlow::showError(this, message);
 }
 
 void Form2AlertKojin::showYesNo(QString message)
 {
-    DBG_LOG << message;
-    updateScreenPopup();
-    Form3Popup::showYesNo(message, QString(), QString());
+    AlertListFlow::showYesNo(this, message);
 }
 
 void Form2AlertKojin::tryPrint()
 {
-    switch (AlertListRules::printCheck(printAllowed, alertLength)) {
-    case AlertListRules::NotPermitted:
-        BeepModule::playTouchNG();
-        IFO_LOG << "照会印刷は許可されていません";
-        showError(L("印刷は許可されていません"));
-        return;
-    case AlertListRules::NothingToPrint:
-        BeepModule::playTouchNG();
-        IFO_LOG << "印刷できるデータがありません。";
-        showError(L("印刷できるデータがありません"));
-        return;
-    case AlertListRules::Ask:
-        showYesNo(L("印刷しますか？"));
-        return;
-    }
+    AlertListFlow::tryPrint(this);
 }
 
 void Form2AlertKojin::print()

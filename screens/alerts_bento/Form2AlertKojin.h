@@ -24,6 +24,7 @@ public Q_SLOTS:
 
 private:
     friend class AlertListTestAccess;
+    friend struct AlertListFlow;
 
     void loadSettings();
     void loadAlertList();

@@ -3,6 +3,7 @@
 #include "CalendarRules.h"
 #include "DBSetting.h"
 #include "HxClock.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
@@ -60,43 +61,22 @@ void Form2Hibetsu1Date::setBackground()
 
 void Form2Hibetsu1Date::setBgImage()
 {
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = QStringLiteral("../Parts/カレンダー/背景.png");
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .area(QString(), 0, 0, 800, 480, QStringLiteral("../Parts/カレンダー/背景.png"));
 }
 
 void Form2Hibetsu1Date::setBgLRButton()
 {
-    myLabel->initItem(&item);
-    item.id = QStringLiteral("Right");
-    item.x = 520;
-    item.y = 36;
-    item.w = 40;
-    item.h = 40;
-    myLabel->setItem(&item);
-    myLabel->initItem(&item);
-    item.id = QStringLiteral("Left");
-    item.x = 238;
-    item.y = 36;
-    item.w = 40;
-    item.h = 40;
-    myLabel->setItem(&item);
+    ItemPainter paint(myLabel, &item);
+    paint.area(QStringLiteral("Right"), 520, 36, 40, 40);
+    paint.area(QStringLiteral("Left"), 238, 36, 40, 40);
 }
 
 void Form2Hibetsu1Date::setBgBackButton()
 {
-    myLabel->initItem(&item);
-    item.id = QStringLiteral("Back");
-    item.x = 680;
-    item.y = 32;
-    item.w = 84;
-    item.h = 51;
-    item.filename = QStringLiteral("../Parts/右上ボタン/終了.png");
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .area(QStringLiteral("Back"), 680, 32, 84, 51,
+            QStringLiteral("../Parts/右上ボタン/終了.png"));
 }
 
 void Form2Hibetsu1Date::setForeground()
@@ -109,17 +89,8 @@ void Form2Hibetsu1Date::setForeground()
 void Form2Hibetsu1Date::setFgYearMonth()
 {
     const QDate month = CalendarRules::shownMonth(HxClock::now().date(), monthOffset);
-    myLabel->initItem(&item);
-    item.label.x = 400;
-    item.label.y = 38;
-    item.label.px = 36;
-    item.label.margin = 1;
-    item.label.r = 255;
-    item.label.g = 255;
-    item.label.b = 255;
-    item.label.a = 255;
-    item.label.text = month.toString(QStringLiteral("yyyy年MM月"));
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .text(month.toString(QStringLiteral("yyyy年MM月")), 400, 38, 36, 1, ItemPainter::White);
 }
 
 void Form2Hibetsu1Date::setFgCalender()
@@ -186,24 +157,10 @@ void Form2Hibetsu1Date::setGrayDay(short column, short row, QDate date)
 
 void Form2Hibetsu1Date::setDay(short column, short row, QDate date, QString image, bool tappable, int grey)
 {
-    myLabel->initItem(&item);
-    if (tappable)
-        item.id = CalendarRules::idOf(date);
-    item.x = 27 + 107 * column;
-    item.y = 125 + 54 * row;
-    item.w = 105;
-    item.h = 52;
-    item.filename = image;
-    item.label.x = 80 + 107 * column;
-    item.label.y = 134 + 54 * row;
-    item.label.px = 28;
-    item.label.margin = 1;
-    item.label.r = grey;
-    item.label.g = grey;
-    item.label.b = grey;
-    item.label.a = 255;
-    item.label.text = QString::number(date.day());
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(tappable ? CalendarRules::idOf(date) : QString(), 27 + 107 * column, 125 + 54 * row,
+            105, 52, QString::number(date.day()), 80 + 107 * column, 134 + 54 * row, 28, 1,
+            TextColour{grey, grey, grey, 255}, image);
 }
 
 void Form2Hibetsu1Date::clickMyLabel(MyLabel* label, QString id)

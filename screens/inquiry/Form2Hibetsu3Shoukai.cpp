@@ -1,6 +1,5 @@
 #include "Form2Hibetsu3Shoukai.h"
 
-#include "BeepModule.h"
 #include "DBDakoku.h"
 #include "DBMaster.h"
 #include "DBSetting.h"
@@ -209,24 +208,8 @@ void Form2Hibetsu3Shoukai::tryMovePage(QString id)
         openErrorView();
         return;
     }
-    bool moved = false;
-    if (id == QLatin1String("Act_Up") && currentPage >= 1) {
-        --currentPage; // the ten employees before
-        moved = true;
-    } else if (id == QLatin1String("Act_Down") && currentPage < lastPage) {
-        ++currentPage; // the next ten
-        moved = true;
-    } else if (id == QLatin1String("Act_Left") && columnSet == 1) {
-        columnSet = 0;
-        moved = true;
-    } else if (id == QLatin1String("Act_Right") && columnSet == 0) {
-        columnSet = 1;
-        moved = true;
-    }
-    if (moved)
-        updateScreenNew();
-    else
-        BeepModule::playTouchNG();
+    // "Act_Down" shows the next ten employees, "Act_Up" the ten before.
+    finishMove(turnPage(id, QStringLiteral("Act_Down")));
 }
 
 void Form2Hibetsu3Shoukai::openErrorView()

@@ -5,6 +5,7 @@
 #include "DBShoukai.h"
 #include "Form3Popup.h"
 #include "InquiryVelto.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
@@ -83,19 +84,8 @@ void Form2Jisseki::updateScreenNew()
 
 void Form2Jisseki::text(const JissekiTable::Text& t)
 {
-    if (t.text.isEmpty())
-        return;
-    myLabel->initItem(&item);
-    item.label.x = t.x;
-    item.label.y = t.y;
-    item.label.px = t.px;
-    item.label.margin = t.margin;
-    item.label.r = t.r;
-    item.label.g = t.g;
-    item.label.b = t.b;
-    item.label.a = 255;
-    item.label.text = t.text;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .text(t.text, t.x, t.y, t.px, t.margin, TextColour{t.r, t.g, t.b, 255});
 }
 
 void Form2Jisseki::setBackground()
@@ -113,13 +103,8 @@ void Form2Jisseki::setBackground()
 
 void Form2Jisseki::setBgImage()
 {
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = QStringLiteral("../Parts/実績照会/背景.png");
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .area(QString(), 0, 0, 800, 480, QStringLiteral("../Parts/実績照会/背景.png"));
 }
 
 void Form2Jisseki::setBgTitle()
@@ -137,21 +122,10 @@ void Form2Jisseki::setBgUser()
 
 void Form2Jisseki::setBgBackButton()
 {
-    myLabel->initItem(&item);
-    item.id = QStringLiteral("Print");
-    item.x = 600;
-    item.y = 14;
-    item.w = 82;
-    item.h = 51;
-    item.filename = QStringLiteral("../Parts/右上ボタン/印刷終了.png");
-    myLabel->setItem(&item);
-    myLabel->initItem(&item);
-    item.id = QStringLiteral("Back");
-    item.x = 682;
-    item.y = 14;
-    item.w = 82;
-    item.h = 51;
-    myLabel->setItem(&item);
+    ItemPainter paint(myLabel, &item);
+    paint.area(QStringLiteral("Print"), 600, 14, 82, 51,
+        QStringLiteral("../Parts/右上ボタン/印刷終了.png"));
+    paint.area(QStringLiteral("Back"), 682, 14, 82, 51);
 }
 
 void Form2Jisseki::setBgDateTitle()

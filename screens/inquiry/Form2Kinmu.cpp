@@ -1,6 +1,5 @@
 #include "Form2Kinmu.h"
 
-#include "BeepModule.h"
 #include "DBSetting.h"
 #include "HxClock.h"
 #include "MyDebug.h"
@@ -134,24 +133,8 @@ void Form2Kinmu::setFgDays()
 void Form2Kinmu::tryMovePage(QString id)
 {
     activate();
-    bool moved = false;
-    if (id == QLatin1String("Act_Up") && currentPage < lastPage) {
-        ++currentPage; // older days
-        moved = true;
-    } else if (id == QLatin1String("Act_Down") && currentPage > firstPage) {
-        --currentPage; // newer days
-        moved = true;
-    } else if (id == QLatin1String("Act_Left") && columnSet == 1) {
-        columnSet = 0;
-        moved = true;
-    } else if (id == QLatin1String("Act_Right") && columnSet == 0) {
-        columnSet = 1;
-        moved = true;
-    }
-    if (moved)
-        updateScreenNew();
-    else
-        BeepModule::playTouchNG();
+    // "Act_Up" shows older days, "Act_Down" newer ones.
+    finishMove(turnPage(id, QStringLiteral("Act_Up")));
 }
 
 void Form2Kinmu::moveToBack()

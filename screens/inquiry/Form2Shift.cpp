@@ -5,6 +5,7 @@
 #include "Form3Popup.h"
 #include "HxClock.h"
 #include "InquiryVelto.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
@@ -68,19 +69,7 @@ void Form2Shift::onFinishedGetHalvernShift(int resultCode)
 
 void Form2Shift::text(const QString& t, int x, int y, int px, int margin, int r, int g, int b)
 {
-    if (t.isEmpty())
-        return;
-    myLabel->initItem(&item);
-    item.label.x = x;
-    item.label.y = y;
-    item.label.px = px;
-    item.label.margin = margin;
-    item.label.r = r;
-    item.label.g = g;
-    item.label.b = b;
-    item.label.a = 255;
-    item.label.text = t;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).text(t, x, y, px, margin, TextColour{r, g, b, 255});
 }
 
 void Form2Shift::updateScreenNew()
@@ -104,13 +93,8 @@ void Form2Shift::setBackground()
 
 void Form2Shift::setBgImage()
 {
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = QStringLiteral("../Parts/シフト確認/背景.png");
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .area(QString(), 0, 0, 800, 480, QStringLiteral("../Parts/シフト確認/背景.png"));
 }
 
 void Form2Shift::setBgTitle()
@@ -128,14 +112,9 @@ void Form2Shift::setBgUser()
 
 void Form2Shift::setBgBackButton()
 {
-    myLabel->initItem(&item);
-    item.id = QStringLiteral("Back");
-    item.x = 680;
-    item.y = 14;
-    item.w = 84;
-    item.h = 51;
-    item.filename = QStringLiteral("../Parts/右上ボタン/終了.png");
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .area(QStringLiteral("Back"), 680, 14, 84, 51,
+            QStringLiteral("../Parts/右上ボタン/終了.png"));
 }
 
 void Form2Shift::setFgCalender()

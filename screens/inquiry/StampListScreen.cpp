@@ -4,6 +4,7 @@
 #include "DBMaster.h"
 #include "DBPanel.h"
 #include "Form3Popup.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
@@ -59,31 +60,12 @@ void StampListScreen::loadDaysOfInquiry()
 
 void StampListScreen::area(const QString& id, int x, int y, int w, int h, const QString& file)
 {
-    myLabel->initItem(&item);
-    item.id = id;
-    item.x = x;
-    item.y = y;
-    item.w = w;
-    item.h = h;
-    item.filename = file;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).area(id, x, y, w, h, file);
 }
 
 void StampListScreen::text(const QString& t, int x, int y, int px, int margin, int r, int g, int b)
 {
-    if (t.isEmpty())
-        return;
-    myLabel->initItem(&item);
-    item.label.x = x;
-    item.label.y = y;
-    item.label.px = px;
-    item.label.margin = margin;
-    item.label.r = r;
-    item.label.g = g;
-    item.label.b = b;
-    item.label.a = 255;
-    item.label.text = t;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).text(t, x, y, px, margin, TextColour{r, g, b, 255});
 }
 
 void StampListScreen::setBackground()

@@ -4,6 +4,7 @@
 #include "FingerModule.h"
 #include "Form3Popup.h"
 #include "ICCardModule.h"
+#include "ItemPainter.h"
 #include "Keypad.h"
 #include "MagCardModule.h"
 #include "MyDebug.h"
@@ -93,42 +94,52 @@ void WorkInquiryScreen::deactivateAll()
         keypad->deactivate();
 }
 
+bool WorkInquiryScreen::turnPage(const QString& id, const QString& towardLast)
+{
+    if (id == towardLast) {
+        if (currentPage >= lastPage)
+            return false;
+        ++currentPage;
+        return true;
+    }
+    if (id == QLatin1String("Act_Up") || id == QLatin1String("Act_Down")) {
+        if (currentPage <= firstPage)
+            return false;
+        --currentPage;
+        return true;
+    }
+    if (id == QLatin1String("Act_Left") && columnSet == 1) {
+        columnSet = 0;
+        return true;
+    }
+    if (id == QLatin1String("Act_Right") && columnSet == 0) {
+        columnSet = 1;
+        return true;
+    }
+    return false;
+}
+
+void WorkInquiryScreen::finishMove(bool moved)
+{
+    if (moved)
+        updateScreenNew();
+    else
+        BeepModule::playTouchNG();
+}
+
 void WorkInquiryScreen::picture(int x, int y, const QString& file)
 {
-    myLabel->initItem(&item);
-    item.x = x;
-    item.y = y;
-    item.filename = file;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).picture(x, y, file);
 }
 
 void WorkInquiryScreen::area(const QString& id, int x, int y, int w, int h, const QString& file)
 {
-    myLabel->initItem(&item);
-    item.id = id;
-    item.x = x;
-    item.y = y;
-    item.w = w;
-    item.h = h;
-    item.filename = file;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).area(id, x, y, w, h, file);
 }
 
 void WorkInquiryScreen::text(const QString& t, int x, int y, int px, int margin, int r, int g, int b)
 {
-    if (t.isEmpty())
-        return;
-    myLabel->initItem(&item);
-    item.label.x = x;
-    item.label.y = y;
-    item.label.px = px;
-    item.label.margin = margin;
-    item.label.r = r;
-    item.label.g = g;
-    item.label.b = b;
-    item.label.a = 255;
-    item.label.text = t;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).text(t, x, y, px, margin, TextColour{r, g, b, 255});
 }
 
 void WorkInquiryScreen::setBgActionButtons()
@@ -193,26 +204,13 @@ void WorkInquiryScreen::setFgItem(QString id)
         return;
     const auto rec = records.records.constFind(id);
     const bool red = rec != records.records.constEnd() && rec->corrected;
-    myLabel->initItem(&item);
-    // Cells take touches only while the screen itself does.
-    if (active)
-        item.id = cell->touchId;
-    item.x = cell->x;
-    item.y = cell->y;
-    item.w = WorkTable::CellW;
-    item.h = WorkTable::CellH;
-    if (id == selectedId)
-        item.filename = QStringLiteral("../Parts/勤務照会/黄色.png");
-    item.label.x = cell->x + 32;
-    item.label.y = cell->y + 4;
-    item.label.px = 18;
-    item.label.margin = 1;
-    item.label.r = red ? 255 : 0;
-    item.label.g = 0;
-    item.label.b = 0;
-    item.label.a = 255;
-    item.label.text = rec != records.records.constEnd() ? rec->text : QString();
-    myLabel->setItem(&item);
+    // Cells take touches only while the screen itself does; an empty cell
+    // still sends its item.
+    ItemPainter(myLabel, &item)
+        .button(active ? cell->touchId : QString(), cell->x, cell->y, WorkTable::CellW,
+            WorkTable::CellH, rec != records.records.constEnd() ? rec->text : QString(),
+            cell->x + 32, cell->y + 4, 18, 1, TextColour{red ? 255 : 0, 0, 0, 255},
+            id == selectedId ? QStringLiteral("../Parts/勤務照会/黄色.png") : QString());
 }
 
 void WorkInquiryScreen::updateScreenNew()

@@ -76,6 +76,13 @@ protected:
 
     void activate();
     void deactivateAll();
+    // The paging keys between firstPage and lastPage (`towardLast` is the one
+    // that turns toward lastPage, the other turns back) and "Act_Left" and
+    // "Act_Right" between the two column sets; false when the key would
+    // leave the range.
+    bool turnPage(const QString& id, const QString& towardLast);
+    // A turn redraws the whole screen; a refused one sounds NG.
+    void finishMove(bool moved);
     void setForeground();
     void setFgColumns();
     void setFgItems();

@@ -12,6 +12,7 @@
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
+#include "RegistrationListFlow.h"
 #include "VeltoWarker.h"
 #include "XSystem.h"
 
@@ -62,10 +63,7 @@ Form2CardTouroku::~Form2CardTouroku()
 
 void Form2CardTouroku::updateScreen()
 {
-    myLabel->setClear();
-    myLabel->setPast();
-    setForeground();
-    myLabel->setFlash();
+    RegistrationListFlow::updateScreen(this);
 }
 
 void Form2CardTouroku::updateScreenNew()
@@ -80,11 +78,7 @@ void Form2CardTouroku::updateScreenNew()
 
 void Form2CardTouroku::updateScreenFade()
 {
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    setForeground();
-    myLabel->setFlash();
+    RegistrationListFlow::updateScreenFade(this);
 }
 
 void Form2CardTouroku::setBackground()
@@ -105,58 +99,42 @@ void Form2CardTouroku::setForeground()
 
 void Form2CardTouroku::setBgImage()
 {
-    ItemPainter(myLabel, &item).area(
-        QString(), 0, 0, 800, 480, QStringLiteral("../Parts/グループ/背景.png"));
+    RegistrationListFlow::setBgImage(this);
 }
 
 void Form2CardTouroku::setBgTitle()
 {
-    ItemPainter(myLabel, &item)
-        .text(QStringLiteral("非接触カードの登録"), 70, 24, 26, 0, ItemPainter::White);
+    RegistrationListFlow::setBgTitle(this, QStringLiteral("非接触カードの登録"));
 }
 
 void Form2CardTouroku::setBgBackButton()
 {
-    // The strip's picture is carried by its first button.
-    ItemPainter paint(myLabel, &item);
-    paint.area(QStringLiteral("Prev"), 538, 14, 82, 51, EmployeeList::stripImage(groupsExist));
-    paint.area(QStringLiteral("Next"), 620, 14, 82, 51);
-    paint.area(QStringLiteral("Back"), 700, 14, 82, 51);
+    RegistrationListFlow::setBgStrip(this);
 }
 
 void Form2CardTouroku::setBgItems()
 {
-    const QList<QStringList> entries = list.pageEntries();
-    for (int k = 0; k < entries.size(); ++k)
-        setItem(entries.at(k).value(0), entries.at(k).value(1), k, false);
+    RegistrationListFlow::setBgItems(this);
 }
 
 void Form2CardTouroku::setFgItems()
 {
-    const QList<QStringList> entries = list.pageEntries();
-    for (int k = 0; k < entries.size(); ++k) {
-        const int userID = entries.at(k).value(0).toInt();
-        setItem(entries.at(k).value(0), entries.at(k).value(1), k,
-            CardRegistration::isRegistered(cache.value(userID).cardID));
-    }
+    RegistrationListFlow::setFgItems(this, &UserCardData::cardID, &CardRegistration::isRegistered);
 }
 
 void Form2CardTouroku::setFgMessage(QString text)
 {
-    ItemPainter(myLabel, &item).text(text, 400, 430, 20, 1, ItemPainter::Black);
+    RegistrationListFlow::setFgMessage(this, text);
 }
 
 void Form2CardTouroku::setFgPage()
 {
-    ItemPainter(myLabel, &item)
-        .text(EmployeeList::pageText(list.currentPage(), list.lastPage()), 715, 375, 20, 1,
-            ItemPainter::Black);
+    RegistrationListFlow::setFgPage(this);
 }
 
 void Form2CardTouroku::setItem(QString id, QString name, int cell, bool registered)
 {
-    ItemPainter paint(myLabel, &item);
-    EmployeeList::drawCell(paint, active ? id : QString(), name, cell, registered);
+    RegistrationListFlow::setItem(this, id, name, cell, registered);
 }
 
 // ---------------------------------------------------------------- boxes
@@ -282,13 +260,10 @@ void Form2CardTouroku::showList()
 
 void Form2CardTouroku::tryShowPopup(QString id)
 {
-    bool ok = false;
-    const int userID = id.toInt(&ok);
     // Only a name of the list opens a box; anything else is a stray id.
-    if (!ok || !cache.contains(userID)) {
-        DBG_LOG << "一覧にない:" << id;
+    int userID = 0;
+    if (!RegistrationListFlow::pick(this, id, &userID))
         return;
-    }
     UserCardData& record = cache[userID];
     selectedUserID = userID;
     selectedName = record.name;
@@ -301,23 +276,12 @@ void Form2CardTouroku::tryShowPopup(QString id)
 
 void Form2CardTouroku::tryMovePage(QString id)
 {
-    activate();
-    if (!list.move(id)) {
-        BeepModule::playTouchNG();
-        return;
-    }
-    updateScreenNew();
+    RegistrationListFlow::tryMovePage(this, id);
 }
 
 void Form2CardTouroku::moveToBack()
 {
-    PageSwitchboard* board = PageSwitchboard::switchboardOf(this);
-    if (!board)
-        return;
-    if (groupsExist)
-        board->moveToShokai(17, this, QStringLiteral("CardReg"), QString());
-    else
-        board->returnPage(this, false);
+    RegistrationListFlow::moveToBack(this, QStringLiteral("CardReg"));
 }
 
 // ---------------------------------------------------------------- cards
@@ -446,37 +410,21 @@ void Form2CardTouroku::onFinishPutUserIDm(QString resultCode)
 
 void Form2CardTouroku::loadListUser(QString code)
 {
-    list.loadGroup(code);
-    DBG_LOG << "count:" << list.count();
-    cache.clear();
-    for (const QStringList& entry : list.entries()) {
-        UserCardData record;
-        record.userID = entry.value(0).toInt();
-        record.name = entry.value(1);
-        cache.insert(record.userID, record);
-    }
+    RegistrationListFlow::loadListUser(this, code);
 }
 
 void Form2CardTouroku::loadUserCardPage()
 {
-    for (const QStringList& entry : list.pageEntries())
-        loadUserCard(entry.value(0).toInt());
-    DBG_LOG << "end.";
+    RegistrationListFlow::loadPage(this, &Form2CardTouroku::loadUserCard);
 }
 
 void Form2CardTouroku::loadUserCard(int userID)
 {
-    if (cache.value(userID).loaded)
-        return;
-    QString cardID;
-    (void)DBMaster::getCardIDByUserID(userID, &cardID);
-    setUserCard(userID, cardID);
+    RegistrationListFlow::loadUser(
+        this, userID, &DBMaster::getCardIDByUserID, &Form2CardTouroku::setUserCard);
 }
 
 void Form2CardTouroku::setUserCard(int userID, QString cardID)
 {
-    UserCardData& record = cache[userID];
-    record.userID = userID;
-    record.cardID = cardID;
-    record.loaded = true;
+    RegistrationListFlow::setUser(this, userID, &UserCardData::cardID, cardID);
 }

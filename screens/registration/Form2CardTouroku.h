@@ -53,6 +53,8 @@ public Q_SLOTS:
     void onFinishPutUserIDm(int resultCode);
 
 private:
+    friend struct RegistrationListFlow;
+
     void activate() { active = true; }
     void deactivate() { active = false; }
 

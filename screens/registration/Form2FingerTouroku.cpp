@@ -11,6 +11,7 @@
 #include "MyLabel.h"
 #include "MyTimer.h"
 #include "PageSwitchboard.h"
+#include "RegistrationListFlow.h"
 
 namespace
 {
@@ -51,10 +52,7 @@ Form2FingerTouroku::~Form2FingerTouroku()
 
 void Form2FingerTouroku::updateScreen()
 {
-    myLabel->setClear();
-    myLabel->setPast();
-    setForeground();
-    myLabel->setFlash();
+    RegistrationListFlow::updateScreen(this);
 }
 
 void Form2FingerTouroku::updateScreenNew()
@@ -71,11 +69,7 @@ void Form2FingerTouroku::updateScreenNew()
 
 void Form2FingerTouroku::updateScreenFade()
 {
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    setForeground();
-    myLabel->setFlash();
+    RegistrationListFlow::updateScreenFade(this);
 }
 
 void Form2FingerTouroku::setBackground()
@@ -96,53 +90,41 @@ void Form2FingerTouroku::setForeground()
 
 void Form2FingerTouroku::setBgImage()
 {
-    ItemPainter(myLabel, &item).area(
-        QString(), 0, 0, 800, 480, QStringLiteral("../Parts/グループ/背景.png"));
+    RegistrationListFlow::setBgImage(this);
 }
 
 void Form2FingerTouroku::setBgTitle()
 {
-    ItemPainter(myLabel, &item)
-        .text(QStringLiteral("指静脈の登録"), 70, 24, 26, 0, ItemPainter::White);
+    RegistrationListFlow::setBgTitle(this, QStringLiteral("指静脈の登録"));
 }
 
 void Form2FingerTouroku::setBgBackButton()
 {
-    ItemPainter paint(myLabel, &item);
-    paint.area(QStringLiteral("Practice"), 444, 14, 84, 51,
-        QStringLiteral("../Parts/右上ボタン/練習.png"));
-    paint.area(QStringLiteral("Prev"), 538, 14, 82, 51, EmployeeList::stripImage(groupsExist));
-    paint.area(QStringLiteral("Next"), 620, 14, 82, 51);
-    paint.area(QStringLiteral("Back"), 700, 14, 82, 51);
+    ItemPainter(myLabel, &item)
+        .area(QStringLiteral("Practice"), 444, 14, 84, 51,
+            QStringLiteral("../Parts/右上ボタン/練習.png"));
+    RegistrationListFlow::setBgStrip(this);
 }
 
 void Form2FingerTouroku::setBgItems()
 {
-    const QList<QStringList> entries = list.pageEntries();
-    for (int k = 0; k < entries.size(); ++k)
-        setItem(entries.at(k).value(0), entries.at(k).value(1), k, false);
+    RegistrationListFlow::setBgItems(this);
 }
 
 void Form2FingerTouroku::setFgItems()
 {
-    const QList<QStringList> entries = list.pageEntries();
-    for (int k = 0; k < entries.size(); ++k) {
-        const int userID = entries.at(k).value(0).toInt();
-        setItem(entries.at(k).value(0), entries.at(k).value(1), k,
-            FingerEnrolment::isRegistered(cache.value(userID).fingerID));
-    }
+    RegistrationListFlow::setFgItems(
+        this, &UserFingerData::fingerID, &FingerEnrolment::isRegistered);
 }
 
 void Form2FingerTouroku::setFgMessage(QString text)
 {
-    ItemPainter(myLabel, &item).text(text, 400, 430, 20, 1, ItemPainter::Black);
+    RegistrationListFlow::setFgMessage(this, text);
 }
 
 void Form2FingerTouroku::setFgPage()
 {
-    ItemPainter(myLabel, &item)
-        .text(EmployeeList::pageText(list.currentPage(), list.lastPage()), 715, 375, 20, 1,
-            ItemPainter::Black);
+    RegistrationListFlow::setFgPage(this);
 }
 
 void Form2FingerTouroku::setFgCount()
@@ -154,8 +136,7 @@ void Form2FingerTouroku::setFgCount()
 
 void Form2FingerTouroku::setItem(QString id, QString name, int cell, bool registered)
 {
-    ItemPainter paint(myLabel, &item);
-    EmployeeList::drawCell(paint, active ? id : QString(), name, cell, registered);
+    RegistrationListFlow::setItem(this, id, name, cell, registered);
 }
 
 // ---------------------------------------------------------------- boxes
@@ -264,12 +245,9 @@ void Form2FingerTouroku::clickMyLabel(MyLabel* obj, QString id)
 
 void Form2FingerTouroku::tryShowPopup(QString id)
 {
-    bool ok = false;
-    const int userID = id.toInt(&ok);
-    if (!ok || !cache.contains(userID)) {
-        DBG_LOG << "一覧にない:" << id;
+    int userID = 0;
+    if (!RegistrationListFlow::pick(this, id, &userID))
         return;
-    }
     const UserFingerData& record = cache[userID];
     enrolStep = 0;
     selectedUserID = userID;
@@ -283,24 +261,13 @@ void Form2FingerTouroku::tryShowPopup(QString id)
 
 void Form2FingerTouroku::tryMovePage(QString id)
 {
-    activate();
     armed = false;
-    if (!list.move(id)) {
-        BeepModule::playTouchNG();
-        return;
-    }
-    updateScreenNew();
+    RegistrationListFlow::tryMovePage(this, id);
 }
 
 void Form2FingerTouroku::moveToBack()
 {
-    PageSwitchboard* board = PageSwitchboard::switchboardOf(this);
-    if (!board)
-        return;
-    if (groupsExist)
-        board->moveToShokai(17, this, QStringLiteral("FingerReg"), QString());
-    else
-        board->returnPage(this, false);
+    RegistrationListFlow::moveToBack(this, QStringLiteral("FingerReg"));
 }
 
 void Form2FingerTouroku::moveTo(int page)
@@ -497,37 +464,21 @@ void Form2FingerTouroku::saved(bool ok, const QString& fingerID)
 
 void Form2FingerTouroku::loadListUser(QString code)
 {
-    list.loadGroup(code);
-    DBG_LOG << "count:" << list.count();
-    cache.clear();
-    for (const QStringList& entry : list.entries()) {
-        UserFingerData record;
-        record.userID = entry.value(0).toInt();
-        record.name = entry.value(1);
-        cache.insert(record.userID, record);
-    }
+    RegistrationListFlow::loadListUser(this, code);
 }
 
 void Form2FingerTouroku::loadUserFingerPage()
 {
-    for (const QStringList& entry : list.pageEntries())
-        loadUserFinger(entry.value(0).toInt());
-    DBG_LOG << "end.";
+    RegistrationListFlow::loadPage(this, &Form2FingerTouroku::loadUserFinger);
 }
 
 void Form2FingerTouroku::loadUserFinger(int userID)
 {
-    if (cache.value(userID).loaded)
-        return;
-    QString fingerID;
-    (void)DBMaster::getFingerIDByUserID(userID, &fingerID);
-    setUserFinger(userID, fingerID);
+    RegistrationListFlow::loadUser(
+        this, userID, &DBMaster::getFingerIDByUserID, &Form2FingerTouroku::setUserFinger);
 }
 
 void Form2FingerTouroku::setUserFinger(int userID, QString fingerID)
 {
-    UserFingerData& record = cache[userID];
-    record.userID = userID;
-    record.fingerID = fingerID;
-    record.loaded = true;
+    RegistrationListFlow::setUser(this, userID, &UserFingerData::fingerID, fingerID);
 }

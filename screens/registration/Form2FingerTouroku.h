@@ -49,6 +49,8 @@ public Q_SLOTS:
     void clickMyLabel(MyLabel* obj, QString id);
 
 private:
+    friend struct RegistrationListFlow;
+
     enum class Awaiting { Nothing, Identification, Capture };
 
     void activate() { active = true; }

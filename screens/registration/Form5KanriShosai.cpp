@@ -39,24 +39,19 @@ void Form5KanriShosai::trySaveAndMove()
 {
     if (!keypad)
         return;
-    values = keypad->getValues();
-    if (!keypad->isMinimumOrMore()) {
-        BeepModule::playTouchNG();
-        DBG_LOG << KeypadText::shortMessage();
-        showError(KeypadText::shortMessage(), QString());
+    if (!takeKeypadValues())
         return;
-    }
-    if (isOutOfRange()) {
-        const QString message = KeypadText::rangeMessage(keyType, min, max);
-        BeepModule::playTouchNG();
-        DBG_LOG << message;
-        showError(message, QString());
-        return;
-    }
     // A refused or failed save stays on the page; the save says why.
     if (!saveItem())
         return;
     moveToBack();
+}
+
+void Form5KanriShosai::refuseEntry(const QString& message)
+{
+    BeepModule::playTouchNG();
+    DBG_LOG << message;
+    showError(message, QString());
 }
 
 bool Form5KanriShosai::saveItem()

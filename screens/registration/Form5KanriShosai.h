@@ -23,6 +23,8 @@ protected:
     void setUp();
 
     void trySaveAndMove() override;
+    // The refusal's text also goes to the debug log.
+    void refuseEntry(const QString& message) override;
     // The save of the item after its checks; true when stored.
     virtual bool saveItem();
 };

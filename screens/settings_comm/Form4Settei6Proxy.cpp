@@ -178,14 +178,8 @@ void Form4Settei6Proxy::clickMyLabel(MyLabel* obj, QString id)
 
 void Form4Settei6Proxy::clickLayer(const QString& id)
 {
-    if (!(state & ProxyRules::KeyboardMask))
-        return;
-    if (id == QLatin1String("Mode_Pad_Low"))
-        keyboard.updateScreenInputLower();
-    else if (id == QLatin1String("Mode_Pad_Up"))
-        keyboard.updateScreenInputUpper();
-    else if (id == QLatin1String("Mode_Pad_Sym"))
-        keyboard.updateScreenInputSymbol();
+    if (state & ProxyRules::KeyboardMask)
+        keyboard.clickLayer(id);
 }
 
 // ---------------------------------------------------------------- opening

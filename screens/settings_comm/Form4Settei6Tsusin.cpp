@@ -1,6 +1,7 @@
 #include "Form4Settei6Tsusin.h"
 
 #include "DBSetting.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "NetworkManager.h"
@@ -23,14 +24,6 @@ int settingOrZero(const char* jname)
     if (DBSetting::getParamJ(QString::fromUtf8(jname), &v) != 0)
         return 0;
     return v;
-}
-
-void colour(FontStyle* f, int grey)
-{
-    f->r = grey;
-    f->g = grey;
-    f->b = grey;
-    f->a = 255;
 }
 
 } // namespace
@@ -190,43 +183,21 @@ void Form4Settei6Tsusin::setItem(
 {
     const bool touchable = active && enabled && !id.isEmpty();
 
-    myLabel->initItem(&item);
-    if (touchable)
-        item.id = QStringLiteral("Bar") + id;
-    item.x = x;
-    item.y = y;
-    item.w = 215;
-    item.h = 40;
-    item.filename = selected ? QStringLiteral("../Parts/設定系/説明付/バー選択赤.png")
-                             : QStringLiteral("../Parts/設定系/説明付/バー通常白.png");
+    ItemPainter paint(myLabel, &item);
     const bool longCaption = caption.size() >= 11;
-    item.label.x = x + 20;
-    item.label.y = y + (longCaption ? 10 : 9);
-    item.label.px = longCaption ? 16 : 18;
-    item.label.margin = 0;
-    colour(&item.label, !enabled ? 133 : (selected ? 255 : 0));
-    item.label.text = caption;
-    myLabel->setItem(&item);
+    const int grey = !enabled ? 133 : (selected ? 255 : 0);
+    paint.button(touchable ? QStringLiteral("Bar") + id : QString(), x, y, 215, 40, caption, x + 20,
+        y + (longCaption ? 10 : 9), longCaption ? 16 : 18, 0, TextColour{grey, grey, grey, 255},
+        selected ? QStringLiteral("../Parts/設定系/説明付/バー選択赤.png")
+                 : QStringLiteral("../Parts/設定系/説明付/バー通常白.png"));
 
     // The value stays white on a greyed entry: its box is dark either way.
     const QString value = getValue(id);
-    myLabel->initItem(&item);
-    if (touchable)
-        item.id = id;
-    item.x = x + 219;
-    item.y = y;
-    item.w = 121;
-    item.h = 40;
-    item.filename = selected ? QStringLiteral("../Parts/設定系/説明付/バーボタン選択.png")
-                             : QStringLiteral("../Parts/設定系/説明付/バーボタン.png");
     const bool longValue = TsusinRules::isLongValue(value);
-    item.label.x = x + 280;
-    item.label.y = y + (longValue ? 11 : 8);
-    item.label.px = longValue ? 14 : 20;
-    item.label.margin = 1;
-    colour(&item.label, 255);
-    item.label.text = value;
-    myLabel->setItem(&item);
+    paint.button(touchable ? id : QString(), x + 219, y, 121, 40, value, x + 280,
+        y + (longValue ? 11 : 8), longValue ? 14 : 20, 1, ItemPainter::White,
+        selected ? QStringLiteral("../Parts/設定系/説明付/バーボタン選択.png")
+                 : QStringLiteral("../Parts/設定系/説明付/バーボタン.png"));
 }
 
 void Form4Settei6Tsusin::moveToWifi(QString id)

@@ -138,13 +138,8 @@ void Form4Settei6Wifi::clickMyLabel(MyLabel* obj, QString id)
             updateScreenNew();
         }
     } else if (WifiRules::isKeyboard(mode)) {
-        if (id == QLatin1String("Mode_Pad_Low"))
-            keyboard.updateScreenInputLower();
-        else if (id == QLatin1String("Mode_Pad_Up"))
-            keyboard.updateScreenInputUpper();
-        else if (id == QLatin1String("Mode_Pad_Sym"))
-            keyboard.updateScreenInputSymbol();
-        else if (id.startsWith(QLatin1String("Full")))
+        // A layer key, else a key of the keyboard itself.
+        if (!keyboard.clickLayer(id) && id.startsWith(QLatin1String("Full")))
             keyboard.clickKey(id);
     } else if (mode == WifiRules::List) {
         if (id.startsWith(QLatin1String("Ssid")))

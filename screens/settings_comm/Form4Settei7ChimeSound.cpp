@@ -61,13 +61,7 @@ QString Form4Settei7ChimeSound::loadDataSoundName(int n)
 void Form4Settei7ChimeSound::setBackground()
 {
     // A fixed picture: the pattern has no place for a title.
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = bgImagePath;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).area(QString(), 0, 0, 800, 480, bgImagePath);
     setBgBackButton();
     if (keypad)
         keypad->setBackground();
@@ -108,26 +102,10 @@ void Form4Settei7ChimeSound::setSound(QString id, int x, int y, bool selected)
     // An unnamed sound has no button.
     if (name.isEmpty())
         return;
-    myLabel->initItem(&item);
-    if (active)
-        item.id = id;
-    item.x = x;
-    item.y = y;
-    item.w = 139;
-    item.h = 41;
-    if (selected)
-        item.filename = QStringLiteral("../Parts/設定系/チャイム/帯選択.png");
-    item.label.x = x + 20;
-    item.label.y = y + 10;
-    item.label.px = 16;
-    item.label.margin = 0;
-    const int grey = selected ? 255 : 0;
-    item.label.r = grey;
-    item.label.g = grey;
-    item.label.b = grey;
-    item.label.a = 255;
-    item.label.text = name;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(active ? id : QString(), x, y, 139, 41, name, x + 20, y + 10, 16, 0,
+            selected ? ItemPainter::White : ItemPainter::Black,
+            selected ? QStringLiteral("../Parts/設定系/チャイム/帯選択.png") : QString());
 }
 
 // ---------------------------------------------------------------- touches

@@ -183,49 +183,19 @@ void Form4Settei7ChimeTime::setForeground()
 
 void Form4Settei7ChimeTime::setDayOfWeek(const DayOfWeek& tab, bool selected)
 {
-    myLabel->initItem(&item);
-    if (active)
-        item.id = tab.name;
-    item.x = tab.x;
-    item.y = tab.y;
-    item.w = 74;
-    item.h = 47;
-    item.filename = selected ? QStringLiteral("../Parts/設定系/チャイム/タブ選択.png")
-                             : QStringLiteral("../Parts/設定系/チャイム/タブ非選択.png");
-    item.label.x = tab.x + 37;
-    item.label.y = tab.y + 14;
-    item.label.px = 20;
-    item.label.margin = 1;
-    item.label.r = 255;
-    item.label.g = 255;
-    item.label.b = 255;
-    item.label.a = 255;
-    item.label.text = tab.name;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(active ? tab.name : QString(), tab.x, tab.y, 74, 47, tab.name, tab.x + 37,
+            tab.y + 14, 20, 1, ItemPainter::White,
+            selected ? QStringLiteral("../Parts/設定系/チャイム/タブ選択.png")
+                     : QStringLiteral("../Parts/設定系/チャイム/タブ非選択.png"));
 }
 
 void Form4Settei7ChimeTime::setTime(const TimeItem& entry, bool selected)
 {
-    myLabel->initItem(&item);
-    if (active)
-        item.id = entry.id;
-    item.x = entry.x;
-    item.y = entry.y;
-    item.w = 115;
-    item.h = 39;
-    if (selected)
-        item.filename = QStringLiteral("../Parts/設定系/チャイム/時刻選択.png");
-    item.label.x = entry.x + 57;
-    item.label.y = entry.y + 8;
-    item.label.px = 20;
-    item.label.margin = 1;
-    const int grey = selected ? 255 : 0;
-    item.label.r = grey;
-    item.label.g = grey;
-    item.label.b = grey;
-    item.label.a = 255;
-    item.label.text = getTimeText(entry.time);
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(active ? entry.id : QString(), entry.x, entry.y, 115, 39, getTimeText(entry.time),
+            entry.x + 57, entry.y + 8, 20, 1, selected ? ItemPainter::White : ItemPainter::Black,
+            selected ? QStringLiteral("../Parts/設定系/チャイム/時刻選択.png") : QString());
 }
 
 // ---------------------------------------------------------------- touches

@@ -161,3 +161,16 @@ void FullKeyboard::updateScreenInputSymbol()
 {
     setLayer(FullKeyboardKeys::Symbols);
 }
+
+bool FullKeyboard::clickLayer(const QString& id)
+{
+    if (id == QLatin1String("Mode_Pad_Low"))
+        updateScreenInputLower();
+    else if (id == QLatin1String("Mode_Pad_Up"))
+        updateScreenInputUpper();
+    else if (id == QLatin1String("Mode_Pad_Sym"))
+        updateScreenInputSymbol();
+    else
+        return false;
+    return true;
+}

@@ -72,6 +72,9 @@ public:
     void updateScreenInputLower();
     void updateScreenInputUpper();
     void updateScreenInputSymbol();
+    // The layer keys "Mode_Pad_Low", "Mode_Pad_Up" and "Mode_Pad_Sym" show
+    // their layer; false for any other id.
+    bool clickLayer(const QString& id);
 
     // The entry line of a text with the caret: the text with the caret mark
     // "|" (asterisks for a secret), split after LineLength characters; 26 px

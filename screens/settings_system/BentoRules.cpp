@@ -1,5 +1,7 @@
 #include "BentoRules.h"
 
+#include "ListLayout.h"
+
 namespace
 {
 
@@ -33,10 +35,7 @@ QList<BentoRules::MenuItem> BentoRules::items()
 
 QString BentoRules::title(const QString& id)
 {
-    for (const Row& r : kItems)
-        if (id == QLatin1String(r.id))
-            return L(r.title);
-    return id;
+    return ListLayout::titleIn(kItems, id);
 }
 
 bool BentoRules::isEnabledItem(const QString& id, bool ticketPrint)

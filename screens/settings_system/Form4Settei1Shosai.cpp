@@ -51,12 +51,6 @@ QString Form4Settei1Shosai::getTitle(QString id)
     return Form4Settei1System1::GetTitle(id);
 }
 
-void Form4Settei1Shosai::refuse(const QString& message)
-{
-    BeepModule::playTouchNG();
-    showError(message, QString());
-}
-
 void Form4Settei1Shosai::store()
 {
     if (saveData())
@@ -73,15 +67,8 @@ int Form4Settei1Shosai::storedValue(const QString& name)
 
 void Form4Settei1Shosai::trySaveAndMove()
 {
-    values = keypad->getValues();
-    if (!keypad->isMinimumOrMore()) {
-        refuse(KeypadText::shortMessage());
+    if (!takeKeypadValues())
         return;
-    }
-    if (isOutOfRange()) {
-        refuse(KeypadText::rangeMessage(keyType, min, max));
-        return;
-    }
     switch (System1Rules::checkOf(itemId)) {
     case System1Rules::DayChange:
         saveValueHigawariJikoku();
@@ -103,7 +90,7 @@ void Form4Settei1Shosai::saveValueHigawariJikoku()
     const int other = storedValue(System1Rules::otherOf(itemId));
     const int limit = storedValue(L("出勤退勤日替時刻差範囲"));
     if (System1Rules::dayChangeTooFar(values.value(0), other, limit)) {
-        refuse(L("出勤日替時刻と退勤日替時刻の差は%1までです。")
+        refuseEntry(L("出勤日替時刻と退勤日替時刻の差は%1までです。")
                    .arg(Keypad::toText(keyType, limit, false)));
         return;
     }
@@ -121,7 +108,7 @@ void Form4Settei1Shosai::saveValueSyutaikinModeJikoku()
     S1_LOG << "val1->" << os << "val2->" << oe << "myval1->" << s << "myval2->" << e
            << (overlap ? "true" : "false");
     if (overlap) {
-        refuse(L("出勤・退勤モードの時間帯が重なっています。"));
+        refuseEntry(L("出勤・退勤モードの時間帯が重なっています。"));
         return;
     }
     store();
@@ -132,7 +119,7 @@ void Form4Settei1Shosai::saveShukinMukou()
     if (System1Rules::crossesMidnight(values.value(0, -1), values.value(1, -1))) {
         const QString message = L("日付(午前零時)を跨ぐ設定はできません。");
         S1_LOG << message;
-        refuse(message);
+        refuseEntry(message);
         return;
     }
     store();

@@ -23,7 +23,6 @@ protected:
     void saveShukinMukou();
 
 private:
-    void refuse(const QString& message);
     void store();
     int storedValue(const QString& name);
 };

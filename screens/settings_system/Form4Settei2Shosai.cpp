@@ -60,11 +60,13 @@ void Form4Settei2Shosai::touchBeep()
     BeepModule::setMute(true);
 }
 
-void Form4Settei2Shosai::ngBeep()
+void Form4Settei2Shosai::refuseEntry(const QString& message)
 {
+    // The page mutes the buzzer for its own sound test; a refusal is still heard.
     BeepModule::setMute(false);
     BeepModule::playTouchNG();
     BeepModule::setMute(true);
+    showError(message, QString());
 }
 
 void Form4Settei2Shosai::playTestSound(int level)
@@ -102,17 +104,8 @@ void Form4Settei2Shosai::applySettings()
 
 void Form4Settei2Shosai::trySaveAndMove()
 {
-    values = keypad->getValues();
-    if (!keypad->isMinimumOrMore()) {
-        ngBeep();
-        showError(KeypadText::shortMessage(), QString());
+    if (!takeKeypadValues())
         return;
-    }
-    if (isOutOfRange()) {
-        ngBeep();
-        showError(KeypadText::rangeMessage(keyType, min, max), QString());
-        return;
-    }
     if (!saveData())
         return;
     testSound.stop();

@@ -28,7 +28,7 @@ protected Q_SLOTS:
 
 private:
     void touchBeep();
-    void ngBeep();
+    void refuseEntry(const QString& message) override;
 
     OwnSound testSound;
 };

@@ -3,6 +3,7 @@
 #include "BeepModule.h"
 #include "DBSetting.h"
 #include "Form4Settei2System2.h"
+#include "ItemPainter.h"
 #include "Keypad.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
@@ -78,26 +79,10 @@ void Form4Settei2SystemSound::setSound(QString id, int x, int y, bool selected)
     const QString name = loadDataSoundName(id.toInt());
     if (name.isEmpty())
         return;
-    myLabel->initItem(&item);
-    if (active)
-        item.id = id;
-    item.x = x;
-    item.y = y;
-    item.w = System2Rules::SoundW;
-    item.h = System2Rules::SoundH;
-    if (selected)
-        item.filename = kSelected;
-    item.label.x = x + 20;
-    item.label.y = y + 10;
-    item.label.px = 16;
-    item.label.margin = 0;
-    const int shade = selected ? 255 : 0;
-    item.label.r = shade;
-    item.label.g = shade;
-    item.label.b = shade;
-    item.label.a = 255;
-    item.label.text = name;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(active ? id : QString(), x, y, System2Rules::SoundW, System2Rules::SoundH, name,
+            x + 20, y + 10, 16, 0, selected ? ItemPainter::White : ItemPainter::Black,
+            selected ? kSelected : QString());
 }
 
 void Form4Settei2SystemSound::setSounds(QString selectedId)

@@ -48,17 +48,8 @@ void Form4Settei3Shosai::store()
 
 void Form4Settei3Shosai::trySaveAndMove()
 {
-    values = keypad->getValues();
-    if (!keypad->isMinimumOrMore()) {
-        BeepModule::playTouchNG();
-        showError(KeypadText::shortMessage(), QString());
+    if (!takeKeypadValues())
         return;
-    }
-    if (isOutOfRange()) {
-        BeepModule::playTouchNG();
-        showError(KeypadText::rangeMessage(keyType, min, max), QString());
-        return;
-    }
     if (BentoRules::isOrderWindow(itemId)) {
         saveBentoOpenedTime();
         return;

@@ -3,6 +3,7 @@
 #include "BeepModule.h"
 #include "DB.h"
 #include "DBSetting.h"
+#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "TokeiMenuRules.h"
@@ -29,14 +30,6 @@ QString quoted(const QString& text)
 QString slotName(int slot)
 {
     return L("時計画面メニュー%1").arg(slot);
-}
-
-void colour(FontStyle* f, int c)
-{
-    f->r = c;
-    f->g = c;
-    f->b = c;
-    f->a = 255;
 }
 
 } // namespace
@@ -282,13 +275,7 @@ void Form4Settei5TokeiMenu::setBackground()
 
 void Form4Settei5TokeiMenu::setBgImage()
 {
-    myLabel->initItem(&item);
-    item.x = 0;
-    item.y = 0;
-    item.w = 800;
-    item.h = 480;
-    item.filename = bgImagePath;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item).area(QString(), 0, 0, 800, 480, bgImagePath);
 }
 
 void Form4Settei5TokeiMenu::setBgTokeiMenuButton()
@@ -298,15 +285,8 @@ void Form4Settei5TokeiMenu::setBgTokeiMenuButton()
         short x, y, w, h;
     } areas[] = {{"Enter", 467, 125, 44, 179}, {"Up", 700, 80, 69, 34},
         {"Delete", 700, 123, 69, 34}, {"Down", 700, 166, 69, 34}, {"Exec", 708, 215, 55, 116}};
-    for (const auto& a : areas) {
-        myLabel->initItem(&item);
-        item.id = QString::fromLatin1(a.id);
-        item.x = a.x;
-        item.y = a.y;
-        item.w = a.w;
-        item.h = a.h;
-        myLabel->setItem(&item);
-    }
+    for (const auto& a : areas)
+        ItemPainter(myLabel, &item).area(QString::fromLatin1(a.id), a.x, a.y, a.w, a.h);
 }
 
 void Form4Settei5TokeiMenu::setForeground()
@@ -330,22 +310,12 @@ void Form4Settei5TokeiMenu::setItem(MenuItem entry, bool chosen, bool isEnabled)
 void Form4Settei5TokeiMenu::setItem(
     QString id, QString caption, int x, int y, bool chosen, bool isEnabled)
 {
-    myLabel->initItem(&item);
-    if (isEnabled)
-        item.id = QStringLiteral("Bar") + id;
-    item.x = x;
-    item.y = y;
-    item.w = 215;
-    item.h = 35;
-    item.filename = chosen ? L("../Parts/設定系/説明付/バー選択赤.png")
-                           : L("../Parts/設定系/説明付/バー通常白.png");
-    item.label.x = x + 20;
-    item.label.y = y + 10;
-    item.label.px = 16;
-    item.label.margin = 0;
-    colour(&item.label, !isEnabled ? 133 : chosen ? 255 : 0);
-    item.label.text = caption;
-    myLabel->setItem(&item);
+    const int grey = !isEnabled ? 133 : chosen ? 255 : 0;
+    ItemPainter(myLabel, &item)
+        .button(isEnabled ? QStringLiteral("Bar") + id : QString(), x, y, 215, 35, caption, x + 20,
+            y + 10, 16, 0, TextColour{grey, grey, grey, 255},
+            chosen ? L("../Parts/設定系/説明付/バー選択赤.png")
+                   : L("../Parts/設定系/説明付/バー通常白.png"));
 }
 
 void Form4Settei5TokeiMenu::setSortedMenuItems()
@@ -362,34 +332,18 @@ void Form4Settei5TokeiMenu::setSortedMenuItems()
 void Form4Settei5TokeiMenu::setSortedMenuItem(
     QString id, QString caption, int x, int y, bool marked)
 {
-    myLabel->initItem(&item);
-    item.id = id;
-    item.x = x;
-    item.y = y;
-    item.w = 146;
-    item.h = 29;
-    item.filename = marked ? L("../Parts/設定系/時計メニュー/ボタン汎用選択.png")
-                           : L("../Parts/設定系/時計メニュー/ボタン汎用.png");
-    item.label.x = x + 73;
-    item.label.y = y + 5;
-    item.label.px = 17;
-    item.label.margin = 1;
-    colour(&item.label, 255);
-    item.label.text = caption;
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .button(id, x, y, 146, 29, caption, x + 73, y + 5, 17, 1, ItemPainter::White,
+            marked ? L("../Parts/設定系/時計メニュー/ボタン汎用選択.png")
+                   : L("../Parts/設定系/時計メニュー/ボタン汎用.png"));
 }
 
 void Form4Settei5TokeiMenu::setSortedMenuItemDakokuRireki(QString id, int x, int y, bool marked)
 {
-    myLabel->initItem(&item);
-    item.id = id;
-    item.x = x;
-    item.y = y;
-    item.w = 146;
-    item.h = 202;
-    item.filename = marked ? L("../Parts/設定系/時計メニュー/枠ログ小選択.png")
-                           : L("../Parts/設定系/時計メニュー/枠ログ小.png");
-    myLabel->setItem(&item);
+    ItemPainter(myLabel, &item)
+        .area(id, x, y, 146, 202,
+            marked ? L("../Parts/設定系/時計メニュー/枠ログ小選択.png")
+                   : L("../Parts/設定系/時計メニュー/枠ログ小.png"));
 }
 
 // ---------------------------------------------------------------- touches

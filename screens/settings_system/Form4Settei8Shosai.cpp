@@ -48,17 +48,8 @@ QString Form4Settei8Shosai::getTitle(QString id)
 
 void Form4Settei8Shosai::trySaveAndMove()
 {
-    values = keypad->getValues();
-    if (!keypad->isMinimumOrMore()) {
-        BeepModule::playTouchNG();
-        showError(KeypadText::shortMessage(), QString());
+    if (!takeKeypadValues())
         return;
-    }
-    if (isOutOfRange()) {
-        BeepModule::playTouchNG();
-        showError(KeypadText::rangeMessage(keyType, min, max), QString());
-        return;
-    }
     if (System3Rules::isRebootBand(title) && !values.isEmpty())
         values[0] = System3Rules::hoursToMinutes(values.at(0));
     if (!saveData())

@@ -11,10 +11,7 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
-struct Row {
-    const char* id;
-    const char* title;
-};
+using Row = ListLayout::TitleRow;
 
 const Row kTitles[] = {{"00", "出勤日替時刻"}, {"01", "退勤日替時刻"}, {"02", "外出再入日替時刻"},
     {"03", "事由日替時刻"}, {"04", "出勤モード"}, {"05", "退勤モード"}, {"06", "出勤無効時間帯"},
@@ -66,10 +63,7 @@ QList<System1Rules::MenuItem> System1Rules::itemsFor(int mode)
 
 QString System1Rules::title(const QString& id)
 {
-    for (const Row& r : kTitles)
-        if (id == QLatin1String(r.id))
-            return L(r.title);
-    return id;
+    return ListLayout::titleIn(kTitles, id);
 }
 
 System1Rules::Check System1Rules::checkOf(const QString& id)

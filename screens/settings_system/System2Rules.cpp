@@ -11,10 +11,7 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
-struct Row {
-    const char* id;
-    const char* title;
-};
+using Row = ListLayout::TitleRow;
 
 const Row kTitles[] = {{"00", "タッチ音量"}, {"01", "ブザー音量"}, {"02", "内部スピーカー音量"},
     {"03", "カード読取OK音"}, {"04", "カード読取NG音"}, {"05", "出勤音"}, {"06", "退勤音"},
@@ -50,10 +47,7 @@ QList<System2Rules::MenuItem> System2Rules::itemsFor(int mode)
 
 QString System2Rules::title(const QString& id)
 {
-    for (const Row& r : kTitles)
-        if (id == QLatin1String(r.id))
-            return L(r.title);
-    return id;
+    return ListLayout::titleIn(kTitles, id);
 }
 
 bool System2Rules::isEnabledItem(const QString& id)

@@ -1,5 +1,6 @@
 #include "System3Rules.h"
 
+#include "ListLayout.h"
 #include "XSystem.h"
 
 namespace
@@ -10,10 +11,7 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
-struct Row {
-    const char* id;
-    const char* title;
-};
+using Row = ListLayout::TitleRow;
 
 const Row kTitles[] = {{"00", "インターバル通知機能"}, {"01", "インターバル時間"},
     {"02", "打刻表示"}, {"03", "リブート機能"}, {"04", "リブート時間帯"}};
@@ -33,10 +31,7 @@ QList<System3Rules::MenuItem> System3Rules::items()
 
 QString System3Rules::title(const QString& id)
 {
-    for (const Row& r : kTitles)
-        if (id == QLatin1String(r.id))
-            return L(r.title);
-    return id;
+    return ListLayout::titleIn(kTitles, id);
 }
 
 bool System3Rules::isEnabledItem(const QString& id, bool intervalOn, bool rebootOn)

@@ -1,5 +1,6 @@
 // What the screen client sends: whole requests for the drawing sequences the
 // screens use, item by item, with the screen digit on every id.
+#include "ItemPainter.h"
 #include "ScreenTestSupport.h"
 
 #include <functional>
@@ -202,6 +203,46 @@ TEST_F(MyLabelRequestTest, SendingARecordAgainSendsTheSameText)
     EXPECT_EQ(vellum.nextRequest(), first);
     EXPECT_EQ(item.label.text, QStringLiteral("戻る"));
     EXPECT_EQ(item.filename, QStringLiteral("../Parts/戻る.png"));
+}
+
+TEST_F(MyLabelRequestTest, ItemPainterSendsWhatAHandFilledRecordSends)
+{
+    const QString backPicture = QStringLiteral("../Parts/戻る.png");
+    const QString backNoPicture
+        = QString(backButton(0))
+              .remove(QStringLiteral("<filename>..%2FParts%2F%E6%88%BB%E3%82%8B.png</filename>"));
+    const SequenceCase cases[] = {
+        {"a button with its picture is the hand-filled back button",
+            [&](MyLabel* l) {
+                LabelItemList item;
+                ItemPainter(l, &item).button(QStringLiteral("Back"), 10, 20, 100, 40,
+                    QStringLiteral("戻る"), 30, 25, 24, 1, ItemPainter::White, backPicture);
+            },
+            backButton(0)},
+        {"a button without a picture after a picture carries none over",
+            [&](MyLabel* l) {
+                LabelItemList item;
+                ItemPainter paint(l, &item);
+                paint.picture(0, 0, QStringLiteral("../Parts/背景.png"));
+                paint.button(QStringLiteral("Back"), 10, 20, 100, 40, QStringLiteral("戻る"), 30,
+                    25, 24, 1, ItemPainter::White);
+            },
+            kBackground + backNoPicture},
+        {"an empty text sends no item",
+            [](MyLabel* l) {
+                LabelItemList item;
+                ItemPainter(l, &item).text(QString(), 1, 2, 18, 0, ItemPainter::Black);
+            },
+            QString()},
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.draw(label);
+        label->setFlash();
+        EXPECT_EQ(vellum.nextRequest(),
+            QStringLiteral("<items>") + c.expected
+                + QStringLiteral("<action>Flash</action></items>"));
+    }
 }
 
 TEST_F(MyLabelRequestTest, InitItemEmptiesContentAndKeepsStyle)

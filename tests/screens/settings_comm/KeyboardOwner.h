@@ -55,13 +55,7 @@ public:
             return;
         if (id == QLatin1String("Full_Cancel"))
             cancelled = true;
-        else if (id == QLatin1String("Mode_Pad_Low"))
-            keyboard.updateScreenInputLower();
-        else if (id == QLatin1String("Mode_Pad_Up"))
-            keyboard.updateScreenInputUpper();
-        else if (id == QLatin1String("Mode_Pad_Sym"))
-            keyboard.updateScreenInputSymbol();
-        else if (id.startsWith(QLatin1String("Full")))
+        else if (!keyboard.clickLayer(id) && id.startsWith(QLatin1String("Full")))
             keyboard.clickKey(id);
     }
 
