@@ -97,7 +97,7 @@ uint DBDakoku::toDakokuDate(QDateTime stamp, int kind)
     int minutes = 0;
     if (setting.isEmpty()) {
         DBG_LOG << "日替わりなし kubun:" << kind;
-    } else if (!DBSetting::getSetting(setting, &minutes)) {
+    } else if (!DBSetting::getCachedSetting(setting, &minutes)) {
         ERR_LOG << "## クリティカル ##日替わり設定時刻が取得できませんでした。";
         minutes = 0;
     }
@@ -127,10 +127,13 @@ bool DBDakoku::setDakokuBento(int user, float kind, QDateTime stamp, QDateTime i
 namespace
 {
 
+// "+user_id": the rows are found through the insert-time index, which holds
+// only the few seconds of the window; through the (user_id, date) index the
+// statement would read every stamp the employee ever made.
 QString cancelStatement(bool reason)
 {
-    return QStringLiteral("UPDATE dakoku SET flag = 'D', send = 0 WHERE user_id = ? AND flag = ' ' "
-                          "AND insert_datetime >= ? AND insert_datetime <= ? AND ")
+    return QStringLiteral("UPDATE dakoku SET flag = 'D', send = 0 WHERE +user_id = ? "
+                          "AND flag = ' ' AND insert_datetime >= ? AND insert_datetime <= ? AND ")
         + (reason ? QStringLiteral("kubun BETWEEN 2001 AND 2999")
                   : QStringLiteral("NOT (kubun BETWEEN 2001 AND 2999) AND "
                                    "NOT (kubun BETWEEN 501 AND 580)"));

@@ -139,6 +139,11 @@ public:
     // --- Counts ---------------------------------------------------------------
 
     static bool getDakokuUnsentCount(uint* count);
+    // The rows of send 0 (as getDakokuCount(true) counts them), counted no
+    // further than `limit`: the smaller of the two, for a caller that only
+    // needs to know how near a limit it is; it costs no more than the limit,
+    // however many rows are unsent.
+    static bool getDakokuUnsentCount(uint* count, uint limit);
     // 0 on failure as on an empty table.
     static uint getDakokuCount(bool unsentOnly);
     // Count, smallest and largest business date of the target's rows; the
