@@ -47,7 +47,7 @@ public:
     // another connection or process, a file put in its place) is read afresh.
     // A file in write-ahead-log mode, whose header does not follow each
     // commit, is always read. Safe from any thread.
-    static bool getCachedSetting(const QString& jname, int* value);
+    static bool getCachedSetting(QString jname, int* value);
 
     // The few settings that hold a text (the cloud clients' built-in service
     // addresses, keys and token parameters): the row's value as text.

@@ -85,7 +85,7 @@ Cache& cache()
 
 } // namespace
 
-bool DBSetting::getCachedSetting(const QString& jname, int* value)
+bool DBSetting::getCachedSetting(QString jname, int* value)
 {
     const QString path = hxPath(File);
     FileState now;
