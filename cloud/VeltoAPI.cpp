@@ -144,6 +144,7 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
     batchCount = 0;
     sentCount = 0;
     batchRowIds.clear();
+    acceptedRowIds.clear();
     batchStamps.clear();
     tokenRenewals = 0;
     shiftResult = NoAnswer;
@@ -262,8 +263,18 @@ void VeltoAPI::resDeleteTokenSeed(int ret, HttpClient* obj)
 
 // ---- End of a request ------------------------------------------------------------
 
+void VeltoAPI::markAcceptedBatch()
+{
+    if (acceptedRowIds.isEmpty())
+        return;
+    if (!DBDakoku::setDakokuCloudSendSuccess(acceptedRowIds))
+        ERR_LOG << "送信済みの印を付けられない";
+    acceptedRowIds.clear();
+}
+
 void VeltoAPI::releaseBatch()
 {
+    markAcceptedBatch();
     if (stampsTaken && !DBDakoku::resetDakokuCloudSendStatus())
         ERR_LOG << "送信中の打刻を未送信に戻せない";
     stampsTaken = false;

@@ -296,6 +296,24 @@ bool DBDakoku::markSentAndTakeUnsend(
     return markAndTake(sent, rows, limit, batch, false);
 }
 
+bool DBDakoku::markSentAndSending(const QList<int>& sent, const QList<int>& sending)
+{
+    if (sent.isEmpty() && sending.isEmpty())
+        return true;
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (!sent.isEmpty()
+            && !DBTransaction::exec(
+                q, markSentStatement(sent.size()), QVariantList{nowSecs()} + variants(sent)))
+            return false;
+        q.finish();
+        return sending.isEmpty()
+            || DBTransaction::exec(q,
+                QStringLiteral("UPDATE dakoku SET send = 1 WHERE rowid IN (%1)")
+                    .arg(placeholders(sending.size())),
+                variants(sending));
+    });
+}
+
 bool DBDakoku::setDakokuCloudSending(QList<int> rowids)
 {
     if (rowids.isEmpty())

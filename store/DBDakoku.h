@@ -111,6 +111,11 @@ public:
         const QList<int>& sent, QList<QStringList>* rows, int limit, UnsendBatch batch);
     // Send state 1 for the listed rows (an empty list changes nothing).
     static bool setDakokuCloudSending(QList<int> rowids);
+    // The step between two pages of a period upload, in one transaction (one
+    // commit per batch): the `sent` rows get the upload time where they are
+    // still being sent (as setDakokuCloudSendSuccess(rowids)), then the
+    // `sending` rows send state 1 (as setDakokuCloudSending(rowids)).
+    static bool markSentAndSending(const QList<int>& sent, const QList<int>& sending);
     static bool setDakokuCloudSending(QString user, int stamp, QString kind);
     // Upload time for every row still being sent.
     static bool setDakokuCloudSendSuccess();
