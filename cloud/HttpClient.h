@@ -2,15 +2,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
+#include <optional>
 
 class QFile;
 class QNetworkAccessManager;
-class QNetworkProxy;
-class QSslConfiguration;
 class QTimer;
 
 // One HTTP or HTTPS request at a time for a service client, reported by one
@@ -75,6 +76,13 @@ public:
     // The same for this client only.
     void setNoProgressMs(int ms);
 
+    // A request cycle (a service client's data request and its chain of
+    // requests): the proxy settings and the trust store are read at the
+    // cycle's first request and kept for the others, as nothing changes them
+    // in the seconds a cycle takes. Outside a cycle every request reads them.
+    void beginCycle();
+    void endCycle();
+
 Q_SIGNALS:
     void finish(int ret, HttpClient* obj);
     void upProgress(int send, int total);
@@ -94,6 +102,7 @@ private:
     void writeToReplyFile(const QByteArray& bytes);
     int refuse(const char* logText);
     void applyProxy(const QString& url);
+    QSslConfiguration tlsConfiguration();
 
     QNetworkAccessManager* manager = nullptr;
     QByteArray* recvData = nullptr;
@@ -104,4 +113,8 @@ private:
     bool replyWriteFailed = false;
     qint64 receivedCount = 0;
     QNetworkReply* inFlight = nullptr;
+    bool inCycle = false;
+    // What the cycle's first request read (empty outside a cycle).
+    std::optional<QNetworkProxy> cycleProxy;
+    std::optional<QSslConfiguration> cycleTls;
 };

@@ -140,6 +140,7 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
         token.clear();
     }
     dataRequestMode = mode;
+    http->beginCycle();
     resultCode = NoAnswer;
     batchCount = 0;
     sentCount = 0;
@@ -259,6 +260,7 @@ void VeltoAPI::resDeleteTokenSeed(int ret, HttpClient* obj)
     resultCode = NoAnswer;
     token.clear();
     dataRequestMode = 0;
+    http->endCycle();
 }
 
 // ---- End of a request ------------------------------------------------------------
@@ -337,6 +339,7 @@ void VeltoAPI::finishRequest()
     }
     resultCode = NoAnswer;
     dataRequestMode = 0;
+    http->endCycle();
 }
 
 // ---- Cascade -----------------------------------------------------------------
