@@ -45,10 +45,11 @@ int main(int argc, char** argv)
 
     // The process-wide objects, lowest layer first; each lives until the
     // process ends. The facade reads its settings from the store through the
-    // seam installed here, before the facade's constructor needs them.
+    // seam installed here, before the facade's constructor needs them; from
+    // memory while setting.db is unchanged, as several are read on every card.
     DB::getInstance();
     DB::restrictFileModes();
-    XSystem::setSettingReader(&DBSetting::getSetting);
+    XSystem::setSettingReader(&DBSetting::getCachedSetting);
     XSystem::getInstance();
     IFO_LOG << "アプリ:" << XSystem::applicationVersion() << ", シリアル:"
             << XSystem::termSerialNumber();

@@ -2,16 +2,19 @@
 
 // The floor the stamp benchmarks compare with: a bare SQLite insert and
 // commit of one stamp row, on one connection kept open with one prepared
-// statement, into a copy of the stamp file on the same file system.
+// statement, into a copy of the stamp file on the same file system, and the
+// figures the benchmarks print: min, median and max over their runs.
 
 #include "HxClock.h"
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <vector>
 
 namespace bench
 {
@@ -23,39 +26,101 @@ inline double perStampUs(Clock::time_point start, int n)
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
 }
 
-// Bare SQLite: one connection kept open, one prepared insert, each row its
-// own committed transaction.
-inline double bareInsert(const QString& path, int n)
+// Bare SQLite on one file: one connection kept open, one prepared insert,
+// each row its own committed transaction, with the settings SQLite ships
+// with (rollback journal, synchronous FULL).
+class BareStampFile
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-        "INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, flag, send) "
-        "VALUES (?, ?, ?, ?, ?, ' ', 0)",
-        -1, &insert, nullptr);
-    const qint64 now = HxClock::currentSecs();
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) {
-        sqlite3_bind_int(insert, 1, 1000 + i);
-        sqlite3_bind_int64(insert, 2, now);
-        sqlite3_bind_int64(insert, 3, now - now % 86400);
-        sqlite3_bind_int64(insert, 4, now);
-        sqlite3_bind_int(insert, 5, 1);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
+public:
+    explicit BareStampFile(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE,
+                nullptr)
+            != SQLITE_OK) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
             std::exit(1);
         }
-        sqlite3_reset(insert);
+        sqlite3_prepare_v2(m_db,
+            "INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, flag, send) "
+            "VALUES (?, ?, ?, ?, ?, ' ', 0)",
+            -1, &m_insert, nullptr);
     }
-    const double us = perStampUs(start, n);
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    return us;
+    ~BareStampFile()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
+    }
+    BareStampFile(const BareStampFile&) = delete;
+    BareStampFile& operator=(const BareStampFile&) = delete;
+
+    // Inserts and commits one row.
+    void insert()
+    {
+        const qint64 now = HxClock::currentSecs();
+        sqlite3_bind_int(m_insert, 1, 1000 + m_rows++ % 5000);
+        sqlite3_bind_int64(m_insert, 2, now);
+        sqlite3_bind_int64(m_insert, 3, now - now % 86400);
+        sqlite3_bind_int64(m_insert, 4, now);
+        sqlite3_bind_int(m_insert, 5, 1);
+        if (sqlite3_step(m_insert) != SQLITE_DONE) {
+            std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(m_db));
+            std::exit(1);
+        }
+        sqlite3_reset(m_insert);
+    }
+    // One row inserted and committed; the time it took in milliseconds.
+    double timedInsertMs()
+    {
+        const auto start = Clock::now();
+        insert();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    int m_rows = 0;
+};
+
+// The mean time of `n` bare inserts and commits, in microseconds.
+inline double bareInsert(const QString& path, int n)
+{
+    BareStampFile file(path);
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i)
+        file.insert();
+    return perStampUs(start, n);
+}
+
+// Min, median and max of a set of figures.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread spreadOf(std::vector<double> v)
+{
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.min = v.front();
+    s.max = v.back();
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return s;
+}
+
+// "label      min   median   max unit" in fixed columns.
+inline void printSpread(const char* label, const Spread& s, const char* unit)
+{
+    std::printf("  %-34s %9.2f %9.2f %9.2f %s\n", label, s.min, s.median, s.max, unit);
+}
+
+inline void printSpreadHeader()
+{
+    std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
 }
 
 } // namespace bench

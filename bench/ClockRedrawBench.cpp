@@ -1,10 +1,16 @@
-// The clock screen's per-second redraw against the real GUI server: how many
-// redraw requests the controller builds and Vellum draws and answers per
-// second (each one a new second on the settable clock), next to the bare
-// exchange of an empty request and its answer; then HalvernX's resident
-// memory once its clock screen is live (goal: under 40 MB).
+// The clock screen's per-second redraw against the real GUI server: the time
+// from the controller's redraw of a new second (on the settable clock) until
+// Vellum has drawn it and answered ready, and the CPU time Vellum spends on
+// it, next to the bare exchange of an empty request and its answer (the
+// floor). Each run is a series of redraws; min, median and max are over the
+// runs. Every wait is on Vellum's answer (the ready signal), never a poll.
+// Then HalvernX's resident memory once its clock screen is live.
 //
-//   build/bench/hx_clock_bench [redraws]
+// Goals: Vellum's CPU for a clock redraw 1 ms or less; HalvernX under 40 MB.
+//
+//   build/bench/hx_clock_bench [redraws per run] [runs]
+#include "BareInsert.h"
+#include "DBSetting.h"
 #include "Form1Clock.h"
 #include "HalvernXProgram.h"
 #include "HxClock.h"
@@ -13,16 +19,19 @@
 #include "MyTimer.h"
 #include "VellumProgram.h"
 #include "XSystem.h"
-#include "DBSetting.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
 #include <QTextCodec>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 // The controller's redraw, reached the way its tests reach it.
 class Form1ClockTestAccess
@@ -35,10 +44,8 @@ public:
 namespace
 {
 
-double rate(int n, qint64 ms)
-{
-    return ms > 0 ? n * 1000.0 / double(ms) : 0;
-}
+constexpr double GoalVellumCpuMs = 1.0;
+constexpr double GoalResidentMb = 40.0;
 
 long rssKb(qint64 pid)
 {
@@ -51,6 +58,66 @@ long rssKb(qint64 pid)
     return -1;
 }
 
+// CPU time a process has run, every thread of it, in nanoseconds.
+qint64 cpuNs(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly))
+            total += f.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
+}
+
+// Counts Vellum's answers and waits for the next ones on the event loop.
+class Answers
+{
+public:
+    explicit Answers(MyLabel* label)
+    {
+        QObject::connect(label, &MyLabel::ready, [this] {
+            ++m_count;
+            if (m_loop && m_count >= m_target)
+                m_loop->quit();
+        });
+    }
+    int count() const { return m_count; }
+    // Runs the event loop until `target` answers have come in all.
+    bool waitFor(int target, int ms)
+    {
+        if (m_count >= target)
+            return true;
+        QEventLoop loop;
+        m_loop = &loop;
+        m_target = target;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_loop = nullptr;
+        return m_count >= target;
+    }
+
+private:
+    int m_count = 0;
+    int m_target = 0;
+    QEventLoop* m_loop = nullptr;
+};
+
+struct Run {
+    double bareMs; // per exchange
+    double bareCpuMs; // Vellum's CPU per exchange
+    double redrawMs; // per redraw, drawn and answered
+    double redrawCpuMs; // Vellum's CPU per redraw
+    double builtMs; // per redraw built and sent, not waited for
+};
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,60 +126,71 @@ int main(int argc, char** argv)
     tzset();
     QCoreApplication app(argc, argv);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
-    const int n = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (n <= 0 || runs <= 0)
+        fail("usage: hx_clock_bench [redraws per run] [runs]");
 
-    double redrawsPerSec = 0;
-    double barePerSec = 0;
-    double builtPerSec = 0;
+    std::vector<Run> results;
     {
         VellumProgram vellum;
         vellum.start();
-        if (!vellum.waitForSocket()) {
-            std::fprintf(stderr, "Vellum did not start\n");
-            return 1;
-        }
+        if (!vellum.waitForSocket())
+            fail("Vellum did not start");
+        const qint64 vellumPid = vellum.process().processId();
         HxClock::set(QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0)));
-        XSystem::setSettingReader(static_cast<bool (*)(QString, int*)>(&DBSetting::getSetting));
+        XSystem::setSettingReader(&DBSetting::getCachedSetting);
         XSystem::setMode(XSystem::Basic);
         MyTimer::getInstance();
         MyLabel* label = MyLabel::getInstance();
-        int ready = 0;
-        QObject::connect(label, &MyLabel::ready, [&] { ++ready; });
+        Answers answers(label);
         Form1Clock clock(nullptr);
-        if (!QTest::qWaitFor([&] { return Form1ClockTestAccess::formActive(&clock) == 2; }, 10000)) {
-            std::fprintf(stderr, "the clock screen did not go live\n");
-            return 1;
-        }
+        // Live once its first screen is drawn.
+        for (int drawn = 1; Form1ClockTestAccess::formActive(&clock) != 2; ++drawn)
+            if (!answers.waitFor(drawn, 10000))
+                fail("the clock screen did not go live");
 
-        // Bare exchange: an empty request and its answer.
-        QElapsedTimer t;
-        int base = ready;
-        t.start();
-        for (int i = 0; i < n; ++i) {
-            label->setFlash();
-            QTest::qWaitFor([&] { return ready > base + i; }, 5000);
-        }
-        barePerSec = rate(n, t.elapsed());
+        auto perMs = [n](const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6 / n; };
+        for (int r = 0; r < runs; ++r) {
+            Run run {};
+            // Bare exchange: an empty request and its answer.
+            QElapsedTimer t;
+            qint64 cpu = cpuNs(vellumPid);
+            t.start();
+            for (int i = 0; i < n; ++i) {
+                const int next = answers.count() + 1;
+                label->setFlash();
+                if (!answers.waitFor(next, 5000))
+                    fail("an empty request got no answer");
+            }
+            run.bareMs = perMs(t);
+            run.bareCpuMs = double(cpuNs(vellumPid) - cpu) / 1e6 / n;
 
-        // The redraw of a new second each time.
-        base = ready;
-        t.restart();
-        for (int i = 0; i < n; ++i) {
-            HxClock::advanceMs(1000);
-            Form1ClockTestAccess::redraw(&clock);
-            QTest::qWaitFor([&] { return ready > base + i; }, 5000);
-        }
-        redrawsPerSec = rate(n, t.elapsed());
+            // The redraw of a new second each time.
+            cpu = cpuNs(vellumPid);
+            t.restart();
+            for (int i = 0; i < n; ++i) {
+                const int next = answers.count() + 1;
+                HxClock::advanceMs(1000);
+                Form1ClockTestAccess::redraw(&clock);
+                if (!answers.waitFor(next, 5000))
+                    fail("a redraw got no answer");
+            }
+            run.redrawMs = perMs(t);
+            run.redrawCpuMs = double(cpuNs(vellumPid) - cpu) / 1e6 / n;
 
-        // Built and sent without waiting for the answers.
-        base = ready;
-        t.restart();
-        for (int i = 0; i < n; ++i) {
-            HxClock::advanceMs(1000);
-            Form1ClockTestAccess::redraw(&clock);
+            // Built and sent without waiting for the answers.
+            const int before = answers.count();
+            t.restart();
+            for (int i = 0; i < n; ++i) {
+                HxClock::advanceMs(1000);
+                Form1ClockTestAccess::redraw(&clock);
+            }
+            run.builtMs = perMs(t);
+            if (!answers.waitFor(before + n, 60000))
+                fail("redraws sent at once were not all answered");
+            results.push_back(run);
         }
-        builtPerSec = rate(n, t.elapsed());
-        QTest::qWaitFor([&] { return ready >= base + n; }, 60000);
         HxClock::useSystemClock();
     }
 
@@ -134,12 +212,24 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("clock redraws drawn and answered: %.0f/s (%d redraws)\n", redrawsPerSec, n);
-    std::printf("bare request and answer:          %.0f/s\n", barePerSec);
-    std::printf("clock redraws built and sent:     %.0f/s\n", builtPerSec);
-    std::printf("redraw rate / bare rate:          %.2f\n",
-        barePerSec > 0 ? redrawsPerSec / barePerSec : 0);
-    std::printf("HalvernX resident after start-up: %.1f MB (goal: under 40 MB)\n",
-        rss >= 0 ? rss / 1024.0 : -1.0);
+    auto column = [&](double Run::*field) {
+        std::vector<double> v;
+        for (const Run& r : results)
+            v.push_back(r.*field);
+        return bench::spreadOf(v);
+    };
+    std::printf("clock redraws against Vellum, %d runs of %d redraws (per redraw):\n", runs, n);
+    bench::printSpreadHeader();
+    bench::printSpread("empty request answered (floor)", column(&Run::bareMs), "ms");
+    bench::printSpread("clock redraw drawn and answered", column(&Run::redrawMs), "ms");
+    bench::printSpread("clock redraw built and sent", column(&Run::builtMs), "ms");
+    bench::printSpread("Vellum CPU, empty request (floor)", column(&Run::bareCpuMs), "ms");
+    const bench::Spread cpu = column(&Run::redrawCpuMs);
+    bench::printSpread("Vellum CPU, clock redraw", cpu, "ms");
+    std::printf("Vellum's CPU for a clock redraw: %.2f ms (median), goal %.1f ms or less: %s\n",
+        cpu.median, GoalVellumCpuMs, cpu.median <= GoalVellumCpuMs ? "met" : "NOT met");
+    const double mb = rss >= 0 ? rss / 1024.0 : -1.0;
+    std::printf("HalvernX resident after start-up: %.1f MB, goal under %.0f MB: %s\n", mb,
+        GoalResidentMb, mb >= 0 && mb < GoalResidentMb ? "met" : "NOT met");
     return 0;
 }

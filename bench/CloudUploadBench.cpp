@@ -1,17 +1,18 @@
 // The Cloud client's stamp upload, end to end: 50,000 unsent stamps uploaded
 // to the fake SOAP service (sim/attendance) in batches of 200, as the periodic
 // data request does it (token, PutStampRaw per batch; then the update check
-// and the terminal report). The goal is under 10 s on a development machine.
+// and the terminal report). The goal is 5 s or less (median over the runs).
 //
 // The time is split into the store's part and the rest (network, TLS, the
 // fake service, building and reading XML): the store's part is measured by
 // running the same store operations again on the same rows without the
 // network (mark the accepted batch and read the next in one commit, build
-// its stamp elements; then the trim), and the rest is the difference. A
-// bare SQLite commit on a copy of the same file is the floor the store's
-// part is measured against: one commit per batch is what durability costs.
+// its stamp elements; then the trim), and the rest is the difference. The
+// floor is one bare SQLite commit per batch on a copy of the same file: one
+// commit per batch is what durability costs.
 //
-//   build/bench/hx_cloud_upload_bench [stamps] [--http]
+//   build/bench/hx_cloud_upload_bench [stamps] [--runs N] [--http]
+#include "BareInsert.h"
 #include "CloudAPI.h"
 #include "DB.h"
 #include "DBDakoku.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <vector>
 
 namespace
 {
@@ -101,8 +103,9 @@ double storeOnlyMs()
     return t.elapsed();
 }
 
-// A bare SQLite commit (one row updated) on a copy of the stamp file, with
-// the settings SQLite ships with, as the store uses them.
+// A bare SQLite commit (one row updated) on a copy of the stamp file, on one
+// connection kept open, with the settings SQLite ships with (the journal
+// deleted at each commit, synchronous FULL).
 double bareCommitMs(const QString& path, int n)
 {
     sqlite3* db = nullptr;
@@ -129,13 +132,19 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int n = 50000;
+    int runs = 5;
     QString scheme = QStringLiteral("https");
     for (int i = 1; i < argc; ++i) {
-        if (QString::fromLatin1(argv[i]) == QLatin1String("--http"))
+        const QString arg = QString::fromLatin1(argv[i]);
+        if (arg == QLatin1String("--http"))
             scheme = QStringLiteral("http");
+        else if (arg == QLatin1String("--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
         else
             n = std::atoi(argv[i]);
     }
+    if (n <= 0 || runs <= 0)
+        fail("usage: hx_cloud_upload_bench [stamps] [--runs N] [--http]");
     TestRoot root;
     ModeGuard mode(XSystem::Cloud);
     const QString bareCopy = root.path(QStringLiteral("/HVX/app/DB/dakoku.bench.db"));
@@ -145,46 +154,60 @@ int main(int argc, char** argv)
         fail("the fake attendance service did not start");
     root.writeFile(QStringLiteral("/HVX/var/cloud.param"),
         QStringLiteral("%1\nHXBENCH01\nHxSimTokenParam\n").arg(fake.cloudUrl(scheme)).toUtf8());
-    // Nothing to download: the run is the upload.
-    exec(QStringLiteral("../DB/setting.db"),
-        QStringLiteral("UPDATE data_update SET update_time = 2147483647"));
-    insertUnsent(n);
-
-    BenchCloudAPI api;
-    QSignalSpy done(&api, &CloudAPI::allUpdateFinish);
-    // A real event loop, as the worker thread runs: a polling wait would add
-    // its own sleeps to every reply.
-    QEventLoop loop;
-    QObject::connect(&api, &CloudAPI::allUpdateFinish, &loop, &QEventLoop::quit);
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    QElapsedTimer total;
-    total.start();
-    api.startDataRequest(3);
-    loop.exec();
-    if (done.isEmpty())
-        fail("the upload did not end");
-    const double uploadMs = total.elapsed();
-    if (done.first().at(1).toString() != QLatin1String("success"))
-        fail("the upload failed");
-    uint unsent = 1;
-    DBDakoku::getDakokuUnsentCount(&unsent);
-    if (unsent != 0)
-        fail("stamps were left unsent");
-    const int requests = fake.requests().size();
-
-    // The same rows once more, store only.
-    exec(Dakoku, QStringLiteral("UPDATE dakoku SET send = 0"));
-    const double storeMs = storeOnlyMs();
-    const double commitMs = bareCommitMs(bareCopy, 100);
     const int batches = (n + 199) / 200;
 
-    std::printf(
-        "stamps uploaded:            %d in %d requests (%s)\n", n, requests, qPrintable(scheme));
-    std::printf("whole upload:               %8.0f ms (goal: under 10000 ms)\n", uploadMs);
-    std::printf(
-        "  store (read, mark, trim): %8.0f ms = %.1f bare commits per batch (%.1f ms each)\n",
-        storeMs, storeMs / batches / commitMs, commitMs);
-    std::printf("  network, service and XML: %8.0f ms\n", uploadMs - storeMs);
-    std::printf("per batch of 200:           %8.1f ms\n", uploadMs / batches);
+    std::vector<double> uploadS, storeS, floorS, restS;
+    int requests = 0;
+    for (int run = 0; run < runs; ++run) {
+        // Nothing to download: the run is the upload.
+        exec(QStringLiteral("../DB/setting.db"),
+            QStringLiteral("UPDATE data_update SET update_time = 2147483647"));
+        exec(Dakoku, QStringLiteral("DELETE FROM dakoku"));
+        insertUnsent(n);
+
+        BenchCloudAPI api;
+        QSignalSpy done(&api, &CloudAPI::allUpdateFinish);
+        // A real event loop, as the worker thread runs: a polling wait would
+        // add its own sleeps to every reply.
+        QEventLoop loop;
+        QObject::connect(&api, &CloudAPI::allUpdateFinish, &loop, &QEventLoop::quit);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        const int requestsBefore = fake.requests().size();
+        QElapsedTimer total;
+        total.start();
+        api.startDataRequest(3);
+        loop.exec();
+        if (done.isEmpty())
+            fail("the upload did not end");
+        const double uploadMs = total.elapsed();
+        if (done.first().at(1).toString() != QLatin1String("success"))
+            fail("the upload failed");
+        uint unsent = 1;
+        DBDakoku::getDakokuUnsentCount(&unsent);
+        if (unsent != 0)
+            fail("stamps were left unsent");
+        requests = fake.requests().size() - requestsBefore;
+
+        // The same rows once more, store only; then the floor.
+        exec(Dakoku, QStringLiteral("UPDATE dakoku SET send = 0"));
+        const double storeMs = storeOnlyMs();
+        const double floorMs = bareCommitMs(bareCopy, 50) * batches;
+        uploadS.push_back(uploadMs / 1000);
+        storeS.push_back(storeMs / 1000);
+        floorS.push_back(floorMs / 1000);
+        restS.push_back((uploadMs - storeMs) / 1000);
+    }
+
+    std::printf("Cloud upload of %d stamps (%d batches of 200, %d requests, %s), %d runs:\n", n,
+        batches, requests, qPrintable(scheme), runs);
+    bench::printSpreadHeader();
+    bench::printSpread("one bare commit per batch (floor)", bench::spreadOf(floorS), "s");
+    bench::printSpread("store: read, mark, trim", bench::spreadOf(storeS), "s");
+    bench::printSpread("network, service and XML", bench::spreadOf(restS), "s");
+    const bench::Spread whole = bench::spreadOf(uploadS);
+    bench::printSpread("whole upload", whole, "s");
+    std::printf("whole upload: %.2f s (median), %.2fx its floor, goal 5 s or less: %s\n",
+        whole.median, whole.median / bench::spreadOf(floorS).median,
+        whole.median <= 5.0 ? "met" : "NOT met");
     return 0;
 }

@@ -1,76 +1,342 @@
-// One stamp end to end: the time from a card message written to HalvernX's
-// card socket to the arrival, at the GUI server's socket, of the clock
-// screen's request that confirms it ("…を打刻しました"). The real HalvernX
-// runs in Basic mode in a fresh root; this program plays the NFC service and
-// the GUI server. Median and 99th percentile over the stamps, next to a bare
-// SQLite insert and commit measured in the same run (goal: median under 30 ms
-// and under 20 times the bare commit).
+// One stamp end to end: from a card message written to HalvernX's card socket
+// until the real Vellum has drawn the clock screen's confirmation ("…を打刻
+// しました") and answered it ready, next to a bare SQLite insert and commit
+// taken right after each stamp on a copy of the same stamp file.
 //
-//   build/bench/hx_stamp_latency_bench [stamps]
+// The real HalvernX runs in Basic mode in a fresh root; the real Vellum runs
+// in a root of its own, and this program sits between the two on the screen
+// socket: it passes every byte on as it comes, notes the request that carries
+// the confirmation and takes the time of Vellum's ready for it. Every wait is
+// on an event (a socket's bytes, the program's output, a timer for the
+// give-up), never a poll.
+//
+// Two terminals are stamped in turns, so that both see the same load of the
+// machine: one with a fresh stamp table, one whose table holds a million
+// rows of the same employee (all uploaded but the newest few thousand), so
+// that what grows with the table shows. Goals: the median under 4 times the
+// bare commit, and the median at a million rows under 1.5 times the fresh one.
+//
+//   build/bench/hx_stamp_latency_bench [stamps each] [--rows N] [--unsent N]
 #include "BareInsert.h"
 #include "DBMaster.h"
 #include "DBSetting.h"
 #include "HalvernXProgram.h"
 #include "HxRoot.h"
 #include "TestRoot.h"
+#include "VellumProgram.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
-#include <QTest>
 #include <QTextCodec>
-#include <algorithm>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace
 {
 
-// The GUI server's end: keeps what arrives, answers every presenting action.
-class GuiPeer
+constexpr double GoalTimesBare = 4.0;
+constexpr double GoalGrowth = 1.5;
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+// Runs the event loop until a condition holds: the condition is checked
+// whenever something the bench listens to has happened (notify), and the
+// wait gives up after its time.
+class Waiter
 {
 public:
-    bool listen(const QString& path)
+    bool until(const std::function<bool()>& done, int ms)
     {
-        QLocalServer::removeServer(path);
-        return server.listen(path);
+        if (done())
+            return true;
+        QEventLoop loop;
+        m_done = &done;
+        m_loop = &loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_done = nullptr;
+        m_loop = nullptr;
+        return done();
     }
-    void poll()
+    void notify()
     {
-        if (!conn && server.hasPendingConnections())
-            conn = server.nextPendingConnection();
-        if (!conn)
-            return;
-        const QByteArray more = conn->readAll();
-        if (more.isEmpty())
-            return;
-        received += more;
-        const int flashes = more.count("<action>Flash</action>") + more.count("<action>FadeIn</action>");
-        for (int i = 0; i < flashes; ++i)
-            conn->write("<gui><status>ready</status></gui>");
-        conn->flush();
-    }
-    void touch(const QString& wireId)
-    {
-        conn->write(QStringLiteral("<gui><id>%1</id><event>0</event></gui>").arg(wireId).toUtf8());
-        conn->flush();
+        if (m_loop && (*m_done)())
+            m_loop->quit();
     }
 
-    QLocalServer server;
-    QLocalSocket* conn = nullptr;
-    QByteArray received;
+private:
+    const std::function<bool()>* m_done = nullptr;
+    QEventLoop* m_loop = nullptr;
 };
 
-double percentile(std::vector<double> v, double p)
+// The screen socket between HalvernX and Vellum.
+class ScreenTap
 {
-    std::sort(v.begin(), v.end());
-    const size_t at = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[at];
+public:
+    ScreenTap(Waiter& waiter, QElapsedTimer& clock)
+        : m_waiter(waiter)
+        , m_clock(clock)
+    {
+    }
+
+    bool listen(const QString& hxSide, const QString& vellumSide)
+    {
+        m_vellumPath = vellumSide;
+        QLocalServer::removeServer(hxSide);
+        QObject::connect(&m_server, &QLocalServer::newConnection, [this] { accept(); });
+        return m_server.listen(hxSide);
+    }
+
+    // A touch event as Vellum reports it, straight to HalvernX.
+    void touch(const QString& wireId)
+    {
+        if (!m_hx)
+            return;
+        m_hx->write(QStringLiteral("<gui><id>%1</id><event>0</event></gui>").arg(wireId).toUtf8());
+        m_hx->flush();
+    }
+
+    // Everything HalvernX sent since the last clear.
+    QByteArray sent;
+    // The confirmation: when its request passed (ns of the clock) and when
+    // Vellum answered it ready (0 until then).
+    qint64 confirmationSentNs = 0;
+    qint64 confirmationDrawnNs = 0;
+    void expectConfirmation()
+    {
+        confirmationSentNs = 0;
+        confirmationDrawnNs = 0;
+        m_confirmationReady = -1;
+    }
+    qint64 readies() const { return m_readies; }
+
+private:
+    void accept()
+    {
+        QLocalSocket* next = m_server.nextPendingConnection();
+        if (m_hx) {
+            m_hx->disconnect();
+            m_hx->deleteLater();
+        }
+        if (m_vellum) {
+            m_vellum->disconnect();
+            m_vellum->deleteLater();
+        }
+        m_hx = next;
+        m_vellum = new QLocalSocket;
+        m_vellum->connectToServer(m_vellumPath);
+        if (!m_vellum->waitForConnected(5000))
+            fail("cannot reach Vellum");
+        m_up.clear();
+        m_down.clear();
+        m_presents = 0;
+        m_readies = 0;
+        QObject::connect(m_hx, &QLocalSocket::readyRead, [this] { fromHalvernX(); });
+        QObject::connect(m_vellum, &QLocalSocket::readyRead, [this] { fromVellum(); });
+        fromHalvernX();
+    }
+
+    void fromHalvernX()
+    {
+        const QByteArray bytes = m_hx->readAll();
+        if (bytes.isEmpty())
+            return;
+        m_vellum->write(bytes);
+        m_vellum->flush();
+        sent += bytes;
+        m_up += bytes;
+        static const QByteArray end = "</items>";
+        static const QByteArray confirmed = QByteArray("を打刻しました").toPercentEncoding();
+        for (int at = m_up.indexOf(end); at >= 0; at = m_up.indexOf(end)) {
+            const QByteArray request = m_up.left(at + end.size());
+            m_up.remove(0, at + end.size());
+            // Vellum answers each of these actions with one ready.
+            m_presents += request.count("<action>Flash</action>")
+                + request.count("<action>FadeIn</action>")
+                + request.count("<action>FadeOut</action>");
+            if (m_confirmationReady < 0 && request.contains(confirmed)) {
+                confirmationSentNs = m_clock.nsecsElapsed();
+                m_confirmationReady = m_presents;
+            }
+        }
+        m_waiter.notify();
+    }
+
+    void fromVellum()
+    {
+        const QByteArray bytes = m_vellum->readAll();
+        if (bytes.isEmpty())
+            return;
+        m_hx->write(bytes);
+        m_hx->flush();
+        m_down += bytes;
+        static const QByteArray end = "</gui>";
+        for (int at = m_down.indexOf(end); at >= 0; at = m_down.indexOf(end)) {
+            if (m_down.left(at).contains("<status>ready</status>")) {
+                ++m_readies;
+                if (m_confirmationReady > 0 && m_readies >= m_confirmationReady
+                    && confirmationDrawnNs == 0)
+                    confirmationDrawnNs = m_clock.nsecsElapsed();
+            }
+            m_down.remove(0, at + end.size());
+        }
+        m_waiter.notify();
+    }
+
+    Waiter& m_waiter;
+    QElapsedTimer& m_clock;
+    QString m_vellumPath;
+    QLocalServer m_server;
+    QLocalSocket* m_hx = nullptr;
+    QLocalSocket* m_vellum = nullptr;
+    QByteArray m_up;
+    QByteArray m_down;
+    qint64 m_presents = 0;
+    qint64 m_readies = 0;
+    qint64 m_confirmationReady = -1;
+};
+
+// Fills the stamp table up to `rows` rows of one employee, stored every
+// 30 s up to a day before `before`: all uploaded but the newest `unsent`.
+void fillTable(const QString& path, int user, qint64 before, int rows, int unsent)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK)
+        fail("cannot open the stamp file to fill it");
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM dakoku", -1, &count, nullptr);
+    sqlite3_step(count);
+    const int present = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO dakoku (user_id, insert_datetime, date, stamptime, kubun, flag, send) "
+        "VALUES (?, ?, ?, ?, ?, ' ', ?)",
+        -1, &insert, nullptr);
+    const int adding = std::max(0, rows - present);
+    const qint64 newest = before - 86400;
+    for (int i = 0; i < adding; ++i) {
+        // i = 0 is the oldest.
+        const qint64 at = newest - qint64(adding - 1 - i) * 30;
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(at);
+        const qint64 date = QDateTime(local.date(), QTime(0, 0)).toSecsSinceEpoch();
+        sqlite3_bind_int(insert, 1, user);
+        sqlite3_bind_int64(insert, 2, at);
+        sqlite3_bind_int64(insert, 3, date);
+        sqlite3_bind_int64(insert, 4, at);
+        sqlite3_bind_int(insert, 5, i % 2 ? 102 : 1);
+        sqlite3_bind_int64(insert, 6, i >= adding - unsent ? 0 : at + 3600);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            fail("filling the stamp table failed");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("filling the stamp table failed");
+    sqlite3_close(db);
 }
+
+// One terminal: the real Vellum in a root of its own, HalvernX in another
+// with the tap between them on the screen socket, and a copy of HalvernX's
+// stamp file for the bare commits beside each stamp.
+struct Terminal {
+    Terminal(QElapsedTimer& clock, int employee, const QString& card)
+        : tap(waiter, clock)
+    {
+        vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+        vellum.start();
+        if (!vellum.waitForSocket())
+            fail("Vellum did not start");
+        root = std::make_unique<TestRoot>();
+        root->writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+        // While this root is the process's.
+        DBSetting::setSetting(QStringLiteral("時計画面"), 2);
+        DBMaster::setUser(employee, QStringLiteral("山田太郎"), 1);
+        DBMaster::setCard(card, QStringLiteral("FeliCa"), 8, employee);
+        if (!tap.listen(root->path(QStringLiteral("/tmp/vellum.uds")), vellum.socketPath()))
+            fail("cannot listen for HalvernX");
+        halvernx = std::make_unique<HalvernXProgram>(*root);
+        QObject::connect(&halvernx->process(), &QProcess::readyRead, [this] {
+            log += QString::fromUtf8(halvernx->process().readAll());
+            waiter.notify();
+        });
+    }
+
+    QString stampFile() const { return root->path(QStringLiteral("/HVX/app/DB/dakoku.db")); }
+
+    // HalvernX live on its clock screen with the clock-in button selected,
+    // and the copy of its stamp file for the bare commits made.
+    void start(const QDateTime& now)
+    {
+        const QString bareFile = root->path(QStringLiteral("/HVX/app/DB/dakoku.bench.db"));
+        QFile::remove(bareFile);
+        if (!QFile::copy(stampFile(), bareFile))
+            fail("cannot copy the stamp file");
+        bare = std::make_unique<bench::BareStampFile>(bareFile);
+
+        halvernx->setClock(now);
+        halvernx->start({QStringLiteral("-Basic")});
+        if (!waiter.until([&] { return log.contains(QStringLiteral("アクティブ化")); }, 60000))
+            fail("HalvernX did not bring up its clock screen");
+        // The clock-in button, behind the screen digit of the clock screen,
+        // touched once the screen that shows it is drawn.
+        const qint64 drawnSoFar = tap.readies();
+        waiter.until([&] { return tap.readies() > drawnSoFar; }, 5000);
+        const QRegularExpression button(QStringLiteral("<id>(\\d)_BG_1</id>"));
+        QRegularExpressionMatch last;
+        for (auto it = button.globalMatch(QString::fromUtf8(tap.sent)); it.hasNext();)
+            last = it.next();
+        if (!last.hasMatch())
+            fail("no clock-in button on the clock screen");
+        tap.touch(last.captured(1) + QStringLiteral("_BG_1"));
+        if (!waiter.until([&] { return log.contains(QStringLiteral("区分採用 : 1")); }, 10000))
+            fail("the clock-in button was not selected");
+    }
+
+    // One card, until its confirmation is drawn; then one bare commit.
+    void stamp(const QString& card, const QElapsedTimer& clock)
+    {
+        tap.expectConfirmation();
+        const qint64 start = clock.nsecsElapsed();
+        halvernx->sendIcCard(card);
+        if (!waiter.until([&] { return tap.confirmationDrawnNs != 0; }, 30000)) {
+            std::fprintf(stderr, "a stamp was not confirmed\n%s\n", qPrintable(log.right(3000)));
+            std::exit(1);
+        }
+        drawnMs.push_back(double(tap.confirmationDrawnNs - start) / 1e6);
+        sentMs.push_back(double(tap.confirmationSentNs - start) / 1e6);
+        bareMs.push_back(bare->timedInsertMs());
+        // Nothing of this stamp is left in the program's output.
+        log.clear();
+    }
+
+    VellumProgram vellum;
+    std::unique_ptr<TestRoot> root;
+    Waiter waiter;
+    ScreenTap tap;
+    std::unique_ptr<HalvernXProgram> halvernx;
+    std::unique_ptr<bench::BareStampFile> bare;
+    QString log;
+    std::vector<double> drawnMs;
+    std::vector<double> sentMs;
+    std::vector<double> bareMs;
+};
 
 } // namespace
 
@@ -80,71 +346,66 @@ int main(int argc, char** argv)
     tzset();
     QCoreApplication app(argc, argv);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
-    const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    int n = 300;
+    int fillRows = 1000000;
+    int unsent = 5000;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows") && i + 1 < args.size())
+            fillRows = args[++i].toInt();
+        else if (args[i] == QLatin1String("--unsent") && i + 1 < args.size())
+            unsent = args[++i].toInt();
+        else
+            n = args[i].toInt();
+    }
+    if (n <= 0 || fillRows <= 0 || unsent < 0)
+        fail("usage: hx_stamp_latency_bench [stamps] [--rows N] [--unsent N]");
 
-    TestRoot root;
-    root.writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
-    DBSetting::setSetting(QStringLiteral("時計画面"), 2);
-    DBMaster::setUser(7, QStringLiteral("山田太郎"), 1);
+    const int employee = 7;
     const QString card = QStringLiteral("0102030405060708");
-    DBMaster::setCard(card, QStringLiteral("FeliCa"), 8, 7);
+    const QDateTime now(QDate(2026, 3, 10), QTime(9, 0, 1));
+    QElapsedTimer clock;
+    clock.start();
 
-    GuiPeer gui;
-    if (!gui.listen(root.path(QStringLiteral("/tmp/vellum.uds")))) {
-        std::fprintf(stderr, "cannot listen for HalvernX\n");
-        return 1;
-    }
-    HalvernXProgram halvernx(root);
-    halvernx.setClock(QDateTime(QDate(2026, 3, 10), QTime(9, 0, 1)));
-    halvernx.start({QStringLiteral("-Basic")});
-    auto wait = [&](const std::function<bool()>& done, int ms) {
-        return QTest::qWaitFor(
-            [&] {
-                gui.poll();
-                return done();
-            },
-            ms);
-    };
-    if (!wait([&] { return halvernx.log().contains(QStringLiteral("アクティブ化")); }, 20000)) {
-        std::fprintf(stderr, "HalvernX did not bring up its clock screen\n");
-        return 1;
-    }
-    // The clock-in button, behind the screen digit of the clock screen.
-    const QRegularExpression button(QStringLiteral("<id>(\\d)_BG_1</id>"));
-    QRegularExpressionMatch last;
-    for (auto it = button.globalMatch(QString::fromUtf8(gui.received)); it.hasNext();)
-        last = it.next();
-    gui.touch(last.captured(1) + QStringLiteral("_BG_1"));
-    if (!wait([&] { return halvernx.log().contains(QStringLiteral("区分採用 : 1")); }, 10000)) {
-        std::fprintf(stderr, "the clock-in button was not selected\n");
-        return 1;
-    }
-
-    const QByteArray confirmed = QByteArray("を打刻しました").toPercentEncoding();
-    std::vector<double> ms;
-    ms.reserve(size_t(n));
+    // Two terminals side by side, stamped in turns, so both see the same load
+    // of the machine: one with a fresh stamp table, one with a full one.
+    Terminal fresh(clock, employee, card);
+    Terminal filled(clock, employee, card);
+    QElapsedTimer t;
+    t.start();
+    fillTable(filled.stampFile(), employee, now.toSecsSinceEpoch(), fillRows, unsent);
+    std::fprintf(stderr, "filled to %d rows in %.1f s\n", fillRows, t.elapsed() / 1000.0);
+    fresh.start(now);
+    filled.start(now);
     for (int i = 0; i < n; ++i) {
-        gui.received.clear();
-        QElapsedTimer t;
-        t.start();
-        halvernx.sendIcCard(card);
-        if (!wait([&] { return gui.received.contains(confirmed); }, 10000)) {
-            std::fprintf(stderr, "stamp %d was not confirmed\n", i);
-            return 1;
-        }
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        fresh.stamp(card, clock);
+        filled.stamp(card, clock);
     }
-    halvernx.kill();
+    filled.halvernx->kill();
+    fresh.halvernx->kill();
 
-    const QString bareCopy = root.path(QStringLiteral("/HVX/app/DB/dakoku.bench.db"));
-    QFile::copy(root.path(QStringLiteral("/HVX/app/DB/dakoku.db")), bareCopy);
-    const double bareMs = bench::bareInsert(bareCopy, std::max(n, 200)) / 1000.0;
-
-    const double median = percentile(ms, 0.5);
-    std::printf("card message to confirmation request (%d stamps):\n", n);
-    std::printf("  median %.2f ms, 99th percentile %.2f ms (goal: median under 30 ms)\n", median,
-        percentile(ms, 0.99));
-    std::printf("bare SQLite insert and commit: %.3f ms\n", bareMs);
-    std::printf("median / bare commit: %.1fx (goal: under 20x)\n", median / bareMs);
+    std::printf("card message to the confirmation drawn by Vellum, %d stamps each, in turns:\n", n);
+    auto report = [&](const QString& title, const Terminal& p) {
+        std::printf("%s\n", qPrintable(title));
+        bench::printSpreadHeader();
+        const bench::Spread drawn = bench::spreadOf(p.drawnMs);
+        const bench::Spread bare = bench::spreadOf(p.bareMs);
+        bench::printSpread("card to confirmation drawn", drawn, "ms");
+        bench::printSpread("card to confirmation request sent", bench::spreadOf(p.sentMs), "ms");
+        bench::printSpread("bare insert and commit (floor)", bare, "ms");
+        const double ratio = drawn.median / bare.median;
+        std::printf("  drawn median / bare median: %.2fx, goal %.0fx or less: %s\n", ratio,
+            GoalTimesBare, ratio <= GoalTimesBare ? "met" : "NOT met");
+        return drawn.median;
+    };
+    const double freshMedian = report(QStringLiteral("fresh stamp table"), fresh);
+    const double filledMedian = report(
+        QStringLiteral("stamp table filled to %1 rows of the employee, %2 of them unsent")
+            .arg(fillRows)
+            .arg(unsent),
+        filled);
+    const double growth = filledMedian / freshMedian;
+    std::printf("filled / fresh (drawn medians): %.2fx, goal %.1fx or less: %s\n", growth,
+        GoalGrowth, growth <= GoalGrowth ? "met" : "NOT met");
     return 0;
 }

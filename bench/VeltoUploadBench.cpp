@@ -3,19 +3,20 @@
 // marked in the stamp table and posted under one token), and how that time
 // splits between the store and the network:
 //   store    the same 250 batch reads, stamp texts and acceptance marks
-//            without any request;
+//            without any request, one commit per batch as the upload does;
 //   network  250 posts of a 200-stamp body to the same service without the
-//            store;
+//            store (the floor: what the upload cannot do without);
 //   rest     what the whole upload takes beyond the two (the cascade, the
 //            end of the upload).
-// The goal is the whole upload under 10 s on a development machine.
+// The goal is the whole upload in 5 s or less (median over the runs).
 //
 // The per-post figure shows a property of Qt 5's HTTP access: the body of a
 // POST reaches the socket in a second write after the head, on a socket
 // without TCP_NODELAY, so against a server that delays its acknowledgements
-// (Linux does, on a kept-alive connection) each post waits about 40 ms.
+// (Linux does, on a kept-alive connection) each post may wait about 40 ms.
 //
-//   build/bench/hx_velto_upload_bench [stamps]
+//   build/bench/hx_velto_upload_bench [stamps] [--runs N]
+#include "BareInsert.h"
 #include "DB.h"
 #include "DBDakoku.h"
 #include "DBTransaction.h"
@@ -27,6 +28,7 @@
 #include "VeltoJson.h"
 #include "XSystem.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -70,21 +73,23 @@ void insertUnsent(int n)
         fail("cannot insert the stamps");
 }
 
-// Runs the event loop until `done` holds, checking every millisecond (a
-// request of the client takes several turns of the loop; a coarser wait
-// would count its own sleeps as network time).
+// Runs the event loop until `done` holds, checked each time the loop has
+// handled what was pending and would wait for the next event: no timer of
+// its own adds to what is measured.
 bool waitUntil(const std::function<bool()>& done, int ms)
 {
+    if (done())
+        return true;
     QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
+    const QMetaObject::Connection check = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+        [&] {
+            if (done())
+                loop.quit();
+        });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    check.start(1);
-    if (!done())
-        loop.exec();
+    loop.exec();
+    QObject::disconnect(check);
     return done();
 }
 
@@ -118,25 +123,29 @@ double wholeUpload(const FakeAttendance& fake, int n)
     return secs;
 }
 
-// The store's part alone: the same batches read, written as text and marked.
+// The store's part alone: the same batches read, written as text and marked,
+// the accepted one marked with the next read, one commit per batch.
 double storeOnly(int n)
 {
     insertUnsent(n);
     QElapsedTimer t;
     t.start();
+    QList<int> accepted;
     for (;;) {
         QList<QStringList> rows;
-        if (!DBDakoku::takeDakokuUnsend(
-                &rows, VeltoAPI::StampBatchRows, DBDakoku::UnsendOldEnough))
+        if (!DBDakoku::markSentAndTakeUnsend(
+                accepted, &rows, VeltoAPI::StampBatchRows, DBDakoku::UnsendOldEnough))
+            fail("reading a batch failed");
+        if (rows.isEmpty())
             break;
-        QList<int> ids;
+        accepted.clear();
         QStringList stamps;
         for (const QStringList& r : rows) {
-            ids << r.value(5).toInt();
+            accepted << r.value(5).toInt();
             stamps << VeltoJson::stamp(r);
         }
-        if (stamps.join(QLatin1Char(',')).isEmpty() || !DBDakoku::setDakokuCloudSendSuccess(ids))
-            fail("marking failed");
+        if (stamps.join(QLatin1Char(',')).isEmpty())
+            fail("no stamp text");
     }
     DBDakoku::trimDakokuSent(50000);
     return secondsOf(t);
@@ -180,9 +189,16 @@ int main(int argc, char** argv)
     setenv("TZ", "Asia/Tokyo", 1);
     tzset();
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
-    if (n <= 0)
-        fail("usage: hx_velto_upload_bench [stamps]");
+    int n = 50000;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLatin1(argv[i]) == QLatin1String("--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else
+            n = std::atoi(argv[i]);
+    }
+    if (n <= 0 || runs <= 0)
+        fail("usage: hx_velto_upload_bench [stamps] [--runs N]");
 
     TestRoot root;
     XSystem::setMode(XSystem::Velto);
@@ -193,19 +209,26 @@ int main(int argc, char** argv)
         (fake.veltoUrl() + QStringLiteral("\nHXVLT00042\n")).toUtf8());
     HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(12, 0)));
 
-    const double whole = wholeUpload(fake, n);
-    const double store = storeOnly(n);
-    const double network = networkOnly(fake, n);
-    const double rest = whole - store - network;
-    std::printf("Velto upload of %d stamps (%d batches of %d), HTTPS to the local fake:\n", n,
-        (n + VeltoAPI::StampBatchRows - 1) / VeltoAPI::StampBatchRows, VeltoAPI::StampBatchRows);
-    std::printf("  whole upload  %7.2f s   (goal: under 10 s for 50,000)\n", whole);
-    std::printf("  store         %7.2f s   %5.1f %%\n", store, 100.0 * store / whole);
+    std::vector<double> wholeS, storeS, networkS, restS;
+    for (int run = 0; run < runs; ++run) {
+        wholeS.push_back(wholeUpload(fake, n));
+        storeS.push_back(storeOnly(n));
+        networkS.push_back(networkOnly(fake, n));
+        // Three separate runs: on a busy machine the rest may even be negative.
+        restS.push_back(wholeS.back() - storeS.back() - networkS.back());
+    }
     const int posts = (n + VeltoAPI::StampBatchRows - 1) / VeltoAPI::StampBatchRows;
-    std::printf("  network       %7.2f s   %5.1f %%   (%.1f ms per post)\n", network,
-        100.0 * network / whole, 1000.0 * network / posts);
-    // Three separate runs: on a busy machine the difference may even be negative.
-    std::printf("  rest          %7.2f s   %5.1f %%   (whole - store - network)\n", rest,
-        100.0 * rest / whole);
+    std::printf("Velto upload of %d stamps (%d batches of %d), HTTPS to the local fake, %d runs:\n",
+        n, posts, VeltoAPI::StampBatchRows, runs);
+    bench::printSpreadHeader();
+    const bench::Spread network = bench::spreadOf(networkS);
+    bench::printSpread("network alone (floor)", network, "s");
+    bench::printSpread("store alone", bench::spreadOf(storeS), "s");
+    bench::printSpread("rest (whole - store - network)", bench::spreadOf(restS), "s");
+    const bench::Spread whole = bench::spreadOf(wholeS);
+    bench::printSpread("whole upload", whole, "s");
+    std::printf("  network per post: %.1f ms (median)\n", 1000.0 * network.median / posts);
+    std::printf("whole upload: %.2f s (median), %.2fx its floor, goal 5 s or less: %s\n",
+        whole.median, whole.median / network.median, whole.median <= 5.0 ? "met" : "NOT met");
     return 0;
 }

@@ -28,21 +28,36 @@ while [ $# -gt 0 ]; do
 done
 
 log=$(mktemp /tmp/hx-idle-XXXXXX.log)
+# The run's terminal.sh writes its process id here before it starts, so that
+# it alone is stopped, by that id, also when xvfb-run stands between.
+pidfile=$(mktemp /tmp/hx-idle-XXXXXX.pid)
 unset DISPLAY WAYLAND_DISPLAY
+terminal=(bash -c 'echo $$ > "$0" && exec "$@"' "$pidfile"
+    "$source_dir/scripts/terminal.sh" --build "$build" "$mode")
 if command -v xvfb-run > /dev/null; then
     display="window on a virtual X display"
-    xvfb-run -a -s "-screen 0 1024x768x24" "$source_dir/scripts/terminal.sh" --build "$build" "$mode" > "$log" 2>&1 &
+    xvfb-run -a -s "-screen 0 1024x768x24" "${terminal[@]}" > "$log" 2>&1 &
 else
     display="headless (no xvfb-run): snapshots only"
-    "$source_dir/scripts/terminal.sh" --build "$build" "$mode" > "$log" 2>&1 &
+    "${terminal[@]}" > "$log" 2>&1 &
 fi
 run=$!
 stop() {
-    pkill -TERM -f "scripts/terminal.sh --build $build" 2> /dev/null || true
+    trap - EXIT INT TERM
+    local pid
+    pid=$(cat "$pidfile" 2> /dev/null || true)
+    # terminal.sh stops every program of the run on SIGTERM; without its id
+    # yet, what this script started itself is stopped.
+    # A run that has ended already (xvfb-run gone) leaves nothing to stop.
+    if kill -0 "$run" 2> /dev/null; then
+        kill -TERM "${pid:-$run}" 2> /dev/null || true
+    fi
+    # xvfb-run ends once its command has, and takes its X server with it.
     wait "$run" 2> /dev/null || true
-    rm -f "$log"
+    rm -f "$log" "$pidfile"
 }
-trap stop EXIT INT TERM
+trap stop EXIT
+trap 'exit 130' INT TERM
 
 root=""
 for _ in $(seq 300); do

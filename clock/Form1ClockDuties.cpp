@@ -145,8 +145,9 @@ void Form1Clock::timeoutDataRequest(bool shotFlag)
     }
     if (!shotFlag)
         NetworkManager::syncNtpServer();
+    // Only whether anything is unsent matters here.
     unsigned int unsent = 0;
-    if (!DBDakoku::getDakokuUnsentCount(&unsent)) {
+    if (!DBDakoku::getDakokuUnsentCount(&unsent, 1)) {
         ERR_LOG << "未送信打刻件数 取得失敗";
         MyTimer::getInstance()->setDataRequest();
         return;

@@ -469,8 +469,9 @@ void Form1Clock::setDakokuCapacityLevel(unsigned int unsent)
 
 void Form1Clock::loadDakokuCapacityLevel()
 {
+    // The levels end at the capacity: counting beyond it would change none.
     unsigned int unsent = 0;
-    if (!DBDakoku::getDakokuUnsentCount(&unsent)) {
+    if (!DBDakoku::getDakokuUnsentCount(&unsent, uint(qMax(0, dakokuCapacityMax)))) {
         ERR_LOG << "打刻未送信件数 取得失敗";
         return;
     }

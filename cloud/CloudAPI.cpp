@@ -286,6 +286,7 @@ void CloudAPI::beginDataRequest(quint8 mode)
     acceptedRowIds.clear();
     IFO_LOG << "データリクエスト開始" << int(mode);
     dataRequestMode = mode;
+    http->beginCycle();
     stampCount = 0;
     if (mode == 1)
         getHalvernDataUpdateTime();
@@ -312,6 +313,7 @@ void CloudAPI::endDataRequest(bool completed, const QString& tag)
     // Idle before the signal: a listener that starts the next request at
     // once must not find the client still busy.
     dataRequestMode = 0;
+    http->endCycle();
     m_running = false;
     if (mode == 4 || mode == 5)
         Q_EMIT finishedDakokuSending(resultCode, stampCount);

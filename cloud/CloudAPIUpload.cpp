@@ -140,6 +140,7 @@ void CloudAPI::resPutStampRawByManual(int ret, HttpClient* obj)
     disconnect(http, nullptr, this, nullptr);
     resultCode = tokenFailureText();
     dataRequestMode = 0;
+    http->endCycle();
     m_running = false;
     Q_EMIT finishedDakokuSending(resultCode, -1);
     scheduleQueued();

@@ -188,7 +188,34 @@ void HttpClient::writeToReplyFile(const QByteArray& bytes)
     }
 }
 
-void HttpClient::applyProxy(const QString& url)
+void HttpClient::beginCycle()
+{
+    inCycle = true;
+    cycleProxy.reset();
+    cycleTls.reset();
+}
+
+void HttpClient::endCycle()
+{
+    inCycle = false;
+    cycleProxy.reset();
+    cycleTls.reset();
+}
+
+QSslConfiguration HttpClient::tlsConfiguration()
+{
+    if (!inCycle)
+        return CloudTls::configuration();
+    if (!cycleTls)
+        cycleTls = CloudTls::configuration();
+    return *cycleTls;
+}
+
+namespace
+{
+
+// The proxy the settings ask for, or none.
+QNetworkProxy settingsProxy()
 {
     int use = -1;
     int auth = -1;
@@ -203,11 +230,8 @@ void HttpClient::applyProxy(const QString& url)
     bool addressOk = true;
     for (int v : octet)
         addressOk = addressOk && v >= 0 && v <= 255;
-    if (use == 0 || !addressOk || port < 1 || port > 65535) {
-        DBG_LOG << "プロキシ未使用";
-        manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
+    if (use == 0 || !addressOk || port < 1 || port > 65535)
+        return QNetworkProxy(QNetworkProxy::NoProxy);
     QNetworkProxy proxy(QNetworkProxy::HttpProxy,
         QStringLiteral("%1.%2.%3.%4").arg(octet[0]).arg(octet[1]).arg(octet[2]).arg(octet[3]),
         quint16(port));
@@ -218,9 +242,28 @@ void HttpClient::applyProxy(const QString& url)
         proxy.setUser(id);
         proxy.setPassword(password);
     }
-    // Host and port only: the credentials never reach a log line.
-    DBG_LOG << "プロキシ使用" << proxy.hostName() << proxy.port() << (auth > 0)
-            << CloudLogText::redactedUrl(url);
+    return proxy;
+}
+
+} // namespace
+
+void HttpClient::applyProxy(const QString& url)
+{
+    QNetworkProxy proxy;
+    if (!inCycle) {
+        proxy = settingsProxy();
+    } else {
+        if (!cycleProxy)
+            cycleProxy = settingsProxy();
+        proxy = *cycleProxy;
+    }
+    if (proxy.type() == QNetworkProxy::NoProxy) {
+        DBG_LOG << "プロキシ未使用";
+    } else {
+        // Host and port only: the credentials never reach a log line.
+        DBG_LOG << "プロキシ使用" << proxy.hostName() << proxy.port() << !proxy.user().isEmpty()
+                << CloudLogText::redactedUrl(url);
+    }
     manager->setProxy(proxy);
 }
 
@@ -297,7 +340,7 @@ int HttpClient::httpRequest(
     }
     if (scheme == QLatin1String("https")) {
         DBG_LOG << "SSL Start" << CloudLogText::redactedUrl(url);
-        request.setSslConfiguration(CloudTls::configuration());
+        request.setSslConfiguration(tlsConfiguration());
     } else {
         DBG_LOG << "http Start" << CloudLogText::redactedUrl(url);
     }

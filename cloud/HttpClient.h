@@ -4,15 +4,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
+#include <optional>
 
 class QFile;
 class QNetworkAccessManager;
-class QNetworkProxy;
-class QSslConfiguration;
 class QTimer;
 
 // One HTTP or HTTPS request at a time for a service client, reported by one
@@ -99,6 +100,13 @@ public:
     // announced); it never raises the default bound of that request's kind.
     void setNextReplyLimit(qint64 bytes);
 
+    // A request cycle (a service client's data request and its chain of
+    // requests): the proxy settings and the trust store are read at the
+    // cycle's first request and kept for the others, as nothing changes them
+    // in the seconds a cycle takes. Outside a cycle every request reads them.
+    void beginCycle();
+    void endCycle();
+
 Q_SIGNALS:
     void finish(int ret, HttpClient* obj);
     void upProgress(int send, int total);
@@ -122,6 +130,7 @@ private:
     // Ends the request in flight at once with `ret`, reported through finish.
     void giveUp(int ret);
     void tooLarge(qint64 size);
+    QSslConfiguration tlsConfiguration();
 
     QNetworkAccessManager* manager = nullptr;
     QByteArray* recvData = nullptr;
@@ -137,4 +146,8 @@ private:
     QNetworkReply* inFlight = nullptr;
     // Taken while a request waits; this client's own, whatever other threads hold.
     HeartbeatHold hold;
+    bool inCycle = false;
+    // What the cycle's first request read (empty outside a cycle).
+    std::optional<QNetworkProxy> cycleProxy;
+    std::optional<QSslConfiguration> cycleTls;
 };

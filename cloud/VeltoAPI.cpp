@@ -140,10 +140,12 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
         token.clear();
     }
     dataRequestMode = mode;
+    http->beginCycle();
     resultCode = NoAnswer;
     batchCount = 0;
     sentCount = 0;
     batchRowIds.clear();
+    acceptedRowIds.clear();
     batchStamps.clear();
     tokenRenewals = 0;
     shiftResult = NoAnswer;
@@ -258,12 +260,23 @@ void VeltoAPI::resDeleteTokenSeed(int ret, HttpClient* obj)
     resultCode = NoAnswer;
     token.clear();
     dataRequestMode = 0;
+    http->endCycle();
 }
 
 // ---- End of a request ------------------------------------------------------------
 
+void VeltoAPI::markAcceptedBatch()
+{
+    if (acceptedRowIds.isEmpty())
+        return;
+    if (!DBDakoku::setDakokuCloudSendSuccess(acceptedRowIds))
+        ERR_LOG << "送信済みの印を付けられない";
+    acceptedRowIds.clear();
+}
+
 void VeltoAPI::releaseBatch()
 {
+    markAcceptedBatch();
     if (stampsTaken && !DBDakoku::resetDakokuCloudSendStatus())
         ERR_LOG << "送信中の打刻を未送信に戻せない";
     stampsTaken = false;
@@ -326,6 +339,7 @@ void VeltoAPI::finishRequest()
     }
     resultCode = NoAnswer;
     dataRequestMode = 0;
+    http->endCycle();
 }
 
 // ---- Cascade -----------------------------------------------------------------

@@ -204,8 +204,12 @@ private:
     void emitEndSignal(int mode, bool success);
     void finishRequest();
     void refuse(int mode);
-    // Rows of a failed or unfinished batch back to unsent.
+    // Rows of a failed or unfinished batch back to unsent, after the batch
+    // accepted last has its upload time.
     void releaseBatch();
+    // The upload time for the batch the service accepted last, on its own
+    // (between batches it goes with the next read, in one commit).
+    void markAcceptedBatch();
     bool updateListWalk();
 
     QString serviceUrl;
@@ -217,6 +221,9 @@ private:
     int batchCount = 0;
     int sentCount = 0;
     QList<int> batchRowIds;
+    // The rows of the batch the service accepted last, marked uploaded with
+    // the next batch's read: one commit per batch.
+    QList<int> acceptedRowIds;
     // The stamps of the batch in flight, kept for a second attempt after a
     // token renewal.
     QString batchStamps;

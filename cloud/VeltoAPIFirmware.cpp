@@ -126,4 +126,5 @@ void VeltoAPI::resGetFirmwareFile(int ret, HttpClient* obj)
     Q_EMIT finishedGetFirmware(ok ? 0 : NoAnswer);
     resultCode = NoAnswer;
     dataRequestMode = 0;
+    http->endCycle();
 }

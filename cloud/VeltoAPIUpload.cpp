@@ -53,6 +53,8 @@ void VeltoAPI::putStamp()
     if (mode == 5) {
         read = DBDakoku::getDakokuAll2(&rows, StampBatchRows, sentCount);
     } else if (mode == 6) {
+        // The period's pages are read without a mark; the page accepted last
+        // and the next one are marked below, in one commit.
         read = periodStart.isValid() && periodEnd.isValid()
             && DBDakoku::getDakokuPart2(&rows, periodStart, periodEnd, StampBatchRows, sentCount);
     } else {
@@ -62,8 +64,13 @@ void VeltoAPI::putStamp()
             DBDakoku::resetDakokuCloudSendStatus();
             stampsTaken = true;
         }
-        // Read and marked being sent in one step.
-        read = DBDakoku::takeDakokuUnsend(&rows, StampBatchRows, DBDakoku::UnsendOldEnough);
+        // The batch accepted last gets its upload time, and the next one is
+        // read and marked being sent, in one commit.
+        read = DBDakoku::markSentAndTakeUnsend(
+            acceptedRowIds, &rows, StampBatchRows, DBDakoku::UnsendOldEnough);
+        if (!read)
+            ERR_LOG << "打刻データ 読込失敗" << int(acceptedRowIds.size());
+        acceptedRowIds.clear();
     }
     if (!read)
         rows.clear();
@@ -78,6 +85,7 @@ void VeltoAPI::putStamp()
 
     if (rows.isEmpty()) {
         DBG_LOG << kStampDone;
+        markAcceptedBatch();
         DBDakoku::trimDakokuSent(50000);
         // The database reaches the flash before the request ends.
         DB::getInstance()->sync();
@@ -86,8 +94,11 @@ void VeltoAPI::putStamp()
     }
 
     if (mode == 6) {
-        if (!DBDakoku::setDakokuCloudSending(batchRowIds))
+        // The page accepted last gets its upload time and this one is marked
+        // being sent, in one commit.
+        if (!DBDakoku::markSentAndSending(acceptedRowIds, batchRowIds))
             ERR_LOG << "送信中の印を付けられない";
+        acceptedRowIds.clear();
         stampsTaken = true;
     }
     batchCount = rows.size();
@@ -104,8 +115,10 @@ void VeltoAPI::resPutStamp(int ret, HttpClient* obj)
     if (ret == 0 && resultCode == 0) {
         sentCount += batchCount;
         batchCount = 0;
-        if (mode != 5 && !DBDakoku::setDakokuCloudSendSuccess(batchRowIds))
-            ERR_LOG << "送信済みの印を付けられない";
+        // Marked with the next read, on the rows still being sent: one
+        // corrected meanwhile went back to unsent and is sent again.
+        if (mode != 5)
+            acceptedRowIds = batchRowIds;
         batchRowIds.clear();
         batchStamps.clear();
         tokenRenewals = 0;
@@ -120,7 +133,9 @@ void VeltoAPI::resPutStamp(int ret, HttpClient* obj)
         Q_EMIT receiveFinish(0, kStampTokenTimeout);
         return;
     }
-    // Not accepted: the batch is unsent again, for the next upload.
+    // Not accepted: the batch is unsent again, for the next upload; the one
+    // accepted before it keeps its upload time.
+    markAcceptedBatch();
     if (mode != 5 && !DBDakoku::resetDakokuCloudSendStatus())
         ERR_LOG << "送信中の打刻を未送信に戻せない";
     batchCount = 0;

@@ -95,7 +95,7 @@ bool ICCardModule::playTouchSound(QString name)
     };
 
     int value = 0;
-    if (!DBSetting::getSetting(name, &value)) {
+    if (!DBSetting::getCachedSetting(name, &value)) {
         ERR_LOG << name << "設定が見つからないのでブザー" << false;
         fallback();
         return false;

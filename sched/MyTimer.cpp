@@ -27,14 +27,16 @@ const qint64 kJumpSecs = 10;
 // Ticks that wait out a jump before the deadlines are derived anew.
 const int kJumpWaitTicks = 21;
 
+// Read from memory while setting.db is unchanged: the backlight's time is
+// read on every touch and card.
 bool readSetting(const char* jname, int* value)
 {
-    return DBSetting::getSetting(QString::fromUtf8(jname), value);
+    return DBSetting::getCachedSetting(QString::fromUtf8(jname), value);
 }
 
 bool readParamJ(const char* jname, int* value)
 {
-    return DBSetting::getParamJ(QString::fromUtf8(jname), value) == 0;
+    return readSetting(jname, value);
 }
 
 // time_t as the log lines show it.

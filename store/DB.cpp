@@ -95,7 +95,19 @@ bool DB::openFile(QSqlDatabase& db, const QString& file)
     // when they exist.
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyWait));
     db.setDatabaseName(DBTransaction::uri(file));
-    return db.open();
+    if (!db.open())
+        return false;
+    // The rollback journal kept between commits: a commit is the journal's
+    // header zeroed and synced, two flushes fewer than creating and deleting
+    // the file each time, and, unlike deleting it, durable through a power
+    // loss. Unlike a write-ahead log it leaves every committed page in the
+    // database file itself, so a copy of that file alone is complete. A file
+    // left in write-ahead-log mode comes back when no one else has it open.
+    QSqlQuery q(db);
+    for (const char* pragma : {"PRAGMA journal_mode = PERSIST", "PRAGMA journal_size_limit = 1048576",
+             "PRAGMA synchronous = FULL"})
+        q.exec(QLatin1String(pragma));
+    return true;
 }
 
 int DB::restrictFileModes()

@@ -35,7 +35,7 @@ int localMidnight(int daysFromToday = 0)
 
 // A transaction over two files commits atomically only with a rollback
 // journal in both; WAL would let a crash keep one half. A file found in
-// another mode is switched back to the default one.
+// another mode is switched back to the one every connection uses.
 bool useRollbackJournal(QSqlDatabase& db, const QString& schema)
 {
     QSqlQuery q(db);
@@ -47,10 +47,10 @@ bool useRollbackJournal(QSqlDatabase& db, const QString& schema)
         || mode == QLatin1String("persist"))
         return true;
     QSqlQuery set(db);
-    if (!DBTransaction::exec(set, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(schema))
+    if (!DBTransaction::exec(set, QStringLiteral("PRAGMA %1.journal_mode = PERSIST").arg(schema))
         || !set.next())
         return false;
-    return set.value(0).toString().toLower() == QLatin1String("delete");
+    return set.value(0).toString().toLower() == QLatin1String("persist");
 }
 
 // Opens bento.db with dakoku.db attached and begins the transaction; false

@@ -97,7 +97,7 @@ uint DBDakoku::toDakokuDate(QDateTime stamp, int kind)
     int minutes = 0;
     if (setting.isEmpty()) {
         DBG_LOG << "日替わりなし kubun:" << kind;
-    } else if (!DBSetting::getSetting(setting, &minutes)) {
+    } else if (!DBSetting::getCachedSetting(setting, &minutes)) {
         ERR_LOG << "## クリティカル ##日替わり設定時刻が取得できませんでした。";
         minutes = 0;
     }
@@ -127,10 +127,13 @@ bool DBDakoku::setDakokuBento(int user, float kind, QDateTime stamp, QDateTime i
 namespace
 {
 
+// "+user_id": the rows are found through the insert-time index, which holds
+// only the few seconds of the window; through the (user_id, date) index the
+// statement would read every stamp the employee ever made.
 QString cancelStatement(bool reason)
 {
-    return QStringLiteral("UPDATE dakoku SET flag = 'D', send = 0 WHERE user_id = ? AND flag = ' ' "
-                          "AND insert_datetime >= ? AND insert_datetime <= ? AND ")
+    return QStringLiteral("UPDATE dakoku SET flag = 'D', send = 0 WHERE +user_id = ? "
+                          "AND flag = ' ' AND insert_datetime >= ? AND insert_datetime <= ? AND ")
         + (reason ? QStringLiteral("kubun BETWEEN 2001 AND 2999")
                   : QStringLiteral("NOT (kubun BETWEEN 2001 AND 2999) AND "
                                    "NOT (kubun BETWEEN 501 AND 580)"));
@@ -291,6 +294,24 @@ bool DBDakoku::markSentAndTakeUnsend(
     const QList<int>& sent, QList<QStringList>* rows, int limit, UnsendBatch batch)
 {
     return markAndTake(sent, rows, limit, batch, false);
+}
+
+bool DBDakoku::markSentAndSending(const QList<int>& sent, const QList<int>& sending)
+{
+    if (sent.isEmpty() && sending.isEmpty())
+        return true;
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        if (!sent.isEmpty()
+            && !DBTransaction::exec(
+                q, markSentStatement(sent.size()), QVariantList{nowSecs()} + variants(sent)))
+            return false;
+        q.finish();
+        return sending.isEmpty()
+            || DBTransaction::exec(q,
+                QStringLiteral("UPDATE dakoku SET send = 1 WHERE rowid IN (%1)")
+                    .arg(placeholders(sending.size())),
+                variants(sending));
+    });
 }
 
 bool DBDakoku::setDakokuCloudSending(QList<int> rowids)

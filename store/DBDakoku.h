@@ -111,6 +111,11 @@ public:
         const QList<int>& sent, QList<QStringList>* rows, int limit, UnsendBatch batch);
     // Send state 1 for the listed rows (an empty list changes nothing).
     static bool setDakokuCloudSending(QList<int> rowids);
+    // The step between two pages of a period upload, in one transaction (one
+    // commit per batch): the `sent` rows get the upload time where they are
+    // still being sent (as setDakokuCloudSendSuccess(rowids)), then the
+    // `sending` rows send state 1 (as setDakokuCloudSending(rowids)).
+    static bool markSentAndSending(const QList<int>& sent, const QList<int>& sending);
     static bool setDakokuCloudSending(QString user, int stamp, QString kind);
     // Upload time for every row still being sent.
     static bool setDakokuCloudSendSuccess();
@@ -139,6 +144,11 @@ public:
     // --- Counts ---------------------------------------------------------------
 
     static bool getDakokuUnsentCount(uint* count);
+    // The rows of send 0 (as getDakokuCount(true) counts them), counted no
+    // further than `limit`: the smaller of the two, for a caller that only
+    // needs to know how near a limit it is; it costs no more than the limit,
+    // however many rows are unsent.
+    static bool getDakokuUnsentCount(uint* count, uint limit);
     // 0 on failure as on an empty table.
     static uint getDakokuCount(bool unsentOnly);
     // Count, smallest and largest business date of the target's rows; the

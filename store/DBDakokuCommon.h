@@ -47,7 +47,7 @@ inline bool inRange(int v, int lo, int hi)
 inline int secondsSetting(const QString& jname)
 {
     int v = 0;
-    DBSetting::getSetting(jname, &v);
+    DBSetting::getCachedSetting(jname, &v);
     return v;
 }
 

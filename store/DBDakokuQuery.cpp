@@ -71,6 +71,19 @@ bool DBDakoku::getDakokuUnsentCount(uint* count)
     return true;
 }
 
+bool DBDakoku::getDakokuUnsentCount(uint* count, uint limit)
+{
+    // Read off the send index alone, and no further than the limit.
+    int n = 0;
+    if (!execQuery(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM dakoku WHERE send = 0 "
+                                  "LIMIT ?)"),
+            {qint64(limit)}, &n))
+        return false;
+    if (count)
+        *count = uint(n);
+    return true;
+}
+
 uint DBDakoku::getDakokuCount(bool unsentOnly)
 {
     int n = 0;

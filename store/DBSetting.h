@@ -40,6 +40,15 @@ public:
     static int getParamJ(QString jname, int* value); // 0 or -1
     static int getParamJ(QString jname, int* value, int* min, int* max); // 0 or -1
 
+    // The same read for the settings every stamp needs (business-date change
+    // times, double-stamp windows), answered from memory while setting.db is
+    // unchanged: the file's identity and SQLite's change counter in its
+    // header are checked on each call, so a write from anywhere (this class,
+    // another connection or process, a file put in its place) is read afresh.
+    // A file in write-ahead-log mode, whose header does not follow each
+    // commit, is always read. Safe from any thread.
+    static bool getCachedSetting(QString jname, int* value);
+
     // The few settings that hold a text (the cloud clients' built-in service
     // addresses, keys and token parameters): the row's value as text.
     static bool getSettingText(QString jname, QString* value);

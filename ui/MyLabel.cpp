@@ -211,7 +211,8 @@ void MyLabel::setItems(int n, LabelItemList* items)
 void MyLabel::setScreenShot()
 {
     int value = 0;
-    if (!DBSetting::getSetting(QStringLiteral("スクリーンショット"), &value) || value != 1)
+    // Read for every request sent: from memory while setting.db is unchanged.
+    if (!DBSetting::getCachedSetting(QStringLiteral("スクリーンショット"), &value) || value != 1)
         return;
     request += QStringLiteral("<item>") + stampedId(QStringLiteral("_SCREENSHOT_"))
         + QStringLiteral("<backbround><pos><x>10</x><y>430</y></pos>"

@@ -513,6 +513,40 @@ TEST_F(HttpClientProxyTest, NoRequestKeepsTheProxyOfAnEarlierOne)
     }
 }
 
+// Within a request cycle the proxy settings are those its first request
+// read; outside one, and in the next cycle, they are read again.
+TEST_F(HttpClientProxyTest, ACycleKeepsTheProxyItsFirstRequestRead)
+{
+    Probe probe;
+    enum Cycle { Keep, Begin, End };
+    struct Step {
+        Cycle cycle; // before the request
+        bool on; // the settings before the request
+        int proxied; // proxy log entries after the step
+    };
+    const Step steps[] = {
+        {Begin, true, 1},
+        {Keep, false, 2}, // kept through the cycle
+        {End, false, 2},
+        {Begin, false, 2},
+        {Keep, true, 2}, // kept: direct
+        {Begin, true, 3}, // the next cycle reads anew
+        {End, false, 3},
+        {Keep, true, 4},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << ++n);
+        s.on ? proxyOn() : proxyOff();
+        if (s.cycle == Begin)
+            probe.client.beginCycle();
+        else if (s.cycle == End)
+            probe.client.endCycle();
+        ASSERT_EQ(probe.request(HttpClient::Get, fake->url("http", "/files/s?size=2")), 0);
+        EXPECT_EQ(fake->proxyLog().size(), s.proxied);
+    }
+}
+
 class HttpClientProxyAuthTest : public CloudTest
 {
 protected:

@@ -279,6 +279,20 @@ TEST_F(VeltoStampUpload, APeriodIsSentAgainAndEveryRowOfItGetsTheNewUploadTime)
     EXPECT_EQ(stampStates(), expected);
 }
 
+// Each page's upload time is set with the next page's mark: every page of a
+// long period ends uploaded, not only the last.
+TEST_F(VeltoStampUpload, EveryPageOfALongPeriodGetsTheNewUploadTime)
+{
+    insertUnsent(450);
+    ASSERT_TRUE(run(6, QString(), "20240410", "20240411"));
+    EXPECT_EQ(lastEnd(), "finishedDakokuSending 0 450");
+    EXPECT_EQ(fake->requests("putStamp").size(), 3);
+    const QList<QPair<qint64, qint64>> states = stampStates();
+    ASSERT_EQ(states.size(), 450);
+    for (const auto& s : states)
+        EXPECT_EQ(s.second, HxClock::currentSecs()) << s.first;
+}
+
 TEST_F(VeltoStampUpload, AFailedPeriodResendLosesNoStamp)
 {
     const qint64 d = kDay.toSecsSinceEpoch();

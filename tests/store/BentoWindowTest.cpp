@@ -1,6 +1,7 @@
 #include "BentoTestUtil.h"
 #include "DB.h"
 #include "Heartbeat.h"
+#include "HxRoot.h"
 #include "LogCapture.h"
 #include "SettingRows.h"
 
@@ -273,7 +274,12 @@ TEST_F(BentoWindows, BothFilesAreClosedUnderARollbackJournal)
     ASSERT_TRUE(DBBento::setOrderClose(day(0), 0, 0, at(0, 12, 0), false));
     for (const QString& file : {Bento, Dakoku}) {
         SCOPED_TRACE(file.toStdString());
-        EXPECT_EQ(rowsOf(file, "PRAGMA journal_mode"), (QList<QStringList>{{"delete"}}));
+        // Every connection asks for the persisted journal, so the file's own
+        // header tells: its format versions are 2 in WAL mode, 1 otherwise.
+        QFile f(hxPath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(20).mid(18).toHex(), "0101");
+        EXPECT_FALSE(QFile::exists(hxPath(file) + "-wal"));
     }
     EXPECT_EQ(stamps().size(), 1);
 }

@@ -75,11 +75,32 @@ TEST_F(StampQueries, CountsSeparateUnsentFromSentRows)
     EXPECT_EQ(DBDakoku::getDakokuCount(false), 5u);
 }
 
+TEST_F(StampQueries, AnUnsentCountUpToALimitIsTheSmallerOfTheTwo)
+{
+    // Five unsent rows among rows being sent and uploaded.
+    for (int i = 0; i < 5; ++i)
+        insertRow({1 + i, 10 + i, D(), 10 + i, 1, i % 2 ? "D" : " ", 0});
+    insertRow({7, 20, D(), 20, 1, " ", 1});
+    insertRow({8, 21, D(), 21, 1, " ", 1709000000});
+    const struct {
+        uint limit;
+        uint expected;
+    } cases[] = {{0, 0}, {1, 1}, {4, 4}, {5, 5}, {6, 5}, {50000, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        uint unsent = 99;
+        EXPECT_TRUE(DBDakoku::getDakokuUnsentCount(&unsent, c.limit));
+        EXPECT_EQ(unsent, c.expected);
+    }
+}
+
 TEST_F(StampQueries, CountsOfAMissingFile)
 {
     removeFile("dakoku.db");
     uint unsent = 99;
     EXPECT_FALSE(DBDakoku::getDakokuUnsentCount(&unsent));
+    EXPECT_EQ(unsent, 99u);
+    EXPECT_FALSE(DBDakoku::getDakokuUnsentCount(&unsent, 10));
     EXPECT_EQ(unsent, 99u);
     EXPECT_EQ(DBDakoku::getDakokuCount(false), 0u);
 }

@@ -580,6 +580,38 @@ TEST_F(StampStore, AStepThatFailsLeavesTheAcceptedRowsBeingSent)
     EXPECT_EQ(column(allRows(), 6), (QStringList{"1", "0"}));
 }
 
+TEST_F(StampStore, BetweenPagesTheAcceptedRowsAreMarkedAndTheNextMarkedBeingSentInOneStep)
+{
+    const qint64 date = day("2024-03-02");
+    const qint64 earlier = now() - 5000;
+    struct Case {
+        const char* name;
+        bool failSending; // the second half of the step fails
+        QStringList sendAfter;
+    } cases[] = {
+        // 1 and 2 were accepted (2 corrected meanwhile stays unsent), 3 and 4
+        // are the next page (4 was uploaded before and goes again).
+        {"both halves", false, {num(now()), "0", "1", "1"}},
+        {"the second half fails: nothing changes", true, {"1", "0", "0", num(earlier)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        insertRow({1, now() - 40, date, 1, 1, " ", 1});
+        insertRow({2, now() - 30, date, 2, 1, " ", 0});
+        insertRow({3, now() - 20, date, 3, 1, " ", 0});
+        insertRow({4, now() - 10, date, 4, 1, " ", earlier});
+        const QStringList ids = column(rowsOf(DakokuFile, "SELECT rowid FROM dakoku ORDER BY rowid"), 0);
+        if (c.failSending)
+            runSql("../DB/dakoku.db", "CREATE TRIGGER f BEFORE UPDATE ON dakoku WHEN NEW.send = 1 "
+                                      "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+        EXPECT_EQ(DBDakoku::markSentAndSending(
+                      {ids[0].toInt(), ids[1].toInt()}, {ids[2].toInt(), ids[3].toInt()}),
+            !c.failSending);
+        EXPECT_EQ(column(allRows(), 6), c.sendAfter);
+    }
+}
+
 // --- Trim ------------------------------------------------------------------------------
 
 TEST_F(StampStore, TrimDeletesOnlyUploadedRowsOlderThanTheNewestKept)

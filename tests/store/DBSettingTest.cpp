@@ -6,6 +6,13 @@
 #include "TestRoot.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -400,4 +407,156 @@ TEST_F(SettingTable, ADownloadThatFailsHalfWayLeavesEveryRowAsItWas)
     EXPECT_FALSE(DBSetting::setDownloaded({{Downloaded::ItemKey, "volume", 9, 0},
         {Downloaded::Chime, "chime_everyday_index0_at", QStringLiteral("600"), 0}}));
     EXPECT_EQ(table(), before);
+}
+
+// --- The stamp path's settings in memory ---------------------------------------
+
+// A connection of its own on the root's setting.db, as another program would
+// hold one.
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const TestRoot& root)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        db.setDatabaseName(root.path(QStringLiteral("/HVX/app/DB/setting.db")));
+        EXPECT_TRUE(db.open());
+    }
+    ~OtherConnection()
+    {
+        QSqlDatabase::database(Name).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(Name));
+        return q.exec(sql);
+    }
+
+private:
+    const QString Name = QStringLiteral("other");
+};
+
+TEST_F(SettingTable, ACachedSettingFollowsEveryKindOfChangeToTheFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TestRoot&)> change;
+        bool found;
+        int value;
+    } cases[] = {
+        {"a write through the settings class",
+            [](const TestRoot&) { EXPECT_TRUE(DBSetting::setSetting("出勤日替時刻", 240)); },
+            true, 240},
+        {"a statement of the database core",
+            [](const TestRoot&) {
+                runSql(File, "UPDATE setting SET value = 241 WHERE jname = '出勤日替時刻'");
+            },
+            true, 241},
+        {"a write on another connection",
+            [](const TestRoot& r) {
+                OtherConnection other(r);
+                EXPECT_TRUE(
+                    other.exec("UPDATE setting SET value = 242 WHERE jname = '出勤日替時刻'"));
+            },
+            true, 242},
+        {"the row deleted", [](const TestRoot&) {
+             runSql(File, "DELETE FROM setting WHERE jname = '出勤日替時刻'");
+         },
+            false, -7},
+        {"a copy put in the file's place, as large and as often changed",
+            [](const TestRoot& r) {
+                // Both files take one write of the same size and end with the
+                // same modification time: only the file's identity tells them
+                // apart.
+                const QString db = r.path("/HVX/app/DB/setting.db");
+                const QString copy = r.path("/HVX/app/DB/setting.copy.db");
+                ASSERT_TRUE(QFile::copy(db, copy));
+                runSql("../DB/setting.copy.db",
+                    "UPDATE setting SET value = 302 WHERE jname = '出勤日替時刻'");
+                runSql(File, "UPDATE setting SET value = 301 WHERE jname = '出勤日替時刻'");
+                int v = 0;
+                ASSERT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+                ASSERT_EQ(v, 301);
+                struct stat st {
+                };
+                ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &st), 0);
+                const struct timespec times[2] = {st.st_atim, st.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+                ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(),
+                              QFile::encodeName(db).constData()),
+                    0);
+            },
+            true, 302},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        int v = -7;
+        ASSERT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+        ASSERT_EQ(v, 300);
+        c.change(*root);
+        v = -7;
+        EXPECT_EQ(DBSetting::getCachedSetting("出勤日替時刻", &v), c.found);
+        EXPECT_EQ(v, c.value);
+        // A second read answers the same.
+        v = -7;
+        EXPECT_EQ(DBSetting::getCachedSetting("出勤日替時刻", &v), c.found);
+        EXPECT_EQ(v, c.value);
+    }
+}
+
+TEST_F(SettingTable, ACachedSettingOfAnotherRootIsThatRootsOwn)
+{
+    int v = 0;
+    ASSERT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+    ASSERT_EQ(v, 300);
+    {
+        TestRoot other;
+        runSql(File, "UPDATE setting SET value = 17 WHERE jname = '出勤日替時刻'");
+        EXPECT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+        EXPECT_EQ(v, 17);
+    }
+    EXPECT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+    EXPECT_EQ(v, 300);
+}
+
+TEST_F(SettingTable, AnUnchangedFileIsNotOpenedForACachedSetting)
+{
+    int v = 0;
+    ASSERT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+    int missing = -3;
+    EXPECT_FALSE(DBSetting::getCachedSetting("存在しない設定", &missing));
+    // Another program holds the file locked: a read of the database waits
+    // and fails, the settings in memory are still answered.
+    DB::setBusyWaitMs(50);
+    OtherConnection other(*root);
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    int fromFile = -1;
+    EXPECT_FALSE(DBSetting::getSetting("出勤日替時刻", &fromFile));
+    v = -1;
+    EXPECT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+    EXPECT_EQ(v, 300);
+    EXPECT_FALSE(DBSetting::getCachedSetting("存在しない設定", &missing));
+    EXPECT_EQ(missing, -3);
+    EXPECT_TRUE(other.exec("ROLLBACK"));
+    DB::setBusyWaitMs(DB::DefaultBusyWaitMs);
+}
+
+TEST_F(SettingTable, AFileInWriteAheadLogModeIsAlwaysRead)
+{
+    // Its header does not move with each commit, so nothing is kept.
+    QList<QVariant> mode;
+    ASSERT_TRUE(DB::getInstance()->execQueryBase(File, "PRAGMA journal_mode = WAL", {}, &mode));
+    ASSERT_EQ(mode.value(0).toString(), "wal");
+    int v = 0;
+    ASSERT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+    ASSERT_EQ(v, 300);
+    {
+        OtherConnection other(*root);
+        // Kept open, so the log is not folded back into the file at close.
+        EXPECT_TRUE(other.exec("UPDATE setting SET value = 55 WHERE jname = '出勤日替時刻'"));
+        EXPECT_TRUE(DBSetting::getCachedSetting("出勤日替時刻", &v));
+        EXPECT_EQ(v, 55);
+    }
 }
