@@ -874,7 +874,16 @@ long LZ_Uncompress(
             return -1;
 
         const unsigned char* src = op - offset;
-        if (offset >= 16 && length <= 64 && size_t(oend - op) >= length + 16) {
+        if (offset >= length && length <= 32 && size_t(oend - op) >= 32) {
+            // Most matches: two 16-byte blocks, whatever the length. The
+            // encoder's matches never overlap themselves, so the bytes they
+            // need lie before op; those read past the match (for the short
+            // offsets of a fresh pixel run, bytes the first block has just
+            // written) land past it and are overwritten by what follows.
+            std::memcpy(op, src, 16);
+            std::memcpy(op + 16, src + 16, 16);
+            op += length;
+        } else if (offset >= 16 && length <= 64 && size_t(oend - op) >= length + 16) {
             // Short copies move whole 16-byte chunks: each chunk reads only
             // bytes that are final already, and the spare bytes past the end
             // are overwritten by what follows.
@@ -884,6 +893,18 @@ long LZ_Uncompress(
         } else if (offset >= length) {
             std::memcpy(op, src, length);
             op += length;
+        } else if (offset < 16 && size_t(oend - op) >= size_t(length) + 16) {
+            // A run of a short pattern (a pixel repeated, say): the pattern
+            // laid out over 16 bytes, stored a whole number of patterns apart;
+            // the spare bytes past the end are overwritten by what follows.
+            unsigned char pattern[16];
+            for (unsigned int i = 0; i < 16; ++i)
+                pattern[i] = src[i % offset];
+            const unsigned int step = 16 - 16 % offset;
+            unsigned char* const stop = op + length;
+            for (unsigned char* at = op; at < stop; at += step)
+                std::memcpy(at, pattern, 16);
+            op = stop;
         } else {
             // Overlapping copy: the pattern of `offset` bytes repeats; each step
             // copies everything written since src, doubling the step.
