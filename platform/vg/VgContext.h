@@ -75,6 +75,19 @@ struct Surface {
     std::vector<uint16_t> pixels;
     cairo_surface_t* cairo = nullptr;
 
+    // A clear not written yet (surface coordinates, x0 <= x < x1, y0 <= y < y1):
+    // a screen is mostly cleared and at once covered by an opaque background,
+    // so an image draw that covers it whole blends over the clear colour
+    // instead, and the clear costs nothing. Anything else reading or drawing
+    // the pixels writes it first (settle()).
+    struct PendingClear {
+        bool on = false;
+        long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint16_t value = 0;
+    };
+    PendingClear pendingClear;
+    void settle();
+
     uint16_t* deviceRow(int row) { return pixels.data() + static_cast<size_t>(row) * width; }
     // Row of the screen holding surface y (OpenVG's origin is bottom left).
     uint16_t* surfaceRow(int y) { return deviceRow(height - 1 - y); }

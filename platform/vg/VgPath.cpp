@@ -198,6 +198,7 @@ void vgDrawPath(VGPath path, VGbitfield paintModes)
     if (ctx->scissoring || p->segments.empty() || !hxvg::drawable(ctx->pathMatrix))
         return;
     hxvg::Surface& s = *ctx->surface;
+    s.settle();
     cairo_t* cr = cairo_create(s.cairo);
     const cairo_matrix_t m = hxvg::toCairo(ctx->pathMatrix, s.height);
     cairo_set_matrix(cr, &m);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // The row loops are the stand-in's hot paths: where the processor has AVX2 a
@@ -88,10 +89,90 @@ void rowAbgr4444ToPremultipliedArgb(const uint16_t* src, uint32_t* dst, int n)
         dst[i] = t[src[i]];
 }
 
+namespace
+{
+// Pixels per step of the blending loops: a block whose pixels are all opaque
+// (most of every screen) is only converted, one all transparent is skipped.
+constexpr int kBlendBlock = 16;
+
+constexpr uint64_t kAlphaLanes = 0xF000F000F000F000ull;
+
+// The alpha bits of a block, AND-ed and OR-ed over its pixels four at a time.
+inline uint64_t blockAlphaAnd(const uint16_t* src)
+{
+    uint64_t all = ~0ull;
+    for (int k = 0; k < kBlendBlock; k += 4) {
+        uint64_t w;
+        std::memcpy(&w, src + k, sizeof w);
+        all &= w;
+    }
+    return all & kAlphaLanes;
+}
+
+inline uint64_t blockAlphaOr(const uint16_t* src)
+{
+    uint64_t any = 0;
+    for (int k = 0; k < kBlendBlock; k += 4) {
+        uint64_t w;
+        std::memcpy(&w, src + k, sizeof w);
+        any |= w;
+    }
+    return any & kAlphaLanes;
+}
+} // namespace
+
+// One block of source pixels over dst.
+inline void blockOver(const uint16_t* s, uint16_t* d)
+{
+    if (blockAlphaAnd(s) == kAlphaLanes) {
+        for (int k = 0; k < kBlendBlock; ++k)
+            d[k] = abgr4444ToRgb565(s[k]);
+    } else if (blockAlphaOr(s) != 0) {
+        for (int k = 0; k < kBlendBlock; ++k)
+            d[k] = over4444On565(s[k], d[k]);
+    }
+}
+
+// Blending at alpha 15 gives the plain conversion and at alpha 0 the
+// destination unchanged, exactly: the shortcuts change no pixel.
 HX_ROW_LOOP void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
 {
-    for (int i = 0; i < n; ++i)
-        dst[i] = over4444On565(src[i], dst[i]);
+    if (n < kBlendBlock) {
+        for (int i = 0; i < n; ++i)
+            dst[i] = over4444On565(src[i], dst[i]);
+        return;
+    }
+    // The last pixels that fill no block of their own are blended as part of
+    // the row's last 16, on a copy made before anything changes: the pixels
+    // it shares with the blocks before come out the same either way.
+    const int whole = n - n % kBlendBlock;
+    uint16_t tail[kBlendBlock];
+    if (whole < n) {
+        std::memcpy(tail, dst + n - kBlendBlock, sizeof tail);
+        blockOver(src + n - kBlendBlock, tail);
+    }
+    for (int i = 0; i < whole; i += kBlendBlock)
+        blockOver(src + i, dst + i);
+    if (whole < n)
+        std::memcpy(dst + whole, tail + kBlendBlock - (n - whole), (n - whole) * sizeof *dst);
+}
+
+HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
+{
+    int i = 0;
+    for (; i + kBlendBlock <= n; i += kBlendBlock) {
+        const uint16_t* s = src + i;
+        uint16_t* d = dst + i;
+        if (blockAlphaAnd(s) == kAlphaLanes) {
+            for (int k = 0; k < kBlendBlock; ++k)
+                d[k] = abgr4444ToRgb565(s[k]);
+        } else {
+            for (int k = 0; k < kBlendBlock; ++k)
+                d[k] = over4444On565(s[k], under);
+        }
+    }
+    for (; i < n; ++i)
+        dst[i] = over4444On565(src[i], under);
 }
 
 } // namespace hxvg
