@@ -6,10 +6,12 @@
 // clock is set to 0): they are a fixed pacing of two frame periods by design,
 // not work.
 
+#include "GuiText.h"
 #include "VellumState.h"
 #include "hx_fb.h"
 #include "ovg.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,9 +166,48 @@ void BM_FadeIn(benchmark::State& state)
     setRatio(state, total, &g_fadeInRatio);
 }
 
+double threadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The clock screen's per-second redraw as Vellum receives it: the date and
+// the prompt line as texts, the digits, colon and message frame as images,
+// then Copy, Flash and Past. Measured as this thread's CPU time.
+void BM_ClockRedraw(benchmark::State& state)
+{
+    drawScreen();
+    ovg_copy_temp();
+    float rgbaDate[4] = {1, 1, 1, 1};
+    float rgbaInfo[4] = {132 / 255.0f, 27 / 255.0f, 74 / 255.0f, 1};
+    char date[] = "2026年12月17日(木)";
+    char info[] = "カードをタッチしてください";
+    double total = 0;
+    int second = 0;
+    for (auto _ : state) {
+        const double t0 = threadCpuNs();
+        for (int i = 0; i < 5; ++i)
+            drawButton(60 + i * 130, 150 + (second + i) % 3);
+        float ox = 0, oy = 0;
+        gui_text(40, 40, rgbaDate, date, 18, 0, &ox, &oy);
+        gui_text(150, 400, rgbaInfo, info, 18, 0, &ox, &oy);
+        ovg_copy_temp();
+        ovg_swap_buffer();
+        ovg_past_temp();
+        const double ns = threadCpuNs() - t0;
+        total += ns;
+        state.SetIterationTime(ns / 1e9);
+        ++second;
+    }
+    state.counters["cpu_ms"] = total / 1e6 / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_MemcpyFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullScreenPresent)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FadeIn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClockRedraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -183,6 +225,13 @@ int main(int argc, char** argv)
     setenv("HX_ROOT", root.path().toLocal8Bit().constData(), 1);
     hxFbSetFramePeriodUs(0);
     if (init_ovg() != 0)
+        return 1;
+    // The installed font, copied below the root.
+    if (mkdir((root.path() + "/Font").toLocal8Bit().constData(), 0755) != 0
+        || !QFile::copy(QStringLiteral(HX_BENCH_FONT), root.path() + "/Font/ipag.ttf"))
+        return 1;
+    std::strcpy(vellumState().argvFontPath, "/Font/ipag.ttf");
+    if (font_init() != 0)
         return 1;
 
     benchmark::Initialize(&argc, argv);

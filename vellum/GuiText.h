@@ -2,8 +2,9 @@
 
 // Text drawing: every text becomes OpenVG paths made from the outlines of one
 // TrueType font, loaded with FreeType at a master size of 36 pixels and scaled
-// to the size asked for. Its handles and glyphs are VellumState's. Main
-// thread only.
+// to the size asked for. Its handles and glyphs are VellumState's; the
+// glyphs' paths are kept by size and character for later texts (at most a
+// few hundred). Main thread only.
 
 #include <VG/openvg.h>
 
@@ -26,13 +27,14 @@ constexpr int kGlyphStringSize = 128;
 // Loads the font of VellumState::argvFontPath: 0, or -1 after printing the
 // failing step.
 int font_init();
-// Releases the face, the library and any prepared glyphs.
+// Releases the face, the library, any prepared glyphs and the kept paths.
 void font_fin();
 // Prepares the glyphs of the UTF-8 text at px pixels; the measured width goes
 // to *width.
 void font_set(int px, float* width, const char* text);
 // Draws the prepared glyphs with the pen starting at (x, y) in surface
-// coordinates (origin bottom left), then releases them. ox and oy are not read.
+// coordinates (origin bottom left), then releases them (their paths stay
+// kept). ox and oy are not read.
 void font_draw(float x, float y, float* ox, float* oy);
 
 // Where a text goes: the pen's x, the baseline (screen y, from the top) and

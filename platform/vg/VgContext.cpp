@@ -109,6 +109,14 @@ Surface::~Surface()
     cairo_surface_destroy(cairo);
 }
 
+PathPlacement::~PathPlacement()
+{
+    if (fill)
+        cairo_surface_destroy(fill);
+    if (stroke)
+        cairo_surface_destroy(stroke);
+}
+
 void Surface::settle()
 {
     if (!pendingClear.on)

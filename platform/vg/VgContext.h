@@ -24,12 +24,35 @@ struct Paint {
     float color[4] = {0, 0, 0, 1}; // non-premultiplied, clamped to 0..1
 };
 
+// A path drawn again where it was drawn before (a glyph of a text redrawn
+// every second) is not rasterised again: the second time its coverage is
+// kept as masks of the screen area it reaches, one for the fill and one for
+// the stroke, and later draws only composite them.
+struct PathPlacement {
+    PathPlacement() = default;
+    ~PathPlacement();
+    PathPlacement(const PathPlacement&) = delete;
+    PathPlacement& operator=(const PathPlacement&) = delete;
+
+    // What the coverage depends on, compared exactly.
+    Affine matrix;
+    VGbitfield modes = 0;
+    float strokeWidth = 0;
+    bool masked = false; // false: seen once, drawn directly
+    int x = 0, y = 0; // device position of the masks
+    cairo_surface_t* fill = nullptr; // A8, or null
+    cairo_surface_t* stroke = nullptr;
+};
+
 struct Path {
     VGbitfield capabilities = 0;
     float scale = 1;
     float bias = 0;
     std::vector<VGubyte> segments;
     std::vector<float> coords; // already scaled and biased
+    // The places this path was drawn at lately, most recent last; emptied
+    // whenever the path changes.
+    std::vector<std::unique_ptr<PathPlacement>> placements;
 };
 
 // Pixels are kept in the image's own format, row 0 being the image's y = 0
