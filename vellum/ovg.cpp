@@ -37,13 +37,12 @@ bool eglOk()
     return eglGetError() == EGL_SUCCESS;
 }
 
-// The snapshot and the overlay are stored as the screen is read back (bottom
-// row first), so both go back with the identity image matrix.
-void drawSnapshotAndOverlay(const VellumState& s)
+// The overlay is stored as the screen is read back (bottom row first), so
+// it goes back with the identity image matrix.
+void drawOverlay(const VellumState& s)
 {
     _set_matrix_mode(VG_MATRIX_IMAGE_USER_TO_SURFACE);
     vgLoadIdentity();
-    draw_image(0, 0, s.vgImage565);
     draw_image(0, 0, s.vgImage4444);
 }
 
@@ -277,13 +276,14 @@ void ovg_fade_exec(int out)
         return;
     }
     // One frame of the saved screen, then the veiled pop-up over it at full
-    // strength for two frames: the back buffer is kept across a swap, so the
-    // frame is composed once and shown twice.
+    // strength for two frames. The back buffer is kept across a swap: the
+    // saved screen is still in it for the overlay to go over, and the frame
+    // is composed once and shown twice.
     const VellumState& s = vellumState();
     ovg_past_temp();
     ovg_swap_buffer();
     ovg_wait_vsync(1);
-    drawSnapshotAndOverlay(s);
+    drawOverlay(s);
     ovg_swap_buffer();
     ovg_wait_vsync(1);
     ovg_swap_buffer();

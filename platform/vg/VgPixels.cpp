@@ -72,8 +72,14 @@ void rgb565ToRgb8(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
 
 HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
 {
-    for (int i = 0; i < n; ++i)
-        dst[i] = rgb565ToAbgr4444(src[i]);
+    // rgb565ToAbgr4444 in 16-bit arithmetic (at most 63 * 61 + 128).
+    for (int i = 0; i < n; ++i) {
+        const uint16_t p = src[i];
+        const uint16_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+        const uint16_t r4 = uint16_t(r5 * 125 + 128) >> 8, g4 = uint16_t(g6 * 61 + 128) >> 8,
+                       b4 = uint16_t(b5 * 125 + 128) >> 8;
+        dst[i] = uint16_t(0xF000 | b4 << 8 | g4 << 4 | r4);
+    }
 }
 
 HX_ROW_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
@@ -121,6 +127,20 @@ inline uint64_t blockAlphaOr(const uint16_t* src)
 }
 } // namespace
 
+// over4444On565 in 16-bit arithmetic, which every step fits (at most
+// 31 * 15 * 17 + 128), so that the block loops run 16 lanes a vector step.
+inline uint16_t over4444On565Narrow(uint16_t s, uint16_t d)
+{
+    const uint16_t a = s >> 12, ia = uint16_t(15 - a);
+    const uint16_t r4 = s & 15, g4 = (s >> 4) & 15, b4 = (s >> 8) & 15;
+    const uint16_t sr = uint16_t(r4 << 1 | r4 >> 3), sg = uint16_t(g4 << 2 | g4 >> 2),
+                   sb = uint16_t(b4 << 1 | b4 >> 3);
+    const uint16_t dr = d >> 11, dg = (d >> 5) & 63, db = d & 31;
+    auto div15 = [](uint16_t x) { return uint16_t(uint16_t(x * 17 + 128) >> 8); };
+    return uint16_t(div15(uint16_t(sr * a + dr * ia)) << 11
+        | div15(uint16_t(sg * a + dg * ia)) << 5 | div15(uint16_t(sb * a + db * ia)));
+}
+
 // One block of source pixels over dst.
 inline void blockOver(const uint16_t* s, uint16_t* d)
 {
@@ -129,7 +149,7 @@ inline void blockOver(const uint16_t* s, uint16_t* d)
             d[k] = abgr4444ToRgb565(s[k]);
     } else if (blockAlphaOr(s) != 0) {
         for (int k = 0; k < kBlendBlock; ++k)
-            d[k] = over4444On565(s[k], d[k]);
+            d[k] = over4444On565Narrow(s[k], d[k]);
     }
 }
 
@@ -168,7 +188,7 @@ HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_
                 d[k] = abgr4444ToRgb565(s[k]);
         } else {
             for (int k = 0; k < kBlendBlock; ++k)
-                d[k] = over4444On565(s[k], under);
+                d[k] = over4444On565Narrow(s[k], under);
         }
     }
     for (; i < n; ++i)
