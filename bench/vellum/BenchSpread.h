@@ -40,9 +40,9 @@ inline void printFigure(const char* what, const char* goal, const char* unit,
     const Spread f = spreadOf(figure), b = spreadOf(floor), r = spreadOf(ratio);
     const bool met = atMost ? r.median <= goalRatio : r.median >= goalRatio;
     std::printf("goal: %s\n", goal);
-    std::printf("  %-24s %9.3f / %9.3f / %9.3f %s\n", what, f.min, f.median, f.max, unit);
-    std::printf("  %-24s %9.3f / %9.3f / %9.3f %s\n", floorName, b.min, b.median, b.max, unit);
-    std::printf("  %-24s %9.2f / %9.2f / %9.2f %s   median %s the goal of %.2f%s\n", "ratio",
+    std::printf("  %-28s %9.3f / %9.3f / %9.3f %s\n", what, f.min, f.median, f.max, unit);
+    std::printf("  %-28s %9.3f / %9.3f / %9.3f %s\n", floorName, b.min, b.median, b.max, unit);
+    std::printf("  %-28s %9.2f / %9.2f / %9.2f %s   median %s the goal of %.2f%s\n", "ratio",
         r.min, r.median, r.max, ratioUnit, met ? "meets" : "DOES NOT meet", goalRatio, ratioUnit);
     std::printf("  (min / median / max over %zu runs)\n", ratio.size());
 }
@@ -56,10 +56,10 @@ inline void printAbsolute(const char* what, const char* goal, const char* unit,
     const Spread f = spreadOf(figure), b = spreadOf(floor), r = spreadOf(ratio);
     const bool met = f.median <= goalValue;
     std::printf("goal: %s\n", goal);
-    std::printf("  %-24s %9.3f / %9.3f / %9.3f %s   median %s the goal of %.0f %s\n", what, f.min,
+    std::printf("  %-28s %9.3f / %9.3f / %9.3f %s   median %s the goal of %.0f %s\n", what, f.min,
         f.median, f.max, unit, met ? "meets" : "DOES NOT meet", goalValue, unit);
-    std::printf("  %-24s %9.3f / %9.3f / %9.3f %s\n", floorName, b.min, b.median, b.max, unit);
-    std::printf("  %-24s %9.2f / %9.2f / %9.2f x\n", "ratio", r.min, r.median, r.max);
+    std::printf("  %-28s %9.3f / %9.3f / %9.3f %s\n", floorName, b.min, b.median, b.max, unit);
+    std::printf("  %-28s %9.2f / %9.2f / %9.2f x\n", "ratio", r.min, r.median, r.max);
     std::printf("  (min / median / max over %zu runs)\n", figure.size());
 }
 
