@@ -8,12 +8,9 @@
 
 #include <QFile>
 
-#include <EGL/egl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 namespace
 {
@@ -108,30 +105,13 @@ void releaseGlyphs(VellumState& s)
     s.glyph_string_len = 0;
 }
 
-// Glyph paths by size and character, for the loaded face: texts are mostly
-// the same ones redrawn (the clock's date and prompt every second), and a
-// path drawn again where it was drawn before is composited from the GPU's
-// kept coverage instead of being loaded, converted and rasterised again.
-struct CachedGlyph {
-    VGPath path = VG_INVALID_HANDLE;
-    float advx = 0;
-    float advy = 0;
-};
-
-struct GlyphCache {
-    FT_Face face = nullptr;
-    EGLContext context = EGL_NO_CONTEXT; // the paths' context
-    std::unordered_map<uint64_t, CachedGlyph> glyphs; // px << 32 | character
-};
-
 // Paths kept at most, a few screens' worth of characters; when it is full
 // the cache starts again.
 constexpr size_t kGlyphCacheSize = 512;
 
 GlyphCache& glyphCache()
 {
-    static GlyphCache cache;
-    return cache;
+    return vellumState().glyphCache;
 }
 
 void dropGlyphCache()

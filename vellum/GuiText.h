@@ -6,7 +6,11 @@
 // glyphs' paths are kept by size and character for later texts (at most a
 // few hundred). Main thread only.
 
+#include <EGL/egl.h>
 #include <VG/openvg.h>
+
+#include <cstdint>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,6 +27,23 @@ struct GlyphEntry {
 
 // The glyph table (VellumState::glyph_string) holds this many.
 constexpr int kGlyphStringSize = 128;
+
+// Glyph paths by size and character, for the loaded face: texts are mostly
+// the same ones redrawn (the clock's date and prompt every second), and a
+// path drawn again where it was drawn before is composited from the GPU's
+// kept coverage instead of being loaded, converted and rasterised again.
+struct CachedGlyph {
+    VGPath path = VG_INVALID_HANDLE;
+    float advx = 0;
+    float advy = 0;
+};
+
+// VellumState::glyphCache; a reset of the state forgets it with the context.
+struct GlyphCache {
+    FT_Face face = nullptr;
+    EGLContext context = EGL_NO_CONTEXT; // the paths' context
+    std::unordered_map<uint64_t, CachedGlyph> glyphs; // px << 32 | character
+};
 
 // Loads the font of VellumState::argvFontPath: 0, or -1 after printing the
 // failing step.
