@@ -236,7 +236,8 @@ int main(int argc, char** argv)
         "us", presentUs, "floor: memcpy of a frame", floorUs, presentX, 10, true);
     printFigure("FadeIn (no vsync)", "FadeIn at most 20x a memcpy of one frame", "us", fadeUs,
         "floor: memcpy of a frame", floorUs, fadeX, 20, true);
-    benchspread::printAbsolute("clock redraw, CPU", "Vellum's CPU for a clock redraw at most 1000 us",
-        "us", clockUs, "floor: memcpy of a frame", floorUs, clockX, 1000);
+    benchspread::printAbsolute("clock redraw, CPU",
+        "Vellum's CPU for a clock redraw at most 1000 us", "us", clockUs,
+        "floor: memcpy of a frame", floorUs, clockX, 1000);
     return 0;
 }

@@ -42,8 +42,8 @@ inline void printFigure(const char* what, const char* goal, const char* unit,
     std::printf("goal: %s\n", goal);
     std::printf("  %-28s %9.3f / %9.3f / %9.3f %s\n", what, f.min, f.median, f.max, unit);
     std::printf("  %-28s %9.3f / %9.3f / %9.3f %s\n", floorName, b.min, b.median, b.max, unit);
-    std::printf("  %-28s %9.2f / %9.2f / %9.2f %s   median %s the goal of %.2f%s\n", "ratio",
-        r.min, r.median, r.max, ratioUnit, met ? "meets" : "DOES NOT meet", goalRatio, ratioUnit);
+    std::printf("  %-28s %9.2f / %9.2f / %9.2f %s   median %s the goal of %.2f%s\n", "ratio", r.min,
+        r.median, r.max, ratioUnit, met ? "meets" : "DOES NOT meet", goalRatio, ratioUnit);
     std::printf("  (min / median / max over %zu runs)\n", ratio.size());
 }
 

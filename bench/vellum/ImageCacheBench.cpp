@@ -16,8 +16,8 @@
 #include "BenchSpread.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stb/stb_image.h>
@@ -127,8 +127,8 @@ bool decodeAndCopy(int iterations, double* decodeS, double* copyS)
     const int n = (iterations + kBlock - 1) / kBlock * kBlock;
     *decodeS = dec / n;
     *copyS = cpy / n;
-    const long n2 = LZ_Uncompress(g_screen.stream.data(), out.data(),
-        unsigned(g_screen.stream.size()), unsigned(out.size()));
+    const long n2 = LZ_Uncompress(
+        g_screen.stream.data(), out.data(), unsigned(g_screen.stream.size()), unsigned(out.size()));
     return n2 >= 0 && std::memcmp(out.data(), g_screen.record.data(), g_screen.record.size()) == 0;
 }
 

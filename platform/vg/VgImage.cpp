@@ -252,8 +252,8 @@ void vgGetPixels(VGImage dst, VGint dx, VGint dy, VGint sx, VGint sy, VGint widt
     img->touched();
 }
 
-void vgReadPixels(
-    void* data, VGint dataStride, VGImageFormat dataFormat, VGint sx, VGint sy, VGint width, VGint height)
+void vgReadPixels(void* data, VGint dataStride, VGImageFormat dataFormat, VGint sx, VGint sy,
+    VGint width, VGint height)
 {
     Context* ctx = hxvg::current();
     if (!ctx || !ctx->surface || !subDataArgs(ctx, data, dataFormat, width, height))

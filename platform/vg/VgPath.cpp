@@ -127,8 +127,8 @@ void setStroke(cairo_t* cr, float width)
 
 // Fills and strokes the path on the surface, each with its paint (or, for
 // masks, plain opaque white).
-void paintPath(cairo_t* cr, VGbitfield modes, float strokeWidth,
-    const hxvg::Paint* fill, const hxvg::Paint* stroke, const std::function<void()>& between)
+void paintPath(cairo_t* cr, VGbitfield modes, float strokeWidth, const hxvg::Paint* fill,
+    const hxvg::Paint* stroke, const std::function<void()>& between)
 {
     if (modes & VG_FILL_PATH) {
         // OpenVG's default fill rule.
@@ -386,7 +386,7 @@ void vgDrawPath(VGPath path, VGbitfield paintModes)
     const cairo_matrix_t m = hxvg::toCairo(ctx->pathMatrix, s.height);
     cairo_set_matrix(cr, &m);
     buildCairoPath(cr, *p);
-    paintPath(cr, paintModes, width, ctx->fillPaint.get(), ctx->strokePaint.get(), [] { });
+    paintPath(cr, paintModes, width, ctx->fillPaint.get(), ctx->strokePaint.get(), [] {});
     cairo_destroy(cr);
 }
 

@@ -137,8 +137,8 @@ inline uint16_t over4444On565Narrow(uint16_t s, uint16_t d)
                    sb = uint16_t(b4 << 1 | b4 >> 3);
     const uint16_t dr = d >> 11, dg = (d >> 5) & 63, db = d & 31;
     auto div15 = [](uint16_t x) { return uint16_t(uint16_t(x * 17 + 128) >> 8); };
-    return uint16_t(div15(uint16_t(sr * a + dr * ia)) << 11
-        | div15(uint16_t(sg * a + dg * ia)) << 5 | div15(uint16_t(sb * a + db * ia)));
+    return uint16_t(div15(uint16_t(sr * a + dr * ia)) << 11 | div15(uint16_t(sg * a + dg * ia)) << 5
+        | div15(uint16_t(sb * a + db * ia)));
 }
 
 // One block of source pixels over dst.
