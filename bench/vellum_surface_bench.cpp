@@ -1,22 +1,29 @@
 // Vellum's drawing surface against the floor of a bare full-screen memcpy
-// (768000 bytes), measured in the same run; every figure is reported as a
-// ratio to it. Goals: a full-screen present under 40x, a FadeIn under 60x.
+// (768000 bytes), the floor measured again in every run beside the figures.
+// Goals: a full-screen present at most 10x the floor, a FadeIn at most 20x,
+// and a clock redraw at most 1 ms of Vellum's CPU.
 //
 // FadeIn is timed without its two vertical-sync waits (the stand-in's frame
 // clock is set to 0): they are a fixed pacing of two frame periods by design,
 // not work.
+//
+//   build/bench/hx_vellum_bench [runs]   (7 runs unless given)
 
+#include "GuiText.h"
 #include "VellumState.h"
 #include "hx_fb.h"
 #include "ovg.h"
 
+#include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+
+#include "vellum/BenchSpread.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,9 +35,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kScreenBytes = 800 * 480 * 2;
-double g_floorNs = 0;
-double g_presentRatio = 0;
-double g_fadeInRatio = 0;
 
 std::vector<unsigned char> g_src(kScreenBytes, 0x5A), g_dst(kScreenBytes);
 
@@ -38,7 +42,7 @@ double memcpyOnceNs()
 {
     const auto t0 = Clock::now();
     std::memcpy(g_dst.data(), g_src.data(), kScreenBytes);
-    benchmark::ClobberMemory();
+    asm volatile("" : : "r"(g_dst.data()) : "memory");
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
 }
 
@@ -113,59 +117,77 @@ void drawPopUp()
         drawButton(200 + (i % 3) * 130, 150 + (i / 3) * 60);
 }
 
-void setRatio(benchmark::State& state, double totalNs, double* keep)
-{
-    const double perIteration = totalNs / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = perIteration / g_floorNs;
-    *keep = perIteration / g_floorNs;
-}
+// Iterations a run takes the mean of.
+constexpr int kIterations = 1000;
 
-void BM_MemcpyFloor(benchmark::State& state)
+double sinceNs(Clock::time_point t0)
 {
-    for (auto _ : state) {
-        const double ns = memcpyOnceNs();
-        state.SetIterationTime(ns / 1e9);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenBytes));
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
 }
 
 // Clear, one 800 x 480 image, 40 small images, Copy, present.
-void BM_FullScreenPresent(benchmark::State& state)
+double presentNs()
 {
     double total = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < kIterations; ++i) {
         const auto t0 = Clock::now();
         drawScreen();
         ovg_copy_temp();
         ovg_swap_buffer();
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        total += ns;
-        state.SetIterationTime(ns / 1e9);
+        total += sinceNs(t0);
     }
-    setRatio(state, total, &g_presentRatio);
+    return total / kIterations;
 }
 
 // A pop-up over the saved screen: read-back, veil pass, upload and three presentations.
-void BM_FadeIn(benchmark::State& state)
+double fadeInNs()
 {
     drawScreen();
     ovg_copy_temp();
     double total = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < kIterations; ++i) {
         drawPopUp(); // not timed: drawing the pop-up is the request's work
         const auto t0 = Clock::now();
         ovg_fadein_init();
         ovg_fade_exec(0);
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        total += ns;
-        state.SetIterationTime(ns / 1e9);
+        total += sinceNs(t0);
     }
-    setRatio(state, total, &g_fadeInRatio);
+    return total / kIterations;
 }
 
-BENCHMARK(BM_MemcpyFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullScreenPresent)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FadeIn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+double threadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The clock screen's per-second redraw as Vellum receives it: the date and
+// the prompt line as texts, the digits, colon and message frame as images,
+// then Copy, Flash and Past. Measured as this thread's CPU time.
+double clockRedrawCpuNs()
+{
+    drawScreen();
+    ovg_copy_temp();
+    float rgbaDate[4] = {1, 1, 1, 1};
+    float rgbaInfo[4] = {132 / 255.0f, 27 / 255.0f, 74 / 255.0f, 1};
+    char date[] = "2026年12月17日(木)";
+    char info[] = "カードをタッチしてください";
+    double total = 0;
+    for (int second = 0; second < kIterations; ++second) {
+        const double t0 = threadCpuNs();
+        for (int i = 0; i < 5; ++i)
+            drawButton(60 + i * 130, 150 + (second + i) % 3);
+        float ox = 0, oy = 0;
+        gui_text(40, 40, rgbaDate, date, 18, 0, &ox, &oy);
+        gui_text(150, 400, rgbaInfo, info, 18, 0, &ox, &oy);
+        ovg_copy_temp();
+        ovg_swap_buffer();
+        ovg_past_temp();
+        total += threadCpuNs() - t0;
+    }
+    return total / kIterations;
+}
 
 } // namespace
 
@@ -184,19 +206,38 @@ int main(int argc, char** argv)
     hxFbSetFramePeriodUs(0);
     if (init_ovg() != 0)
         return 1;
+    // The installed font, copied below the root.
+    if (mkdir((root.path() + "/Font").toLocal8Bit().constData(), 0755) != 0
+        || !QFile::copy(QStringLiteral(HX_BENCH_FONT), root.path() + "/Font/ipag.ttf"))
+        return 1;
+    std::strcpy(vellumState().argvFontPath, "/Font/ipag.ttf");
+    if (font_init() != 0)
+        return 1;
 
-    benchmark::Initialize(&argc, argv);
-    g_floorNs = measureFloorNs();
-    std::printf("memcpy floor: %.1f us for %zu bytes\n", g_floorNs / 1000, kScreenBytes);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    auto line = [](const char* what, double ratio, double goal) {
-        if (ratio > 0)
-            std::printf("%-22s %6.1fx memcpy  (goal under %.0fx: %s)\n", what, ratio, goal,
-                ratio < goal ? "met" : "NOT met");
-    };
-    line("full-screen present", g_presentRatio, 40);
-    line("FadeIn (no vsync)", g_fadeInRatio, 60);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // One untimed round first: caches, the font's glyphs and the kept coverage.
+    presentNs();
+    fadeInNs();
+    clockRedrawCpuNs();
+    std::vector<double> floorUs, presentUs, fadeUs, clockUs, presentX, fadeX, clockX;
+    for (int r = 0; r < runs; ++r) {
+        const double floorNs = measureFloorNs();
+        const double p = presentNs(), f = fadeInNs(), c = clockRedrawCpuNs();
+        floorUs.push_back(floorNs / 1000);
+        presentUs.push_back(p / 1000);
+        fadeUs.push_back(f / 1000);
+        clockUs.push_back(c / 1000);
+        presentX.push_back(p / floorNs);
+        fadeX.push_back(f / floorNs);
+        clockX.push_back(c / floorNs);
+    }
+    using benchspread::printFigure;
+    printFigure("full-screen present", "a full-screen present at most 10x a memcpy of one frame",
+        "us", presentUs, "floor: memcpy of a frame", floorUs, presentX, 10, true);
+    printFigure("FadeIn (no vsync)", "FadeIn at most 20x a memcpy of one frame", "us", fadeUs,
+        "floor: memcpy of a frame", floorUs, fadeX, 20, true);
+    benchspread::printAbsolute("clock redraw, CPU",
+        "Vellum's CPU for a clock redraw at most 1000 us", "us", clockUs,
+        "floor: memcpy of a frame", floorUs, clockX, 1000);
     return 0;
 }

@@ -97,14 +97,62 @@ FT_ULong decodeUtf8(const unsigned char* text, size_t len, size_t i, size_t* len
     return c;
 }
 
+// The glyph table only lends the cache's paths.
 void releaseGlyphs(VellumState& s)
 {
-    for (int i = 0; i < s.glyph_string_len; ++i) {
-        if (s.glyph_string[i].handle != VG_INVALID_HANDLE)
-            vgDestroyPath(s.glyph_string[i].handle);
+    for (int i = 0; i < s.glyph_string_len; ++i)
         s.glyph_string[i] = GlyphEntry();
-    }
     s.glyph_string_len = 0;
+}
+
+// Paths kept at most, a few screens' worth of characters; when it is full
+// the cache starts again.
+constexpr size_t kGlyphCacheSize = 512;
+
+GlyphCache& glyphCache()
+{
+    return vellumState().glyphCache;
+}
+
+void dropGlyphCache()
+{
+    GlyphCache& cache = glyphCache();
+    // Paths of a context that is gone went with it.
+    if (cache.context == vellumState().ovg_priv.context && cache.context != EGL_NO_CONTEXT)
+        for (const auto& g : cache.glyphs)
+            if (g.second.path != VG_INVALID_HANDLE)
+                vgDestroyPath(g.second.path);
+    cache.glyphs.clear();
+    cache.face = nullptr;
+    cache.context = EGL_NO_CONTEXT;
+}
+
+// The cache for the face and context now in use, emptied when either changed
+// or (between texts) when it is full.
+GlyphCache& currentGlyphCache(const VellumState& s)
+{
+    GlyphCache& cache = glyphCache();
+    if (cache.face != s.ftface || cache.context != s.ovg_priv.context
+        || (cache.glyphs.size() >= kGlyphCacheSize && s.glyph_string_len == 0)) {
+        dropGlyphCache();
+        cache.face = s.ftface;
+        cache.context = s.ovg_priv.context;
+    }
+    return cache;
+}
+
+// Adds a glyph to the table of the text being prepared, if there is room.
+void addGlyph(VellumState& s, const CachedGlyph& g)
+{
+    if (s.glyph_string_len >= kGlyphStringSize)
+        return; // measured, not kept: the table is full
+    GlyphEntry& e = s.glyph_string[s.glyph_string_len++];
+    e.kind = 1;
+    e.handle = g.path;
+    e.ox = 0;
+    e.oy = 0;
+    e.advx = g.advx;
+    e.advy = g.advy;
 }
 
 } // namespace
@@ -141,6 +189,7 @@ void font_fin()
 {
     VellumState& s = vellumState();
     releaseGlyphs(s);
+    dropGlyphCache();
     if (s.ftface)
         FT_Done_Face(s.ftface);
     s.ftface = nullptr;
@@ -162,6 +211,7 @@ void font_set(int px, float* width, const char* text)
 
     static const FT_Outline_Funcs funcs
         = {decompose_move_to, decompose_line_to, decompose_conic_to, decompose_cubic_to, 0, 0};
+    GlyphCache& cache = currentGlyphCache(s);
     size_t i = 0;
     while (i < len) {
         size_t length = 1;
@@ -169,6 +219,16 @@ void font_set(int px, float* width, const char* text)
         const unsigned char first = bytes[i];
         if (!ftface || FT_Get_Char_Index(ftface, c) == 0)
             c = length == 1 ? 0x20 : kReplacement;
+        const uint64_t key = uint64_t(uint32_t(px)) << 32 | uint32_t(c);
+        const auto cached = cache.glyphs.find(key);
+        if (cached != cache.glyphs.end()) {
+            addGlyph(s, cached->second);
+            w += cached->second.advx + space;
+            if (cached->second.path == VG_INVALID_HANDLE)
+                std::printf("failed to add glyph '%c'\n", first);
+            i += length;
+            continue;
+        }
         if (!ftface || FT_Load_Char(ftface, c, FT_LOAD_DEFAULT) != 0) {
             std::printf("failed to load glyph '%c'\n", first);
             break;
@@ -182,18 +242,11 @@ void font_set(int px, float* width, const char* text)
                 vgDestroyPath(b.path);
                 b.path = VG_INVALID_HANDLE;
             }
-            if (s.glyph_string_len < kGlyphStringSize) {
-                GlyphEntry& g = s.glyph_string[s.glyph_string_len++];
-                g.kind = 1;
-                g.handle = b.path;
-                g.ox = 0;
-                g.oy = 0;
-                g.advx = float(slot->advance.x) * scale;
-                g.advy = float(slot->advance.y) * scale;
-            } else if (b.path != VG_INVALID_HANDLE) {
-                // Measured, not kept: the table is full.
-                vgDestroyPath(b.path);
-            }
+            CachedGlyph& g = cache.glyphs[key];
+            g.path = b.path;
+            g.advx = float(slot->advance.x) * scale;
+            g.advy = float(slot->advance.y) * scale;
+            addGlyph(s, g);
             w += float(slot->advance.x) * scale + space;
             if (b.path == VG_INVALID_HANDLE)
                 std::printf("failed to add glyph '%c'\n", first);

@@ -2,10 +2,15 @@
 
 // Text drawing: every text becomes OpenVG paths made from the outlines of one
 // TrueType font, loaded with FreeType at a master size of 36 pixels and scaled
-// to the size asked for. Its handles and glyphs are VellumState's. Main
-// thread only.
+// to the size asked for. Its handles and glyphs are VellumState's; the
+// glyphs' paths are kept by size and character for later texts (at most a
+// few hundred). Main thread only.
 
+#include <EGL/egl.h>
 #include <VG/openvg.h>
+
+#include <cstdint>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,16 +28,34 @@ struct GlyphEntry {
 // The glyph table (VellumState::glyph_string) holds this many.
 constexpr int kGlyphStringSize = 128;
 
+// Glyph paths by size and character, for the loaded face: texts are mostly
+// the same ones redrawn (the clock's date and prompt every second), and a
+// path drawn again where it was drawn before is composited from the GPU's
+// kept coverage instead of being loaded, converted and rasterised again.
+struct CachedGlyph {
+    VGPath path = VG_INVALID_HANDLE;
+    float advx = 0;
+    float advy = 0;
+};
+
+// VellumState::glyphCache; a reset of the state forgets it with the context.
+struct GlyphCache {
+    FT_Face face = nullptr;
+    EGLContext context = EGL_NO_CONTEXT; // the paths' context
+    std::unordered_map<uint64_t, CachedGlyph> glyphs; // px << 32 | character
+};
+
 // Loads the font of VellumState::argvFontPath: 0, or -1 after printing the
 // failing step.
 int font_init();
-// Releases the face, the library and any prepared glyphs.
+// Releases the face, the library, any prepared glyphs and the kept paths.
 void font_fin();
 // Prepares the glyphs of the UTF-8 text at px pixels; the measured width goes
 // to *width.
 void font_set(int px, float* width, const char* text);
 // Draws the prepared glyphs with the pen starting at (x, y) in surface
-// coordinates (origin bottom left), then releases them. ox and oy are not read.
+// coordinates (origin bottom left), then releases them (their paths stay
+// kept). ox and oy are not read.
 void font_draw(float x, float y, float* ox, float* oy);
 
 // Where a text goes: the pen's x, the baseline (screen y, from the top) and

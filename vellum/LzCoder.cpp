@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Word-wise comparisons and searches below read the first differing byte from
 // the lowest bits of a load.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian loads assumed");
@@ -18,15 +22,59 @@ constexpr unsigned int kWindow = 100000;
 // A match must be longer than this to replace a literal.
 constexpr unsigned int kMinBest = 3;
 
+uint64_t load64(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+uint32_t load32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 unsigned char chooseMarker(const unsigned char* in, unsigned int n)
 {
-    size_t counts[256] = {};
-    for (unsigned int i = 0; i < n; ++i)
-        ++counts[in[i]];
+    // Counted a word at a time into one table per byte lane, so that a run of
+    // one value does not make each count wait for the one before; a word that
+    // repeats the word before it (a screen's runs) is counted once, with its
+    // number of repeats.
+    uint32_t lanes[8][256] = {};
+    unsigned int i = 0;
+    if (n >= 8) {
+        uint64_t word = load64(in);
+        uint32_t repeats = 1;
+        auto count = [&lanes](uint64_t w, uint32_t k) {
+            for (int lane = 0; lane < 8; ++lane)
+                lanes[lane][(w >> (8 * lane)) & 0xFF] += k;
+        };
+        for (i = 8; i + 8 <= n; i += 8) {
+            const uint64_t next = load64(in + i);
+            if (next == word) {
+                ++repeats;
+                continue;
+            }
+            count(word, repeats);
+            word = next;
+            repeats = 1;
+        }
+        count(word, repeats);
+    }
+    for (; i < n; ++i)
+        ++lanes[0][in[i]];
     unsigned int best = 0;
-    for (unsigned int v = 1; v < 256; ++v) {
-        if (counts[v] < counts[best])
+    uint64_t bestCount = UINT64_MAX;
+    for (unsigned int v = 0; v < 256; ++v) {
+        uint64_t c = 0;
+        for (const auto& lane : lanes)
+            c += lane[v];
+        if (c < bestCount) {
+            bestCount = c;
             best = v;
+        }
     }
     return static_cast<unsigned char>(best);
 }
@@ -70,24 +118,21 @@ unsigned int putMatch(
     return k;
 }
 
-uint64_t load64(const unsigned char* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-uint32_t load32(const unsigned char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // Number of leading bytes that agree between a and b, at most limit.
 unsigned int commonLength(const unsigned char* a, const unsigned char* b, unsigned int limit)
 {
     unsigned int k = 0;
+#ifdef __SSE2__
+    // Sixteen bytes a step: screens agree over long spans.
+    while (k + 16 <= limit) {
+        const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+        const unsigned int mask = unsigned(_mm_movemask_epi8(eq)) ^ 0xFFFFu;
+        if (mask)
+            return k + static_cast<unsigned int>(__builtin_ctz(mask));
+        k += 16;
+    }
+#endif
     while (k + 8 <= limit) {
         const uint64_t diff = load64(a + k) ^ load64(b + k);
         if (diff) {
@@ -105,41 +150,75 @@ unsigned int commonLength(const unsigned char* a, const unsigned char* b, unsign
 template <typename T> class Buckets
 {
 public:
-    template <typename BucketOf>
-    void build(const std::vector<T>& items, size_t count, BucketOf bucketOf)
+    // About eight items a bucket: a table small enough to stay in the cache
+    // while it is built costs less than the few more items a search steps over.
+    static unsigned int bitsFor(size_t count)
+    {
+        unsigned int bits = 4;
+        while (bits < 18 && (size_t(8) << bits) < count)
+            ++bits;
+        return bits;
+    }
+
+    // The items that `keep` accepts, in the buckets `bucketOf` gives them.
+    template <typename Keep, typename BucketOf>
+    void build(const std::vector<T>& items, unsigned int bits, Keep keep, BucketOf bucketOf)
     {
         // m_end[b] counts, then holds where bucket b ends once the items are in.
-        m_end.assign(count, 0);
-        for (const T& item : items)
-            ++m_end[bucketOf(item)];
+        m_end.assign(size_t(1) << bits, 0);
+        size_t kept = 0;
+        for (const T& item : items) {
+            if (keep(item)) {
+                ++m_end[bucketOf(item)];
+                ++kept;
+            }
+        }
         uint32_t sum = 0;
         for (uint32_t& e : m_end) {
             sum += e;
             e = sum - e;
         }
-        m_items.resize(items.size());
-        for (const T& item : items)
-            m_items[m_end[bucketOf(item)]++] = item;
+        m_items.resize(kept);
+        for (const T& item : items) {
+            if (keep(item))
+                m_items[m_end[bucketOf(item)]++] = item;
+        }
+        for (auto& cursor : m_cursor) {
+            cursor.resize(m_end.size());
+            for (size_t b = 0; b < m_end.size(); ++b)
+                cursor[b] = b ? m_end[b - 1] : 0;
+        }
     }
     const T* begin(size_t b) const { return m_items.data() + (b ? m_end[b - 1] : 0); }
     const T* end(size_t b) const { return m_items.data() + m_end[b]; }
 
+    // The first item of bucket b that `before` does not hold for. Each of the
+    // two cursors steps on from where its last call for b stopped, so `before`
+    // may only ever hold for more of a bucket, never less: the searches ask
+    // for positions ever further on.
+    template <typename Before> const T* skip(int cursor, size_t b, Before before)
+    {
+        uint32_t& c = m_cursor[cursor][b];
+        const uint32_t e = m_end[b];
+        while (c < e && before(m_items[c]))
+            ++c;
+        return m_items.data() + c;
+    }
+
 private:
     std::vector<uint32_t> m_end;
     std::vector<T> m_items;
+    std::vector<uint32_t> m_cursor[2];
 };
-
-unsigned int bucketBits(size_t count)
-{
-    unsigned int bits = 4;
-    while (bits < 18 && (size_t(1) << bits) < count)
-        ++bits;
-    return bits;
-}
 
 uint32_t hashBucket(uint32_t key, unsigned int bits)
 {
     return (key * 2654435761u) >> (32 - bits);
+}
+
+uint32_t hashBucket64(uint64_t key, unsigned int bits)
+{
+    return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 // Items grouped by a 16-bit key, each group in the order the items were added.
@@ -170,24 +249,76 @@ public:
                 sorted[start[(keys[i] >> shift) & 0xFF]++] = i;
             order.swap(sorted);
         }
-        m_keys.resize(n);
         m_items.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            m_keys[k] = keys[order[k]];
+        for (size_t k = 0; k < n; ++k)
             m_items[k] = items[order[k]];
+
+        // The groups, found by their key in a table with room to spare.
+        size_t groups = 0;
+        for (size_t k = 0; k < n; ++k)
+            groups += k == 0 || keys[order[k]] != keys[order[k - 1]];
+        size_t size = 16;
+        while (size < 2 * groups)
+            size *= 2;
+        m_mask = size - 1;
+        m_table.assign(size, Slot());
+        for (size_t k = 0; k < n;) {
+            const uint16_t key = keys[order[k]];
+            size_t e = k + 1;
+            while (e < n && keys[order[e]] == key)
+                ++e;
+            size_t i = slotOf(key);
+            while (m_table[i].end != 0)
+                i = (i + 1) & m_mask;
+            m_table[i] = {uint32_t(k), uint32_t(e), {uint32_t(k), uint32_t(k)}, key};
+            k = e;
         }
     }
-    // The group of `key`: [first, second).
-    std::pair<const T*, const T*> group(uint16_t key) const
+
+    struct Group {
+        const T* begin;
+        const T* end;
+        uint32_t* cursor; // the two cursors of skip()
+    };
+    // The group of `key`.
+    Group group(uint16_t key)
     {
-        const auto range = std::equal_range(m_keys.begin(), m_keys.end(), key);
-        return {m_items.data() + (range.first - m_keys.begin()),
-            m_items.data() + (range.second - m_keys.begin())};
+        for (size_t i = slotOf(key);; i = (i + 1) & m_mask) {
+            Slot& slot = m_table[i];
+            if (slot.end == 0)
+                return {nullptr, nullptr, nullptr};
+            if (slot.key == key)
+                return {m_items.data() + slot.begin, m_items.data() + slot.end, slot.cursor};
+        }
+    }
+    // The first item of the group that `before` does not hold for. Each of the
+    // two cursors steps on from where its last call for the group stopped, so
+    // `before` may only ever hold for more of the group, never less: the
+    // searches ask for positions ever further on.
+    template <typename Before> const T* skip(const Group& g, int cursor, Before before)
+    {
+        if (!g.begin)
+            return nullptr;
+        const T* const base = m_items.data();
+        const T* i = base + g.cursor[cursor];
+        while (i < g.end && before(*i))
+            ++i;
+        g.cursor[cursor] = uint32_t(i - base);
+        return i;
     }
 
 private:
-    std::vector<uint16_t> m_keys;
+    struct Slot {
+        uint32_t begin = 0;
+        uint32_t end = 0; // 0: a free slot (a group is never empty)
+        uint32_t cursor[2] = {0, 0};
+        uint16_t key = 0;
+    };
+    size_t slotOf(uint16_t key) const { return (key * 2654435761u >> 16) & m_mask; }
+
     std::vector<T> m_items;
+    std::vector<Slot> m_table;
+    size_t m_mask = 0;
 };
 
 // The match search of the run-time encoder. It finds what the reference search
@@ -210,6 +341,16 @@ private:
 //
 // Positions that start no such pattern can only match each other; they are
 // kept in buckets by their first 4 bytes and compared directly.
+//
+// A match of 8 bytes or more needs a position that starts with p's first 8
+// bytes. Unless those 8 bytes are all one pattern, the positions that start
+// with them are far fewer than those that share 4: a second index by 8 bytes
+// (positions of no pattern, and periodic ones that run less than 8) is
+// searched first, and the wider search only when it offers nothing that long.
+//
+// Searches are asked for positions ever further on, so each index keeps, per
+// bucket or group, where the window began and where p was at its last search
+// and steps on from there rather than searching for them again.
 class MatchFinder
 {
 public:
@@ -219,38 +360,87 @@ public:
     {
         if (n < 4)
             return;
+        // Bit k of `same` tells whether byte k + 2 repeats byte k: a position
+        // is periodic where two such bits in a row are set, and a stretch is a
+        // row of set bits, found a word of them at a time.
+        const unsigned int m = n - 2;
+        std::vector<uint64_t> same(m / 64 + 2, 0);
+        unsigned int k = 0;
+#ifdef __SSE2__
+        for (; k + 16 <= m; k += 16) {
+            const __m128i eq = _mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 2)));
+            same[k >> 6] |= uint64_t(unsigned(_mm_movemask_epi8(eq))) << (k & 63);
+        }
+#endif
+        for (; k < m; ++k)
+            same[k >> 6] |= uint64_t(in[k + 2] == in[k]) << (k & 63);
+        // The first periodic position from x on, or m when there is none.
+        auto nextPeriodic = [&same, m](unsigned int x) {
+            size_t i = x >> 6;
+            uint64_t w = same[i] & (same[i] >> 1 | same[i + 1] << 63) & (~0ull << (x & 63));
+            while (!w) {
+                if ((++i << 6) >= m)
+                    return m;
+                w = same[i] & (same[i] >> 1 | same[i + 1] << 63);
+            }
+            return std::min(m, unsigned(i << 6) + unsigned(__builtin_ctzll(w)));
+        };
+        // The first byte from x + 2 on that does not repeat the one 2 before.
+        auto stretchEndFrom = [&same, m](unsigned int x) {
+            size_t i = x >> 6;
+            uint64_t w = ~same[i] & (~0ull << (x & 63));
+            while (!w)
+                w = ~same[++i];
+            return std::min(m, unsigned(i << 6) + unsigned(__builtin_ctzll(w))) + 2;
+        };
+
         std::vector<uint32_t> others;
+        std::vector<uint32_t> eights;
         std::vector<Stretch> stretches;
+        others.reserve(n / 16);
+        eights.reserve(n / 16);
         unsigned int x = 0;
         while (x + 4 <= n) {
-            if (!periodic(x)) {
+            // Positions that start no pattern, up to the next that does.
+            const unsigned int y = std::min(nextPeriodic(x), n - 3);
+            for (; x < y; ++x) {
                 others.push_back(x);
-                ++x;
-                continue;
+                if (x + 8 <= n)
+                    eights.push_back(x);
             }
+            if (x + 4 > n)
+                break;
             // Positions up to end - 4 run 4 bytes or more; end - 3 runs less.
-            const unsigned int end = stretchEnd(x);
+            const unsigned int end = stretchEndFrom(x);
             stretches.push_back({x, end});
             if (in[x] != in[x + 1] && x + 1 <= end - 4)
                 stretches.push_back({x + 1, end});
+            // Those that run less than 8 bytes differ from the pattern within
+            // their first 8.
+            for (unsigned int q = std::max(x, end - std::min(end, 7u)); q + 4 <= end && q + 8 <= n;
+                 ++q)
+                eights.push_back(q);
             x = end - 3;
         }
 
         m_byPattern.build(stretches, [this](const Stretch& st) { return pattern(st.first); });
 
-        std::vector<Stretch> followed;
-        followed.reserve(stretches.size());
-        for (const Stretch& st : stretches) {
-            if (st.end < n)
-                followed.push_back(st);
-        }
-        m_followedBits = bucketBits(followed.size());
-        m_byFollower.build(followed, size_t(1) << m_followedBits,
+        m_followedBits = Buckets<Stretch>::bitsFor(stretches.size());
+        m_byFollower.build(
+            stretches, m_followedBits, [n](const Stretch& st) { return st.end < n; },
             [this](const Stretch& st) { return hashBucket(followKey(st), m_followedBits); });
 
-        m_otherBits = bucketBits(others.size());
-        m_others.build(others, size_t(1) << m_otherBits,
+        m_otherBits = Buckets<uint32_t>::bitsFor(others.size());
+        m_others.build(
+            others, m_otherBits, [](uint32_t) { return true; },
             [this](uint32_t q) { return hashBucket(load32(m_in + q), m_otherBits); });
+
+        m_eightBits = Buckets<uint32_t>::bitsFor(eights.size());
+        m_byEight.build(
+            eights, m_eightBits, [](uint32_t) { return true; },
+            [this](uint32_t q) { return hashBucket64(load64(m_in + q), m_eightBits); });
     }
 
     // The reference search's choice at p: the length (3 when nothing longer
@@ -262,7 +452,14 @@ public:
         *bestOffset = 0;
         if (window < 4 || left < 4)
             return;
-        if (periodic(p))
+        // A match of 8 or more can only start where p's first 8 bytes repeat.
+        // Where those bytes are not all one pattern, the positions that start
+        // with them are few: that index is searched first, and the wider
+        // search is left for when it offers nothing that long.
+        const bool isPeriodic = periodic(p);
+        if (left >= 8 && (!isPeriodic || runAt(p) < 8) && findByEight(p, window, left, bestLength, bestOffset))
+            return;
+        if (isPeriodic)
             findInStretches(p, window, left, bestLength, bestOffset);
         else
             findAmongOthers(p, window, left, bestLength, bestOffset);
@@ -320,7 +517,6 @@ private:
         auto aligned = [shift](const Stretch& s, unsigned int v) {
             return v >= s.first && ((v - s.first) & shift) == 0;
         };
-        auto notBefore = [](const Stretch& s, unsigned int v) { return s.end - 4 < v; };
         auto after = [](unsigned int v, const Stretch& s) { return v < s.first; };
         // The position of a stretch whose run equals p's, if it lies in [bottom, top].
         auto equalRun
@@ -332,16 +528,16 @@ private:
               };
 
         const auto group = m_byPattern.group(key);
-        const Stretch* const begin = group.first;
-        const Stretch* const end = group.second;
-        const Stretch* const from = std::lower_bound(begin, end, lo, notBefore);
+        const Stretch* const from
+            = m_byPattern.skip(group, 0, [lo](const Stretch& s) { return s.end - 4 < lo; });
+        // Stretches that start after hi offer nothing.
+        const Stretch* const end
+            = m_byPattern.skip(group, 1, [hi](const Stretch& s) { return s.first <= hi; });
 
         // Every kind of candidate, oldest stretch first, until a match as long
         // as p's run is found.
         unsigned int best = 3;
         for (const Stretch* s = from; s < end && left > best && best < run; ++s) {
-            if (s->first > hi)
-                break;
             const unsigned int qa = alignUp(*s, std::max(s->first, lo));
             const unsigned int top = std::min(s->end - 4, hi);
             if (qa > top)
@@ -373,14 +569,14 @@ private:
         const unsigned char next = followed ? m_in[p + run] : 0;
         const uint32_t follow = uint32_t(key) | uint32_t(next) << 16;
         const size_t fb = hashBucket(follow, m_followedBits);
-        const Stretch* const fbegin = followed ? m_byFollower.begin(fb) : nullptr;
-        const Stretch* const fend = followed ? m_byFollower.end(fb) : nullptr;
-        const Stretch* const ffrom
-            = followed ? std::lower_bound(fbegin, fend, lo, notBefore) : nullptr;
+        const Stretch* const ffrom = followed
+            ? m_byFollower.skip(0, fb, [lo](const Stretch& s) { return s.end - 4 < lo; })
+            : nullptr;
+        const Stretch* const fend = followed
+            ? m_byFollower.skip(1, fb, [hi](const Stretch& s) { return s.first <= hi; })
+            : nullptr;
         if (best >= run && followed) {
             for (const Stretch* s = ffrom; s < fend && left > best; ++s) {
-                if (s->first > hi)
-                    break;
                 if (followKey(*s) != follow)
                     continue;
                 unsigned int t;
@@ -403,7 +599,7 @@ private:
         *bestLength = need;
         if (need <= run) {
             // Every position whose own run or p's reaches `need`.
-            const Stretch* s = std::upper_bound(begin, end, p - need, after);
+            const Stretch* s = std::upper_bound(from, end, p - need, after);
             while (s-- > from) {
                 const unsigned int bottom = std::max(s->first, lo);
                 const unsigned int top = std::min(s->end - 4, p - need);
@@ -416,7 +612,7 @@ private:
                 }
             }
         } else if (followed) {
-            const Stretch* s = std::upper_bound(fbegin, fend, p - need, after);
+            const Stretch* s = std::upper_bound(ffrom, fend, p - need, after);
             while (s-- > ffrom) {
                 unsigned int t;
                 if (followKey(*s) == follow
@@ -430,43 +626,64 @@ private:
         *bestLength = 3; // not reached: the first pass found a position that reaches `need`
     }
 
+    bool findByEight(unsigned int p, unsigned int window, unsigned int left,
+        unsigned int* bestLength, unsigned int* bestOffset)
+    {
+        const uint64_t key = load64(m_in + p);
+        const size_t b = hashBucket64(key, m_eightBits);
+        return searchPositions(m_byEight, b, p, window, left, 7,
+            [&](unsigned int q) { return load64(m_in + q) == key; }, bestLength, bestOffset);
+    }
+
     void findAmongOthers(unsigned int p, unsigned int window, unsigned int left,
         unsigned int* bestLength, unsigned int* bestOffset)
     {
         const uint32_t key = load32(m_in + p);
         const size_t b = hashBucket(key, m_otherBits);
-        const uint32_t* const first
-            = std::lower_bound(m_others.begin(b), m_others.end(b), p - window);
-        const uint32_t* const self = std::lower_bound(first, m_others.end(b), p - 3);
+        searchPositions(m_others, b, p, window, left, 3,
+            [&](unsigned int q) { return load32(m_in + q) == key; }, bestLength, bestOffset);
+    }
+
+    // The search among the positions of bucket b that `same` accepts, for a
+    // length above `floor`; false when there is none.
+    template <typename Same>
+    bool searchPositions(Buckets<uint32_t>& index, size_t b, unsigned int p, unsigned int window,
+        unsigned int left, unsigned int floor, Same same, unsigned int* bestLength,
+        unsigned int* bestOffset)
+    {
+        const unsigned int lo = p - window;
+        const uint32_t* const first = index.skip(0, b, [lo](uint32_t q) { return q < lo; });
+        const uint32_t* const self = index.skip(1, b, [p](uint32_t q) { return q < p - 3; });
 
         // The longest length first, oldest candidate first: a length is capped
         // by its offset, so once the offsets left are no longer than the best
         // length, none of them can beat it.
-        unsigned int best = 3;
+        unsigned int best = floor;
         for (const uint32_t* i = first; i < self; ++i) {
             const unsigned int q = *i;
             const unsigned int limit = std::min(p - q, left);
             if (limit <= best)
                 break;
-            if (m_in[q + best] != m_in[p + best] || load32(m_in + q) != key)
+            if (m_in[q + best] != m_in[p + best] || !same(q))
                 continue;
             best = std::max(best, commonLength(m_in + p, m_in + q, limit));
         }
-        if (best <= 3)
-            return;
+        if (best <= floor)
+            return false;
 
         // Then the smallest offset that reaches it, nearest first.
         const unsigned int need = best;
         const uint32_t* const last = std::lower_bound(first, self, p - need + 1);
         for (const uint32_t* i = last; i-- > first;) {
             const unsigned int q = *i;
-            if (m_in[q + need - 1] == m_in[p + need - 1] && load32(m_in + q) == key
+            if (m_in[q + need - 1] == m_in[p + need - 1] && same(q)
                 && commonLength(m_in + p, m_in + q, need) == need) {
                 *bestLength = need;
                 *bestOffset = p - q;
-                return;
+                return true;
             }
         }
+        return false; // not reached: the first pass found a position that reaches `need`
     }
 
     const unsigned char* m_in;
@@ -476,6 +693,8 @@ private:
     unsigned int m_followedBits = 4;
     Buckets<uint32_t> m_others;
     unsigned int m_otherBits = 4;
+    Buckets<uint32_t> m_byEight;
+    unsigned int m_eightBits = 4;
     unsigned int m_runBegin = 1;
     unsigned int m_runEnd = 0;
 };
@@ -655,7 +874,16 @@ long LZ_Uncompress(
             return -1;
 
         const unsigned char* src = op - offset;
-        if (offset >= 16 && length <= 64 && size_t(oend - op) >= length + 16) {
+        if (offset >= length && length <= 32 && size_t(oend - op) >= 32) {
+            // Most matches: two 16-byte blocks, whatever the length. The
+            // encoder's matches never overlap themselves, so the bytes they
+            // need lie before op; those read past the match (for the short
+            // offsets of a fresh pixel run, bytes the first block has just
+            // written) land past it and are overwritten by what follows.
+            std::memcpy(op, src, 16);
+            std::memcpy(op + 16, src + 16, 16);
+            op += length;
+        } else if (offset >= 16 && length <= 64 && size_t(oend - op) >= length + 16) {
             // Short copies move whole 16-byte chunks: each chunk reads only
             // bytes that are final already, and the spare bytes past the end
             // are overwritten by what follows.
@@ -665,6 +893,18 @@ long LZ_Uncompress(
         } else if (offset >= length) {
             std::memcpy(op, src, length);
             op += length;
+        } else if (offset < 16 && size_t(oend - op) >= size_t(length) + 16) {
+            // A run of a short pattern (a pixel repeated, say): the pattern
+            // laid out over 16 bytes, stored a whole number of patterns apart;
+            // the spare bytes past the end are overwritten by what follows.
+            unsigned char pattern[16];
+            for (unsigned int i = 0; i < 16; ++i)
+                pattern[i] = src[i % offset];
+            const unsigned int step = 16 - 16 % offset;
+            unsigned char* const stop = op + length;
+            for (unsigned char* at = op; at < stop; at += step)
+                std::memcpy(at, pattern, 16);
+            op = stop;
         } else {
             // Overlapping copy: the pattern of `offset` bytes repeats; each step
             // copies everything written since src, doubling the step.

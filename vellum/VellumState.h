@@ -44,6 +44,7 @@ struct VellumState {
     int ftsize = -1;
     GlyphEntry glyph_string[kGlyphStringSize];
     int glyph_string_len = 0;
+    GlyphCache glyphCache;
 
     // --- Touch areas and events.
     // The active table, then the pending one. A table of n areas keeps them in

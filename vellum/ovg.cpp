@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 const EGLint attr_list_tmpl[3] = {EGL_CONFIG_ID, 0, EGL_NONE};
@@ -36,13 +37,12 @@ bool eglOk()
     return eglGetError() == EGL_SUCCESS;
 }
 
-// The snapshot and the overlay are stored as the screen is read back (bottom
-// row first), so both go back with the identity image matrix.
-void drawSnapshotAndOverlay(const VellumState& s)
+// The overlay is stored as the screen is read back (bottom row first), so
+// it goes back with the identity image matrix.
+void drawOverlay(const VellumState& s)
 {
     _set_matrix_mode(VG_MATRIX_IMAGE_USER_TO_SURFACE);
     vgLoadIdentity();
-    draw_image(0, 0, s.vgImage565);
     draw_image(0, 0, s.vgImage4444);
 }
 
@@ -243,17 +243,21 @@ void ovg_fadein_init()
     VellumState& s = vellumState();
     const VGImage overlay = s.vgImage4444;
     unsigned short* const pixels = s.shortImageBuffer;
-    // The pop-up just drawn over key green, as the 16-bit screen holds it.
-    vgGetPixels(overlay, 0, 0, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
-    vgGetImageSubData(
-        overlay, pixels, kScreenStride, VG_sABGR_4444, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
-    const int n = kOvgScreenWidth * kOvgScreenHeight;
-    for (int i = 0; i < n; ++i) {
-        const unsigned short p = pixels[i];
-        pixels[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
+    // The pop-up just drawn over key green, as the 16-bit screen holds it,
+    // read straight into the buffer a band of rows at a time, so that the
+    // veiling and the upload find the band still in the cache.
+    constexpr int kBand = 16;
+    for (int y = 0; y < kOvgScreenHeight; y += kBand) {
+        const int rows = std::min(kBand, kOvgScreenHeight - y);
+        unsigned short* const band = pixels + y * kOvgScreenWidth;
+        vgReadPixels(band, kScreenStride, VG_sABGR_4444, 0, y, kOvgScreenWidth, rows);
+        const int n = kOvgScreenWidth * rows;
+        for (int i = 0; i < n; ++i) {
+            const unsigned short p = band[i];
+            band[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
+        }
+        vgImageSubData(overlay, band, kScreenStride, VG_sABGR_4444, 0, y, kOvgScreenWidth, rows);
     }
-    vgImageSubData(
-        overlay, pixels, kScreenStride, VG_sABGR_4444, 0, 0, kOvgScreenWidth, kOvgScreenHeight);
 }
 
 void ovg_fadeout_init() { }
@@ -271,14 +275,16 @@ void ovg_fade_exec(int out)
         ovg_copy_temp();
         return;
     }
-    // One frame of the saved screen, then the veiled pop-up over it at full strength.
+    // One frame of the saved screen, then the veiled pop-up over it at full
+    // strength for two frames. The back buffer is kept across a swap: the
+    // saved screen is still in it for the overlay to go over, and the frame
+    // is composed once and shown twice.
     const VellumState& s = vellumState();
     ovg_past_temp();
     ovg_swap_buffer();
     ovg_wait_vsync(1);
-    drawSnapshotAndOverlay(s);
+    drawOverlay(s);
     ovg_swap_buffer();
     ovg_wait_vsync(1);
-    drawSnapshotAndOverlay(s);
     ovg_swap_buffer();
 }

@@ -1,20 +1,23 @@
-// Making and reading the cache file of a full 800 x 480 screen.
+// Making and reading the cache file of a full 800 x 480 screen, each figure
+// against a floor measured in the same run.
 //
-// Goals, printed as ratios at the end of the run:
-// - the run-time encoder makes the same bytes at least 100 times faster than
-//   the plain reference search;
-// - decoding runs at least a third as fast as a memcpy of the same size.
+// Goals, printed with min / median / max over the runs:
+// - the run-time encoder makes the same bytes at least 500 times faster than
+//   the plain reference search (its floor);
+// - decoding runs at least half as fast as a memcpy of the same size.
 //
-// Run by hand: build/bench/hx_imagecache_bench
-// A PNG given as the first argument replaces the drawn screen (any size that
-// fits the decoding buffer).
+// Run by hand: build/bench/hx_imagecache_bench [runs] [png]   (5 runs unless given)
+// A PNG replaces the drawn screen (any size that fits the decoding buffer).
 
 #include "CacheRecord.h"
 #include "LzCoder.h"
 #include "SyntheticScreen.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSpread.h"
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stb/stb_image.h>
@@ -57,96 +60,108 @@ void prepare(const char* png)
         g_screen.record.data(), g_screen.stream.data(), unsigned(g_screen.record.size())));
 }
 
-void BM_EncodeReference(benchmark::State& state)
+using Clock = std::chrono::steady_clock;
+
+double sinceS(Clock::time_point t0)
 {
-    std::vector<uint8_t> out(LZ_CompressBound(unsigned(g_screen.record.size())));
-    for (auto _ : state) {
-        const unsigned n = LZ_CompressReference(
-            g_screen.record.data(), out.data(), unsigned(g_screen.record.size()));
-        out.resize(n);
-    }
-    if (out != g_screen.stream)
-        state.SkipWithError("the reference and the fast encoder disagree");
-    state.SetBytesProcessed(int64_t(state.iterations() * g_screen.record.size()));
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void BM_EncodeFast(benchmark::State& state)
+void keep(const void* p)
+{
+    asm volatile("" : : "r"(p) : "memory");
+}
+
+// Seconds of one reference encoding; false when its bytes differ from the fast encoder's.
+bool encodeReference(double* seconds)
 {
     std::vector<uint8_t> out(LZ_CompressBound(unsigned(g_screen.record.size())));
-    for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const unsigned n = LZ_CompressReference(
+        g_screen.record.data(), out.data(), unsigned(g_screen.record.size()));
+    *seconds = sinceS(t0);
+    out.resize(n);
+    return out == g_screen.stream;
+}
+
+// Mean seconds of the fast encoder over `iterations`; false when a result differs.
+bool encodeFast(int iterations, double* seconds)
+{
+    std::vector<uint8_t> out(LZ_CompressBound(unsigned(g_screen.record.size())));
+    bool same = true;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < iterations; ++i) {
         const unsigned n
             = LZ_Compress(g_screen.record.data(), out.data(), unsigned(g_screen.record.size()));
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
+        same = same && n == g_screen.stream.size()
+            && std::memcmp(out.data(), g_screen.stream.data(), n) == 0;
+        keep(out.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * g_screen.record.size()));
-    state.counters["ratio"] = double(g_screen.stream.size()) / double(g_screen.record.size());
+    *seconds = sinceS(t0) / iterations;
+    return same;
 }
 
-void BM_Decode(benchmark::State& state)
+// Mean seconds of decoding and of a memcpy of the record, alternated in
+// blocks so that both see the same machine; false when decoding is wrong.
+bool decodeAndCopy(int iterations, double* decodeS, double* copyS)
 {
     std::vector<uint8_t> out(CacheRecord::kImageBufferSize);
-    for (auto _ : state) {
-        const long n = LZ_Uncompress(g_screen.stream.data(), out.data(),
-            unsigned(g_screen.stream.size()), unsigned(out.size()));
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
-    }
-    if (std::memcmp(out.data(), g_screen.record.data(), g_screen.record.size()) != 0)
-        state.SkipWithError("decoding does not restore the record");
-    state.SetBytesProcessed(int64_t(state.iterations() * g_screen.record.size()));
-}
-
-void BM_Memcpy(benchmark::State& state)
-{
-    std::vector<uint8_t> out(CacheRecord::kImageBufferSize);
-    for (auto _ : state) {
-        std::memcpy(out.data(), g_screen.record.data(), g_screen.record.size());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * g_screen.record.size()));
-}
-
-// Keeps the time per iteration of every benchmark for the ratios.
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    double dec = 0, cpy = 0;
+    constexpr int kBlock = 50;
+    for (int done = 0; done < iterations; done += kBlock) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+            const long n = LZ_Uncompress(g_screen.stream.data(), out.data(),
+                unsigned(g_screen.stream.size()), unsigned(out.size()));
+            keep(&n);
+            keep(out.data());
         }
+        dec += sinceS(t0);
+        t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+            std::memcpy(out.data(), g_screen.record.data(), g_screen.record.size());
+            keep(out.data());
+        }
+        cpy += sinceS(t0);
     }
-    std::map<std::string, double> seconds;
-};
+    const int n = (iterations + kBlock - 1) / kBlock * kBlock;
+    *decodeS = dec / n;
+    *copyS = cpy / n;
+    const long n2 = LZ_Uncompress(
+        g_screen.stream.data(), out.data(), unsigned(g_screen.stream.size()), unsigned(out.size()));
+    return n2 >= 0 && std::memcmp(out.data(), g_screen.record.data(), g_screen.record.size()) == 0;
+}
 
 } // namespace
 
-BENCHMARK(BM_EncodeReference)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_EncodeFast)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Decode)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    prepare(argc > 1 ? argv[1] : nullptr);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    prepare(argc > 2 ? argv[2] : nullptr);
     std::printf("image %ux%u, record %zu bytes, cache file %zu bytes\n", g_screen.width,
         g_screen.height, g_screen.record.size(), g_screen.stream.size());
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-
-    const auto& s = collector.seconds;
-    auto has = [&](const char* n) { return s.count(n) > 0; };
-    if (has("BM_EncodeReference/iterations:1/real_time") && has("BM_EncodeFast/real_time"))
-        std::printf("fast encoder: %.0fx the reference speed (goal: at least 100x)\n",
-            s.at("BM_EncodeReference/iterations:1/real_time") / s.at("BM_EncodeFast/real_time"));
-    if (has("BM_Decode/real_time") && has("BM_Memcpy/real_time"))
-        std::printf("decoding: %.2f of memcpy speed (goal: at least 0.33)\n",
-            s.at("BM_Memcpy/real_time") / s.at("BM_Decode/real_time"));
-    benchmark::Shutdown();
+    std::vector<double> refMs, fastMs, encX, decUs, cpyUs, decFraction;
+    for (int r = 0; r < runs; ++r) {
+        double ref = 0, fast = 0, dec = 0, cpy = 0;
+        if (!encodeReference(&ref) || !encodeFast(20, &fast)) {
+            std::fprintf(stderr, "the reference and the fast encoder disagree\n");
+            return 1;
+        }
+        if (!decodeAndCopy(1000, &dec, &cpy)) {
+            std::fprintf(stderr, "decoding does not restore the record\n");
+            return 1;
+        }
+        refMs.push_back(ref * 1e3);
+        fastMs.push_back(fast * 1e3);
+        encX.push_back(ref / fast);
+        decUs.push_back(dec * 1e6);
+        cpyUs.push_back(cpy * 1e6);
+        decFraction.push_back(cpy / dec);
+    }
+    using benchspread::printFigure;
+    printFigure("fast encoder", "the fast encoder at least 500x the reference's speed, same bytes",
+        "ms", fastMs, "floor: reference encoder", refMs, encX, 500, false);
+    printFigure("decoding", "decoding at least 0.5 of a memcpy's speed", "us", decUs,
+        "floor: memcpy of the record", cpyUs, decFraction, 0.5, false, " of memcpy");
     return 0;
 }

@@ -60,6 +60,7 @@ bool isNativeWindow(const HxNativeWindow* w)
 
 bool present(const HxNativeWindow& w, Surface& back)
 {
+    back.settle();
     cairo_surface_flush(back.cairo);
     const int x0 = std::max(w.x, 0), x1 = std::min(w.x + back.width, w.fbWidth);
     const int y0 = std::max(w.y, 0), y1 = std::min(w.y + back.height, w.fbHeight);

@@ -109,6 +109,28 @@ Surface::~Surface()
     cairo_surface_destroy(cairo);
 }
 
+PathPlacement::~PathPlacement()
+{
+    if (fill)
+        cairo_surface_destroy(fill);
+    if (stroke)
+        cairo_surface_destroy(stroke);
+}
+
+void Surface::settle()
+{
+    if (!pendingClear.on)
+        return;
+    pendingClear.on = false;
+    const PendingClear& c = pendingClear;
+    cairo_surface_flush(cairo);
+    for (long sy = c.y0; sy < c.y1; ++sy) {
+        uint16_t* row = surfaceRow(static_cast<int>(sy));
+        std::fill(row + c.x0, row + c.x1, c.value);
+    }
+    cairo_surface_mark_dirty(cairo);
+}
+
 } // namespace hxvg
 
 using hxvg::Context;
@@ -267,12 +289,17 @@ void vgClear(VGint x, VGint y, VGint width, VGint height)
         return;
     // The surface has no alpha: the clear colour's alpha is not kept.
     const uint16_t v = hxvg::colorToRgb565(ctx->clearColor);
-    cairo_surface_flush(s.cairo);
-    for (long sy = y0; sy < y1; ++sy) {
-        uint16_t* row = s.surfaceRow(static_cast<int>(sy));
-        std::fill(row + x0, row + x1, v);
-    }
-    cairo_surface_mark_dirty(s.cairo);
+    // Written when something needs the pixels; a clear covering an earlier
+    // pending one replaces it.
+    hxvg::Surface::PendingClear& p = s.pendingClear;
+    if (p.on && !(x0 <= p.x0 && y0 <= p.y0 && x1 >= p.x1 && y1 >= p.y1))
+        s.settle();
+    p.on = true;
+    p.x0 = x0;
+    p.y0 = y0;
+    p.x1 = x1;
+    p.y1 = y1;
+    p.value = v;
 }
 
 VGPaint vgCreatePaint(void)

@@ -24,12 +24,35 @@ struct Paint {
     float color[4] = {0, 0, 0, 1}; // non-premultiplied, clamped to 0..1
 };
 
+// A path drawn again where it was drawn before (a glyph of a text redrawn
+// every second) is not rasterised again: the second time its coverage is
+// kept as masks of the screen area it reaches, one for the fill and one for
+// the stroke, and later draws only composite them.
+struct PathPlacement {
+    PathPlacement() = default;
+    ~PathPlacement();
+    PathPlacement(const PathPlacement&) = delete;
+    PathPlacement& operator=(const PathPlacement&) = delete;
+
+    // What the coverage depends on, compared exactly.
+    Affine matrix;
+    VGbitfield modes = 0;
+    float strokeWidth = 0;
+    bool masked = false; // false: seen once, drawn directly
+    int x = 0, y = 0; // device position of the masks
+    cairo_surface_t* fill = nullptr; // A8, or null
+    cairo_surface_t* stroke = nullptr;
+};
+
 struct Path {
     VGbitfield capabilities = 0;
     float scale = 1;
     float bias = 0;
     std::vector<VGubyte> segments;
     std::vector<float> coords; // already scaled and biased
+    // The places this path was drawn at lately, most recent last; emptied
+    // whenever the path changes.
+    std::vector<std::unique_ptr<PathPlacement>> placements;
 };
 
 // Pixels are kept in the image's own format, row 0 being the image's y = 0
@@ -74,6 +97,19 @@ struct Surface {
     int height;
     std::vector<uint16_t> pixels;
     cairo_surface_t* cairo = nullptr;
+
+    // A clear not written yet (surface coordinates, x0 <= x < x1, y0 <= y < y1):
+    // a screen is mostly cleared and at once covered by an opaque background,
+    // so an image draw that covers it whole blends over the clear colour
+    // instead, and the clear costs nothing. Anything else reading or drawing
+    // the pixels writes it first (settle()).
+    struct PendingClear {
+        bool on = false;
+        long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint16_t value = 0;
+    };
+    PendingClear pendingClear;
+    void settle();
 
     uint16_t* deviceRow(int row) { return pixels.data() + static_cast<size_t>(row) * width; }
     // Row of the screen holding surface y (OpenVG's origin is bottom left).

@@ -92,19 +92,49 @@ bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
     const long i0 = std::max<long>(0, -x0), i1 = std::min<long>(img.width, s.width - x0);
     if (i0 >= i1)
         return true;
+    // The surface rows the image reaches.
+    const long yLo = std::max<long>(0, m.d > 0 ? ty : ty - img.height);
+    const long yHi = std::min<long>(s.height, m.d > 0 ? ty + img.height : ty);
+    if (yLo >= yHi)
+        return true;
+    // A pending clear the image covers whole is never written: the image
+    // goes over its colour instead.
+    hxvg::Surface::PendingClear clear = s.pendingClear;
+    if (clear.on
+        && !(x0 + i0 <= clear.x0 && x0 + i1 >= clear.x1 && yLo <= clear.y0 && yHi >= clear.y1)) {
+        s.settle();
+        clear.on = false;
+    }
+    s.pendingClear.on = false;
+    const bool opaque = img.format == VG_sRGB_565;
+    auto over = [opaque](const uint16_t* src, uint16_t* dst, long n) {
+        if (n <= 0)
+            return;
+        if (opaque)
+            std::memcpy(dst, src, static_cast<size_t>(n) * 2);
+        else
+            hxvg::rowOver4444On565(src, dst, static_cast<int>(n));
+    };
     cairo_surface_flush(s.cairo);
     for (int j = 0; j < img.height; ++j) {
         // Image row j covers surface y from ty + d*j to ty + d*(j+1).
         const long sy = m.d > 0 ? ty + j : ty - j - 1;
-        if (sy < 0 || sy >= s.height)
+        if (sy < yLo || sy >= yHi)
             continue;
-        const uint16_t* src = img.row(j) + i0;
-        uint16_t* dst = s.surfaceRow(static_cast<int>(sy)) + x0 + i0;
-        const int n = static_cast<int>(i1 - i0);
-        if (img.format == VG_sRGB_565)
-            std::memcpy(dst, src, static_cast<size_t>(n) * 2); // opaque
+        const uint16_t* src = img.row(j);
+        uint16_t* dst = s.surfaceRow(static_cast<int>(sy)) + x0;
+        if (!clear.on || sy < clear.y0 || sy >= clear.y1) {
+            over(src + i0, dst + i0, i1 - i0);
+            continue;
+        }
+        // Left of the cleared span, the span over the clear colour, right of it.
+        const long c0 = clear.x0 - x0, c1 = clear.x1 - x0;
+        over(src + i0, dst + i0, c0 - i0);
+        if (opaque)
+            std::memcpy(dst + c0, src + c0, static_cast<size_t>(c1 - c0) * 2);
         else
-            hxvg::rowOver4444On565(src, dst, n);
+            hxvg::rowOver4444OnColor(src + c0, clear.value, dst + c0, static_cast<int>(c1 - c0));
+        over(src + c1, dst + c1, i1 - c1);
     }
     cairo_surface_mark_dirty(s.cairo);
     return true;
@@ -213,12 +243,45 @@ void vgGetPixels(VGImage dst, VGint dx, VGint dy, VGint sx, VGint sy, VGint widt
     h = std::min({h, s.height - sy0, img->height - dy0});
     if (w <= 0 || h <= 0)
         return;
+    s.settle();
     cairo_surface_flush(s.cairo);
     // What the screen holds is read back: 565, and fully opaque.
     for (long k = 0; k < h; ++k)
         convertRow(s.surfaceRow(static_cast<int>(sy0 + k)) + sx0, VG_sRGB_565,
             img->row(static_cast<int>(dy0 + k)) + dx0, img->format, static_cast<int>(w));
     img->touched();
+}
+
+void vgReadPixels(void* data, VGint dataStride, VGImageFormat dataFormat, VGint sx, VGint sy,
+    VGint width, VGint height)
+{
+    Context* ctx = hxvg::current();
+    if (!ctx || !ctx->surface || !subDataArgs(ctx, data, dataFormat, width, height))
+        return;
+    hxvg::Surface& s = *ctx->surface;
+    // Row k of the data takes surface row sy + k; clipped to the surface.
+    long col = 0, row = 0;
+    long x0 = sx, y0 = sy;
+    const long x1 = std::min<long>(static_cast<long>(sx) + width, s.width);
+    const long y1 = std::min<long>(static_cast<long>(sy) + height, s.height);
+    if (x0 < 0) {
+        col = -x0;
+        x0 = 0;
+    }
+    if (y0 < 0) {
+        row = -y0;
+        y0 = 0;
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    s.settle();
+    cairo_surface_flush(s.cairo);
+    auto* base = static_cast<unsigned char*>(data);
+    for (long k = 0; k < y1 - y0; ++k) {
+        auto* dst = reinterpret_cast<uint16_t*>(base + (row + k) * dataStride) + col;
+        convertRow(s.surfaceRow(static_cast<int>(y0 + k)) + x0, VG_sRGB_565, dst, dataFormat,
+            static_cast<int>(x1 - x0));
+    }
 }
 
 void vgDrawImage(VGImage image)
@@ -233,6 +296,7 @@ void vgDrawImage(VGImage image)
     const bool nearest = (img->quality & ~(VGbitfield)VG_IMAGE_QUALITY_NONANTIALIASED) == 0;
     if (nearest && blitPlaced(*img, ctx->imageMatrix, s))
         return;
+    s.settle();
     cairo_matrix_t m = hxvg::toCairo(ctx->imageMatrix, s.height);
     // A matrix that turns the image upside down on the screen reads the
     // upside-down view instead, so pixman sees a plain placement.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using hxvg::Context;
 using hxvg::Path;
@@ -39,6 +40,7 @@ Path* findPath(Context* ctx, VGPath h)
 void append(Path& p, std::initializer_list<VGubyte> segs, std::initializer_list<float> coords)
 {
     // As vgAppendPathData would store them.
+    p.placements.clear();
     p.segments.insert(p.segments.end(), segs);
     for (float v : coords)
         p.coords.push_back(v * p.scale + p.bias);
@@ -104,6 +106,166 @@ bool buildCairoPath(cairo_t* cr, const Path& p)
 void setSource(cairo_t* cr, const hxvg::Paint& p)
 {
     cairo_set_source_rgba(cr, p.color[0], p.color[1], p.color[2], p.color[3]);
+}
+
+// Places kept per path: a glyph appears at a few places of a screen.
+constexpr size_t kPlacementsPerPath = 4;
+
+bool strokes(VGbitfield modes, float width)
+{
+    return (modes & VG_STROKE_PATH) && width > 0 && std::isfinite(width);
+}
+
+void setStroke(cairo_t* cr, float width)
+{
+    // OpenVG's default stroke: butt caps, miter joins with limit 4.
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 4.0);
+}
+
+// Fills and strokes the path on the surface, each with its paint (or, for
+// masks, plain opaque white).
+void paintPath(cairo_t* cr, VGbitfield modes, float strokeWidth, const hxvg::Paint* fill,
+    const hxvg::Paint* stroke, const std::function<void()>& between)
+{
+    if (modes & VG_FILL_PATH) {
+        // OpenVG's default fill rule.
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        if (fill)
+            setSource(cr, *fill);
+        cairo_fill_preserve(cr);
+    }
+    between();
+    if (strokes(modes, strokeWidth)) {
+        setStroke(cr, strokeWidth);
+        if (stroke)
+            setSource(cr, *stroke);
+        cairo_stroke_preserve(cr);
+    }
+}
+
+// An A8 surface of the screen's size, all zero between uses, in which masks
+// are rasterised exactly where the path is drawn on the screen.
+cairo_surface_t* scratchMask(int w, int h)
+{
+    static thread_local cairo_surface_t* s = nullptr;
+    if (s && (cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h)) {
+        cairo_surface_destroy(s);
+        s = nullptr;
+    }
+    if (!s)
+        s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    return s;
+}
+
+// Moves the box of the scratch surface into a mask of its own and zeroes it there.
+cairo_surface_t* takeMask(cairo_surface_t* scratch, int x, int y, int w, int h)
+{
+    cairo_surface_flush(scratch);
+    cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    unsigned char* src = cairo_image_surface_get_data(scratch);
+    const int ss = cairo_image_surface_get_stride(scratch);
+    unsigned char* dst = cairo_image_surface_get_data(m);
+    const int ds = cairo_image_surface_get_stride(m);
+    for (int j = 0; j < h; ++j) {
+        unsigned char* row = src + static_cast<size_t>(y + j) * ss + x;
+        std::memcpy(dst + static_cast<size_t>(j) * ds, row, static_cast<size_t>(w));
+        std::memset(row, 0, static_cast<size_t>(w));
+    }
+    cairo_surface_mark_dirty(scratch);
+    cairo_surface_mark_dirty(m);
+    return m;
+}
+
+bool sameMatrix(const hxvg::Affine& a, const hxvg::Affine& b)
+{
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+// Rasterises the path's coverage into the placement's masks, with the same
+// matrix, clip and settings as a direct draw, so that compositing them gives
+// the same pixels.
+void makeMasks(hxvg::PathPlacement& pl, const Path& p, const hxvg::Surface& s)
+{
+    cairo_surface_t* scratch = scratchMask(s.width, s.height);
+    cairo_t* cr = cairo_create(scratch);
+    const cairo_matrix_t m = hxvg::toCairo(pl.matrix, s.height);
+    cairo_set_matrix(cr, &m);
+    buildCairoPath(cr, p);
+    // The device box both reach, a pixel of margin around it.
+    double x0, y0, x1, y1;
+    if (strokes(pl.modes, pl.strokeWidth)) {
+        setStroke(cr, pl.strokeWidth);
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    } else {
+        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    }
+    double fx0, fy0, fx1, fy1;
+    cairo_fill_extents(cr, &fx0, &fy0, &fx1, &fy1);
+    x0 = std::min(x0, fx0);
+    y0 = std::min(y0, fy0);
+    x1 = std::max(x1, fx1);
+    y1 = std::max(y1, fy1);
+    double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+    double dx0 = 1e300, dy0 = 1e300, dx1 = -1e300, dy1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &cx[i], &cy[i]);
+        dx0 = std::min(dx0, cx[i]);
+        dy0 = std::min(dy0, cy[i]);
+        dx1 = std::max(dx1, cx[i]);
+        dy1 = std::max(dy1, cy[i]);
+    }
+    const int bx0 = static_cast<int>(std::clamp(std::floor(dx0) - 1, 0.0, double(s.width)));
+    const int by0 = static_cast<int>(std::clamp(std::floor(dy0) - 1, 0.0, double(s.height)));
+    const int bx1 = static_cast<int>(std::clamp(std::ceil(dx1) + 1, 0.0, double(s.width)));
+    const int by1 = static_cast<int>(std::clamp(std::ceil(dy1) + 1, 0.0, double(s.height)));
+    pl.x = bx0;
+    pl.y = by0;
+    pl.masked = true;
+    const bool empty = bx0 >= bx1 || by0 >= by1;
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    paintPath(cr, pl.modes, pl.strokeWidth, nullptr, nullptr, [&] {
+        if ((pl.modes & VG_FILL_PATH) && !empty)
+            pl.fill = takeMask(scratch, bx0, by0, bx1 - bx0, by1 - by0);
+    });
+    if (strokes(pl.modes, pl.strokeWidth) && !empty)
+        pl.stroke = takeMask(scratch, bx0, by0, bx1 - bx0, by1 - by0);
+    cairo_destroy(cr);
+    if (!empty) {
+        // Anything outside the box (none expected) is cleared all the same.
+        cairo_t* z = cairo_create(scratch);
+        cairo_set_operator(z, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(z);
+        cairo_destroy(z);
+    }
+}
+
+// The placement of this draw: found, or made (dropping the oldest).
+hxvg::PathPlacement* placementFor(Path& p, const hxvg::Affine& m, VGbitfield modes, float width)
+{
+    for (size_t i = 0; i < p.placements.size(); ++i) {
+        hxvg::PathPlacement& pl = *p.placements[i];
+        // Widths that draw no stroke are all the same.
+        const bool stroked = strokes(modes, width);
+        if (sameMatrix(pl.matrix, m) && pl.modes == modes
+            && stroked == strokes(pl.modes, pl.strokeWidth)
+            && (!stroked || pl.strokeWidth == width)) {
+            // Most recent last.
+            std::rotate(p.placements.begin() + long(i), p.placements.begin() + long(i) + 1,
+                p.placements.end());
+            return p.placements.back().get();
+        }
+    }
+    if (p.placements.size() >= kPlacementsPerPath)
+        p.placements.erase(p.placements.begin());
+    auto pl = std::make_unique<hxvg::PathPlacement>();
+    pl->matrix = m;
+    pl->modes = modes;
+    pl->strokeWidth = width;
+    p.placements.push_back(std::move(pl));
+    return nullptr;
 }
 
 } // namespace
@@ -175,6 +337,7 @@ void vgAppendPathData(
         points += static_cast<size_t>(n);
     }
     const auto* data = static_cast<const float*>(pathData);
+    p->placements.clear();
     p->segments.insert(p->segments.end(), pathSegments, pathSegments + numSegments);
     p->coords.reserve(p->coords.size() + 2 * points);
     for (size_t i = 0; i < 2 * points; ++i)
@@ -198,27 +361,32 @@ void vgDrawPath(VGPath path, VGbitfield paintModes)
     if (ctx->scissoring || p->segments.empty() || !hxvg::drawable(ctx->pathMatrix))
         return;
     hxvg::Surface& s = *ctx->surface;
+    s.settle();
+    for (size_t i = 0; i < p->coords.size(); ++i)
+        if (!std::isfinite(p->coords[i]))
+            return;
+    const float width = ctx->strokeLineWidth;
+    hxvg::PathPlacement* pl = placementFor(*p, ctx->pathMatrix, paintModes, width);
+    if (pl && !pl->masked)
+        makeMasks(*pl, *p, s);
+    if (pl) {
+        cairo_t* cr = cairo_create(s.cairo);
+        if (pl->fill) {
+            setSource(cr, *ctx->fillPaint);
+            cairo_mask_surface(cr, pl->fill, pl->x, pl->y);
+        }
+        if (pl->stroke) {
+            setSource(cr, *ctx->strokePaint);
+            cairo_mask_surface(cr, pl->stroke, pl->x, pl->y);
+        }
+        cairo_destroy(cr);
+        return;
+    }
     cairo_t* cr = cairo_create(s.cairo);
     const cairo_matrix_t m = hxvg::toCairo(ctx->pathMatrix, s.height);
     cairo_set_matrix(cr, &m);
-    if (buildCairoPath(cr, *p)) {
-        if (paintModes & VG_FILL_PATH) {
-            // OpenVG's default fill rule.
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            setSource(cr, *ctx->fillPaint);
-            cairo_fill_preserve(cr);
-        }
-        if ((paintModes & VG_STROKE_PATH) && ctx->strokeLineWidth > 0
-            && std::isfinite(ctx->strokeLineWidth)) {
-            // OpenVG's default stroke: butt caps, miter joins with limit 4.
-            cairo_set_line_width(cr, ctx->strokeLineWidth);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_set_miter_limit(cr, 4.0);
-            setSource(cr, *ctx->strokePaint);
-            cairo_stroke_preserve(cr);
-        }
-    }
+    buildCairoPath(cr, *p);
+    paintPath(cr, paintModes, width, ctx->fillPaint.get(), ctx->strokePaint.get(), [] {});
     cairo_destroy(cr);
 }
 

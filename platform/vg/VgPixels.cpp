@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // The row loops are the stand-in's hot paths: where the processor has AVX2 a
@@ -71,8 +72,14 @@ void rgb565ToRgb8(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
 
 HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
 {
-    for (int i = 0; i < n; ++i)
-        dst[i] = rgb565ToAbgr4444(src[i]);
+    // rgb565ToAbgr4444 in 16-bit arithmetic (at most 63 * 61 + 128).
+    for (int i = 0; i < n; ++i) {
+        const uint16_t p = src[i];
+        const uint16_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+        const uint16_t r4 = uint16_t(r5 * 125 + 128) >> 8, g4 = uint16_t(g6 * 61 + 128) >> 8,
+                       b4 = uint16_t(b5 * 125 + 128) >> 8;
+        dst[i] = uint16_t(0xF000 | b4 << 8 | g4 << 4 | r4);
+    }
 }
 
 HX_ROW_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
@@ -88,10 +95,104 @@ void rowAbgr4444ToPremultipliedArgb(const uint16_t* src, uint32_t* dst, int n)
         dst[i] = t[src[i]];
 }
 
+namespace
+{
+// Pixels per step of the blending loops: a block whose pixels are all opaque
+// (most of every screen) is only converted, one all transparent is skipped.
+constexpr int kBlendBlock = 16;
+
+constexpr uint64_t kAlphaLanes = 0xF000F000F000F000ull;
+
+// The alpha bits of a block, AND-ed and OR-ed over its pixels four at a time.
+inline uint64_t blockAlphaAnd(const uint16_t* src)
+{
+    uint64_t all = ~0ull;
+    for (int k = 0; k < kBlendBlock; k += 4) {
+        uint64_t w;
+        std::memcpy(&w, src + k, sizeof w);
+        all &= w;
+    }
+    return all & kAlphaLanes;
+}
+
+inline uint64_t blockAlphaOr(const uint16_t* src)
+{
+    uint64_t any = 0;
+    for (int k = 0; k < kBlendBlock; k += 4) {
+        uint64_t w;
+        std::memcpy(&w, src + k, sizeof w);
+        any |= w;
+    }
+    return any & kAlphaLanes;
+}
+} // namespace
+
+// over4444On565 in 16-bit arithmetic, which every step fits (at most
+// 31 * 15 * 17 + 128), so that the block loops run 16 lanes a vector step.
+inline uint16_t over4444On565Narrow(uint16_t s, uint16_t d)
+{
+    const uint16_t a = s >> 12, ia = uint16_t(15 - a);
+    const uint16_t r4 = s & 15, g4 = (s >> 4) & 15, b4 = (s >> 8) & 15;
+    const uint16_t sr = uint16_t(r4 << 1 | r4 >> 3), sg = uint16_t(g4 << 2 | g4 >> 2),
+                   sb = uint16_t(b4 << 1 | b4 >> 3);
+    const uint16_t dr = d >> 11, dg = (d >> 5) & 63, db = d & 31;
+    auto div15 = [](uint16_t x) { return uint16_t(uint16_t(x * 17 + 128) >> 8); };
+    return uint16_t(div15(uint16_t(sr * a + dr * ia)) << 11 | div15(uint16_t(sg * a + dg * ia)) << 5
+        | div15(uint16_t(sb * a + db * ia)));
+}
+
+// One block of source pixels over dst.
+inline void blockOver(const uint16_t* s, uint16_t* d)
+{
+    if (blockAlphaAnd(s) == kAlphaLanes) {
+        for (int k = 0; k < kBlendBlock; ++k)
+            d[k] = abgr4444ToRgb565(s[k]);
+    } else if (blockAlphaOr(s) != 0) {
+        for (int k = 0; k < kBlendBlock; ++k)
+            d[k] = over4444On565Narrow(s[k], d[k]);
+    }
+}
+
+// Blending at alpha 15 gives the plain conversion and at alpha 0 the
+// destination unchanged, exactly: the shortcuts change no pixel.
 HX_ROW_LOOP void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
 {
-    for (int i = 0; i < n; ++i)
-        dst[i] = over4444On565(src[i], dst[i]);
+    if (n < kBlendBlock) {
+        for (int i = 0; i < n; ++i)
+            dst[i] = over4444On565(src[i], dst[i]);
+        return;
+    }
+    // The last pixels that fill no block of their own are blended as part of
+    // the row's last 16, on a copy made before anything changes: the pixels
+    // it shares with the blocks before come out the same either way.
+    const int whole = n - n % kBlendBlock;
+    uint16_t tail[kBlendBlock];
+    if (whole < n) {
+        std::memcpy(tail, dst + n - kBlendBlock, sizeof tail);
+        blockOver(src + n - kBlendBlock, tail);
+    }
+    for (int i = 0; i < whole; i += kBlendBlock)
+        blockOver(src + i, dst + i);
+    if (whole < n)
+        std::memcpy(dst + whole, tail + kBlendBlock - (n - whole), (n - whole) * sizeof *dst);
+}
+
+HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
+{
+    int i = 0;
+    for (; i + kBlendBlock <= n; i += kBlendBlock) {
+        const uint16_t* s = src + i;
+        uint16_t* d = dst + i;
+        if (blockAlphaAnd(s) == kAlphaLanes) {
+            for (int k = 0; k < kBlendBlock; ++k)
+                d[k] = abgr4444ToRgb565(s[k]);
+        } else {
+            for (int k = 0; k < kBlendBlock; ++k)
+                d[k] = over4444On565Narrow(s[k], under);
+        }
+    }
+    for (; i < n; ++i)
+        dst[i] = over4444On565(src[i], under);
 }
 
 } // namespace hxvg

@@ -54,5 +54,7 @@ void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n);
 void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n);
 void rowAbgr4444ToPremultipliedArgb(const uint16_t* src, uint32_t* dst, int n);
 void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n);
+// Each source pixel over one colour, as over a row cleared to it; dst is only written.
+void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n);
 
 } // namespace hxvg

@@ -366,6 +366,50 @@ TEST_F(GuiTextTest, StrokeWidthMakesGlyphsBolder)
     EXPECT_LT(bare.pixels, thin.pixels);
 }
 
+// Glyphs keep their paths, and a path drawn again at its place is
+// composited from the coverage kept at its second draw: the first draw (drawn
+// directly), the second (coverage kept) and the third (kept coverage reused)
+// must give the same pixels, over a background that shows any difference in
+// blending.
+TEST_F(GuiTextTest, TextRedrawnAtItsPlaceLooksExactlyAsTheFirstTime)
+{
+    ASSERT_TRUE(fontLoaded);
+    std::vector<uint16_t> busy(size_t(W) * H);
+    for (size_t i = 0; i < busy.size(); ++i)
+        busy[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    const VGImage background = vgCreateImage(VG_sRGB_565, W, H, VG_IMAGE_QUALITY_NONANTIALIASED);
+    vgImageSubData(background, busy.data(), W * 2, VG_sRGB_565, 0, 0, W, H);
+    const float halfRed[4] = {1, 0, 0, 0.5f}, teal[4] = {0.1f, 0.7f, 0.6f, 1};
+    struct Case {
+        const char* name;
+        const char* text;
+        int x, y, px, mode;
+        const float* colour;
+        float stroke;
+    } cases[] = {
+        {"digits, left", "12:34:56", 10, 20, 18, 0, kBlack, 1.0f},
+        {"prompt, centred", "カードをタッチしてください", 400, 200, 18, 1, teal, 1.0f},
+        {"date, right, translucent", "2026年12月17日(木)", 780, 300, 36, 2, halfRed, 1.0f},
+        {"odd size, no stroke", "Ag&%", 55, 77, 23, 0, kBlack, 0.0f},
+        {"bold, centred", "太字", 333, 401, 30, 1, teal, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vellumState().argvFontStroke = c.stroke;
+        std::vector<uint16_t> frames[3];
+        for (std::vector<uint16_t>& f : frames) {
+            setup_matrix_draw_image();
+            draw_image(0, 0, background);
+            cursorX = cursorY = 0;
+            f = draw(c.text, c.x, c.y, c.px, c.mode, c.colour);
+        }
+        EXPECT_NE(frames[0], busy) << "the text was not drawn";
+        EXPECT_TRUE(frames[1] == frames[0]) << "second draw differs";
+        EXPECT_TRUE(frames[2] == frames[0]) << "third draw differs";
+    }
+    vgDestroyImage(background);
+}
+
 TEST_F(GuiTextTest, FontThatCannotBeLoadedDrawsNothing)
 {
     font_fin();

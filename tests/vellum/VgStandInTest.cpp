@@ -335,6 +335,138 @@ TEST(VgStandIn, SwapKeepsTheBackBufferForTheNextFrame)
     EXPECT_EQ(screen.pixel(150, 430), kKeyGreen565);
 }
 
+// A full screen of varied opaque 565 pixels, so that blending shows what it was done over.
+void drawBusyBackground()
+{
+    std::vector<uint16_t> px(800 * 480);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    const VGImage img = vgCreateImage(VG_sRGB_565, 800, 480, VG_IMAGE_QUALITY_NONANTIALIASED);
+    vgImageSubData(img, px.data(), 1600, VG_sRGB_565, 0, 0, 800, 480);
+    setup_matrix_draw_image();
+    draw_image(0, 0, img);
+    vgDestroyImage(img);
+}
+
+// Three rows: alpha changing from pixel to pixel, alpha changing every 16
+// pixels (opaque, transparent and half runs), and all opaque.
+std::vector<uint16_t> mixedAlphaRows(int w)
+{
+    std::vector<uint16_t> px(static_cast<size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) {
+        const uint16_t colour = static_cast<uint16_t>((x * 37) & 0x0FFF);
+        const unsigned runAlpha[3] = {15, 0, 8};
+        px[x] = static_cast<uint16_t>(((x * 7) & 15) << 12 | colour);
+        px[w + x] = static_cast<uint16_t>(runAlpha[(x / 16) % 3] << 12 | colour);
+        px[2 * w + x] = static_cast<uint16_t>(0xF000 | colour);
+    }
+    return px;
+}
+
+// Images are drawn a block of pixels at a time with shortcuts for opaque and
+// transparent blocks, and a clear that an image covers whole is never written
+// but blended over: the screen must come out exactly as drawing each pixel on
+// its own over a cleared screen.
+TEST(VgStandIn, ImagesOverAClearComeOutAsDrawnPixelByPixel)
+{
+    OvgScreen screen;
+    ASSERT_TRUE(screen.ready());
+    const float grey[4] = {0.3f, 0.6f, 0.2f, 1};
+    struct Clear {
+        const char* name;
+        bool on;
+        int x, y, w, h; // relative to the image's place, in surface coordinates
+    };
+    const Clear clears[] = {
+        {"no clear", false, 0, 0, 0, 0},
+        {"clear of the image's own area", true, 0, 0, 0, 0},
+        {"clear inside the image", true, 1, 1, -2, -1},
+        {"clear reaching past the image", true, -4, -2, 9, 5},
+        {"clear of the whole screen", true, -1000, -1000, 3000, 3000},
+    };
+    const int widths[] = {1, 15, 16, 17, 31, 120, 203};
+    const int xs[] = {5, -3};
+    for (const Clear& c : clears)
+        for (int w : widths)
+            for (int x : xs) {
+                SCOPED_TRACE(testing::Message() << c.name << ", width " << w << " at x " << x);
+                const int y = 40; // screen row of the image's top
+                const std::vector<uint16_t> px = mixedAlphaRows(w);
+                // Surface rows of the image: 480 - y - 3 up to 480 - y.
+                auto clear = [&] {
+                    if (!c.on)
+                        return;
+                    _set_clear_color(grey);
+                    vgClear(x + c.x, 480 - y - 3 + c.y, w + c.w, 3 + c.h);
+                };
+                drawBusyBackground();
+                clear();
+                const VGImage img = image4444(w, 3, px);
+                setup_matrix_draw_image();
+                draw_image(float(x), float(y), img);
+                vgDestroyImage(img);
+                ovg_swap_buffer();
+                const std::vector<uint16_t> whole = screen.frame();
+
+                drawBusyBackground();
+                clear();
+                uint16_t settle;
+                vgReadPixels(&settle, 2, VG_sRGB_565, 0, 0, 1, 1);
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < w; ++i) {
+                        const VGImage one = image4444(1, 1, {px[static_cast<size_t>(j) * w + i]});
+                        setup_matrix_draw_image();
+                        draw_image(float(x + i), float(y + j), one);
+                        vgDestroyImage(one);
+                    }
+                ovg_swap_buffer();
+                const std::vector<uint16_t> byPixel = screen.frame();
+                ASSERT_EQ(whole.size(), byPixel.size());
+                size_t differ = 0;
+                for (size_t k = 0; k < whole.size(); ++k)
+                    differ += whole[k] != byPixel[k];
+                EXPECT_EQ(differ, 0u);
+            }
+}
+
+// Reading the screen into memory gives what reading it into an image and
+// that image into memory gives, clipped the same way at the surface's edges.
+TEST(VgStandIn, ReadPixelsMatchesReadingThroughAnImage)
+{
+    OvgScreen screen;
+    ASSERT_TRUE(screen.ready());
+    drawBusyBackground();
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+    } cases[] = {
+        {"inside", 10, 20, 30, 4},
+        {"past the left and bottom edges", -5, -2, 12, 6},
+        {"past the right and top edges", 790, 475, 16, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t unset = 0x1234;
+        std::vector<uint16_t> direct(static_cast<size_t>(c.w) * c.h, unset);
+        vgReadPixels(direct.data(), c.w * 2, VG_sABGR_4444, c.x, c.y, c.w, c.h);
+        std::vector<uint16_t> viaImage(direct.size(), unset);
+        const VGImage img = vgCreateImage(VG_sABGR_4444, c.w, c.h, VG_IMAGE_QUALITY_NONANTIALIASED);
+        vgImageSubData(img, viaImage.data(), c.w * 2, VG_sABGR_4444, 0, 0, c.w, c.h);
+        vgGetPixels(img, 0, 0, c.x, c.y, c.w, c.h);
+        vgGetImageSubData(img, viaImage.data(), c.w * 2, VG_sABGR_4444, 0, 0, c.w, c.h);
+        vgDestroyImage(img);
+        EXPECT_EQ(direct, viaImage);
+        EXPECT_EQ(vgGetError(), VG_NO_ERROR);
+    }
+    // A pending clear is what is read.
+    const float red[4] = {1, 0, 0, 1};
+    _set_clear_color(red);
+    vgClear(0, 0, 800, 480);
+    uint16_t p = 0;
+    vgReadPixels(&p, 2, VG_sRGB_565, 400, 200, 1, 1);
+    EXPECT_EQ(p, 0xF800);
+}
+
 TEST(VgStandIn, ScissoringWithoutRectanglesKeepsEverythingOut)
 {
     OvgScreen screen;

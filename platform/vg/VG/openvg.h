@@ -129,6 +129,8 @@ void vgImageSubData(VGImage image, const void* data, VGint dataStride, VGImageFo
 void vgGetImageSubData(VGImage image, void* data, VGint dataStride, VGImageFormat dataFormat,
     VGint x, VGint y, VGint width, VGint height);
 void vgGetPixels(VGImage dst, VGint dx, VGint dy, VGint sx, VGint sy, VGint width, VGint height);
+void vgReadPixels(void* data, VGint dataStride, VGImageFormat dataFormat, VGint sx, VGint sy,
+    VGint width, VGint height);
 void vgDrawImage(VGImage image);
 
 #ifdef __cplusplus
