@@ -1,9 +1,6 @@
 #include "Form6Mainte2TouchPanel.h"
 
-#include "BeepModule.h"
-#include "Form4Settei0MenuBase.h"
 #include "Heartbeat.h"
-#include "Keypad.h"
 #include "MaintenancePage.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
@@ -21,16 +18,10 @@ void Form6Mainte2TouchPanel::setCalibrationWaitMs(int ms)
 }
 
 Form6Mainte2TouchPanel::Form6Mainte2TouchPanel(QObject* parent, MenuModes::MenuMode mode)
-    : Form4Settei0ShosaiBase2(parent)
+    : MaintenanceStartPage(parent)
 {
     DBG_LOG << "ctor.";
-    title = QStringLiteral("タッチパネル調整");
-    bgImagePath = QStringLiteral("../Parts/設定系/メンテナンス/背景_%1.png");
-    pageCode = 58;
-    parentPageCode = 24;
-    Form4Settei0MenuBase::StaticMenuMode = mode;
-    loadData();
-    keypad = new Keypad(this, 492, 155, keyType, values, false);
+    openPage(QStringLiteral("タッチパネル調整"), 58, mode);
     connect(myLabel, &MyLabel::clicked, this, &Form6Mainte2TouchPanel::clickMyLabel);
     updateScreenNew();
 }
@@ -38,37 +29,6 @@ Form6Mainte2TouchPanel::Form6Mainte2TouchPanel(QObject* parent, MenuModes::MenuM
 Form6Mainte2TouchPanel::~Form6Mainte2TouchPanel()
 {
     DBG_LOG << "dest.";
-    delete keypad;
-    keypad = nullptr;
-    disconnect(MyLabel::getInstance(), nullptr, this, nullptr);
-}
-
-QString Form6Mainte2TouchPanel::getTitle(QString)
-{
-    return title;
-}
-
-void Form6Mainte2TouchPanel::loadData()
-{
-    loadDataManual(title, &keyType);
-}
-
-void Form6Mainte2TouchPanel::updateScreenNew()
-{
-    activate();
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    MaintenancePage::drawTitle(myLabel, &item, title);
-    myLabel->setCopy();
-    myLabel->setFlash();
-    updateScreen();
-}
-
-void Form6Mainte2TouchPanel::moveToBack()
-{
-    if (PageSwitchboard* b = switchboard())
-        b->moveToMenu(24, this, Form4Settei0MenuBase::StaticMenuMode);
 }
 
 void Form6Mainte2TouchPanel::runCommand()
@@ -85,17 +45,14 @@ void Form6Mainte2TouchPanel::runCommand()
     updateScreenNew();
 }
 
+void Form6Mainte2TouchPanel::startPressed()
+{
+    runCommand();
+}
+
 void Form6Mainte2TouchPanel::clickMyLabel(MyLabel* label, QString id)
 {
     IFO_LOG << "Active:" << (active ? "true" : "false") << "id:" << id;
-    if (!label || !active)
-        return;
-    if (id == QLatin1String("_BG_Back")) {
-        BeepModule::playTouchOK();
-        moveToBack();
-    } else if (id == QLatin1String("Cancel")) {
-        moveToBack();
-    } else if (id == QLatin1String("Start")) {
-        runCommand();
-    }
+    // Touches while inactive are ignored: the page shows no box of its own.
+    handleClick(label, id);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Form4Settei0ShosaiBase2.h"
-#include "PageSwitchboard.h"
+#include "MaintenanceStartPage.h"
 
 // The touch panel calibration (page 58): Start hands the display and the
 // panel to the calibration program for at most its bound, then draws the
 // page again; the outcome goes to the log only.
-class Form6Mainte2TouchPanel : public Form4Settei0ShosaiBase2
+class Form6Mainte2TouchPanel : public MaintenanceStartPage
 {
     Q_OBJECT
 public:
@@ -21,10 +20,7 @@ public:
     void runCommand();
 
 protected:
-    QString getTitle(QString key) override;
-    void loadData() override;
-    void moveToBack() override;
-    virtual void updateScreenNew();
+    void startPressed() override;
 
 protected Q_SLOTS:
     void clickMyLabel(MyLabel* label, QString id) override;

@@ -1,9 +1,6 @@
 #include "Form6Mainte3Initialize.h"
 
-#include "BeepModule.h"
-#include "Form4Settei0MenuBase.h"
 #include "Heartbeat.h"
-#include "Keypad.h"
 #include "MaintenancePage.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
@@ -22,16 +19,10 @@ void Form6Mainte3Initialize::setRestoreWaitMs(int ms)
 }
 
 Form6Mainte3Initialize::Form6Mainte3Initialize(QObject* parent, MenuModes::MenuMode mode)
-    : Form4Settei0ShosaiBase2(parent)
+    : MaintenanceStartPage(parent)
 {
     DBG_LOG << "ctor.";
-    title = QStringLiteral("製造出荷時設定");
-    bgImagePath = QStringLiteral("../Parts/設定系/メンテナンス/背景_%1.png");
-    pageCode = 59;
-    parentPageCode = 24;
-    Form4Settei0MenuBase::StaticMenuMode = mode;
-    loadData();
-    keypad = new Keypad(this, 492, 155, keyType, values, false);
+    openPage(QStringLiteral("製造出荷時設定"), 59, mode);
     connect(myLabel, &MyLabel::clicked, this, &Form6Mainte3Initialize::clickMyLabel);
     updateScreenNew();
 }
@@ -39,37 +30,6 @@ Form6Mainte3Initialize::Form6Mainte3Initialize(QObject* parent, MenuModes::MenuM
 Form6Mainte3Initialize::~Form6Mainte3Initialize()
 {
     DBG_LOG << "dest.";
-    delete keypad;
-    keypad = nullptr;
-    disconnect(MyLabel::getInstance(), nullptr, this, nullptr);
-}
-
-QString Form6Mainte3Initialize::getTitle(QString)
-{
-    return title;
-}
-
-void Form6Mainte3Initialize::loadData()
-{
-    loadDataManual(title, &keyType);
-}
-
-void Form6Mainte3Initialize::updateScreenNew()
-{
-    activate();
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    MaintenancePage::drawTitle(myLabel, &item, title);
-    myLabel->setCopy();
-    myLabel->setFlash();
-    updateScreen();
-}
-
-void Form6Mainte3Initialize::moveToBack()
-{
-    if (PageSwitchboard* b = switchboard())
-        b->moveToMenu(24, this, Form4Settei0MenuBase::StaticMenuMode);
 }
 
 void Form6Mainte3Initialize::tryRunCommand()
@@ -110,22 +70,13 @@ void Form6Mainte3Initialize::runCommand()
     showInfo(QStringLiteral("製造出荷時設定を反映しました。"), second);
 }
 
-void Form6Mainte3Initialize::clickMyLabel(MyLabel* label, QString id)
+void Form6Mainte3Initialize::startPressed()
 {
-    IFO_LOG << "Active:" << (active ? "true" : "false") << "id:" << id;
-    if (!label)
-        return;
-    if (active) {
-        if (id == QLatin1String("_BG_Back")) {
-            BeepModule::playTouchOK();
-            moveToBack();
-        } else if (id == QLatin1String("Cancel")) {
-            moveToBack();
-        } else if (id == QLatin1String("Start")) {
-            tryRunCommand();
-        }
-        return;
-    }
+    tryRunCommand();
+}
+
+void Form6Mainte3Initialize::popupClicked(const QString& id)
+{
     if (id == QLatin1String("Pop_Del")) {
         activate();
         runCommand();
@@ -136,4 +87,10 @@ void Form6Mainte3Initialize::clickMyLabel(MyLabel* label, QString id)
         activate();
         moveToBack();
     }
+}
+
+void Form6Mainte3Initialize::clickMyLabel(MyLabel* label, QString id)
+{
+    IFO_LOG << "Active:" << (active ? "true" : "false") << "id:" << id;
+    handleClick(label, id);
 }

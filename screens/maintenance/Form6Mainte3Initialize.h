@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Form4Settei0ShosaiBase2.h"
-#include "PageSwitchboard.h"
+#include "MaintenanceStartPage.h"
 
 // The factory reset (page 59): after a confirmation of the delete kind it
 // runs the platform's restore program, bounded, and brings the running
 // application in line: the web server restarted, the network set up anew
 // and the clock screen's settings reloaded. A restore that fails or outlives
 // its bound changes nothing here and says so.
-class Form6Mainte3Initialize : public Form4Settei0ShosaiBase2
+class Form6Mainte3Initialize : public MaintenanceStartPage
 {
     Q_OBJECT
 public:
@@ -24,10 +23,8 @@ public:
     void runCommand();
 
 protected:
-    QString getTitle(QString key) override;
-    void loadData() override;
-    void moveToBack() override;
-    virtual void updateScreenNew();
+    void startPressed() override;
+    void popupClicked(const QString& id) override;
 
 protected Q_SLOTS:
     void clickMyLabel(MyLabel* label, QString id) override;
