@@ -1,17 +1,16 @@
 #pragma once
 
-#include "Form4Settei0MenuBase.h"
+#include "TsushinMenuPage.h"
 
 // The communication menu (page 12): the exchanges the operating mode offers,
 // each with its last success. A row's bar selects it and shows its
 // explanation; its value box opens the exchange's detail screen (page 13 in
 // Basic mode, 14 in Cloud and Velto mode). Back returns to the clock screen.
-class Form2Tsushin : public Form4Settei0MenuBase
+class Form2Tsushin : public TsushinMenuPage
 {
     Q_OBJECT
 public:
     explicit Form2Tsushin(QObject* parent);
-    ~Form2Tsushin() override;
 
     // The title of an id over all three modes' rows; the detail screens turn
     // their key back with it.
@@ -22,11 +21,7 @@ public:
 protected:
     QString getTitle(QString id) override;
     void createItems() override;
-    void setItems(QString selectedId) override;
-    void setBgBackButton() override;
+    uint rowValue(const QString& id) override { return getValue(id); }
     void setFgReportImage() override;
-    void moveToBack() override;
-
-    void setItem(Form4Settei0MenuBase::MenuItem entry, bool selected, bool enabled);
-    void setItem(QString id, QString title, int x, int y, bool selected, bool enabled);
+    bool hasRunButton(const QString& id) override;
 };
