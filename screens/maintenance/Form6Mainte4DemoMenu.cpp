@@ -1,7 +1,6 @@
 #include "Form6Mainte4DemoMenu.h"
 
 #include "DBSetting.h"
-#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 
@@ -18,12 +17,11 @@ const Form4Settei0MenuBase::MenuItem kItems[] = {
 } // namespace
 
 Form6Mainte4DemoMenu::Form6Mainte4DemoMenu(QObject* parent, MenuMode mode)
-    : Form4Settei0MenuBase(parent, mode)
+    : MaintenanceListPage(parent, mode)
 {
     DBG_LOG << "ctor.";
     connect(myLabel, &MyLabel::clicked, this, &Form6Mainte4DemoMenu::clickMyLabel);
     title = QStringLiteral("デモの設定");
-    reportImagePath = QStringLiteral("../Parts/設定系/メンテナンス/説明_%1.png");
     shosaiPageCode = 61;
     createItems();
     loadDataDemoMode();
@@ -33,7 +31,6 @@ Form6Mainte4DemoMenu::Form6Mainte4DemoMenu(QObject* parent, MenuMode mode)
 Form6Mainte4DemoMenu::~Form6Mainte4DemoMenu()
 {
     DBG_LOG << "dest.";
-    disconnect(MyLabel::getInstance(), nullptr, this, nullptr);
 }
 
 QString Form6Mainte4DemoMenu::GetTitle(QString id)
@@ -67,22 +64,4 @@ bool Form6Mainte4DemoMenu::isEnabledItem(QString id)
     if (id == QLatin1String("01") || id == QLatin1String("02"))
         return demo;
     return true;
-}
-
-void Form6Mainte4DemoMenu::setItems(QString selected)
-{
-    for (const MenuItem& entry : items) {
-        const bool enabled = isEnabledItem(entry.id);
-        if (selected.isEmpty())
-            setItem(entry, false, enabled);
-        else if (entry.id == selected)
-            setItem(entry, true, enabled);
-    }
-}
-
-void Form6Mainte4DemoMenu::setBgBackButton()
-{
-    ItemPainter(myLabel, &item)
-        .area(active ? QStringLiteral("Back") : QString(), 680, 14, 84, 51,
-            QStringLiteral("../Parts/右上ボタン/戻る.png"));
 }

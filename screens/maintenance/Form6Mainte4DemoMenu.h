@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Form4Settei0MenuBase.h"
+#include "MaintenanceListPage.h"
 
 // The demo settings (page 60): the demo mode, the intrusion alert demo, the
 // stress alert employee and the screenshot area. The two demo-only rows are
 // open only while the demo mode is set; each row opens its editor (61).
-class Form6Mainte4DemoMenu : public Form4Settei0MenuBase
+class Form6Mainte4DemoMenu : public MaintenanceListPage
 {
     Q_OBJECT
 public:
@@ -14,13 +14,11 @@ public:
 
     static QString GetTitle(QString id);
     void loadDataDemoMode();
-    bool isEnabledItem(QString id);
+    bool isEnabledItem(QString id) override;
 
 protected:
     QString getTitle(QString id) override;
     void createItems() override;
-    void setItems(QString selectedId) override;
-    void setBgBackButton() override;
 
 private:
     bool demo = false;

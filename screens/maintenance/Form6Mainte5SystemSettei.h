@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Form4Settei0MenuBase.h"
+#include "MaintenanceListPage.h"
 
 // The maintenance list (page 62): the wireless module's firmware update,
 // open only while the module does not report the expected version.
-class Form6Mainte5SystemSettei : public Form4Settei0MenuBase
+class Form6Mainte5SystemSettei : public MaintenanceListPage
 {
     Q_OBJECT
 public:
@@ -16,7 +16,5 @@ public:
 protected:
     QString getTitle(QString id) override;
     void createItems() override;
-    void setItems(QString selectedId) override;
-    void setBgBackButton() override;
-    virtual bool isEnabledItem(QString id);
+    bool isEnabledItem(QString id) override;
 };
