@@ -5,6 +5,7 @@
 #include "FakeAttendance.h"
 #include "HalvernXProgram.h"
 #include "MasterRows.h"
+#include "OnVellumSupport.h"
 #include "ScreenTestBed.h"
 #include "SettingsScreenSupport.h"
 #include "VellumProgram.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
+
+using namespace onvellum;
 
 namespace
 {
@@ -26,33 +29,7 @@ void startAgainstFake(
         QStringLiteral("%1\nHXTEST0001\nHxSimTokenParam\n").arg(fake.cloudUrl()).toUtf8());
     vellum.root().writeFile(QStringLiteral("/HVX/var/velto.param"),
         QStringLiteral("%1\nHXVLT00042\n").arg(fake.veltoUrl()).toUtf8());
-    masterrows::exec(QStringLiteral("INSERT OR IGNORE INTO card_auth (card_id, card_type, "
-                                    "id_length, reg_datetime, auth) VALUES (?, 'FeliCa', 8, 0, 2)"),
-        {QStringLiteral("0123456789ABCF00")});
-    halvernx.setClock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
-    halvernx.start({mode});
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 60000))
-        << halvernx.log().right(2000).toStdString();
-}
-
-// メニュー, the master card, then the item at (x, y) until `logged` appears.
-void openFromMenu(
-    VellumProgram& vellum, HalvernXProgram& halvernx, int x, int y, const QString& logged)
-{
-    int at = halvernx.log().size();
-    vellum.tap(677, 325);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at));
-    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at));
-    at = halvernx.log().size();
-    // A tap before the master mode's drawing is on the glass finds the item
-    // still disabled: tap again.
-    bool opened = false;
-    for (int i = 0; i < 5 && !opened; ++i) {
-        vellum.tap(x, y);
-        opened = halvernx.waitForLog(logged, 4000, at);
-    }
-    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
+    startHalvernX(halvernx, mode);
 }
 
 QByteArray servedImage(int size)
@@ -75,7 +52,7 @@ TEST(CloudPagesOnVellum, TheConnectionCheckRunsFromTheCommunicationMenuInVeltoMo
     ASSERT_TRUE(vellum.waitForSocket());
     HalvernXProgram halvernx(vellum.root());
     startAgainstFake(vellum, fake, halvernx, QStringLiteral("-Velto"));
-    openFromMenu(vellum, halvernx, 522, 158, QStringLiteral("Form2Tsushin::getValue"));
+    openFromPopUpMenu(vellum, halvernx, 522, 158, QStringLiteral("Form2Tsushin::getValue"));
     // Row 20's box, then the check button.
     int at = halvernx.log().size();
     vellum.tap(30 + 219 + 100, 70 + 20);
@@ -113,7 +90,7 @@ TEST(CloudPagesOnVellum, AKilledConversionLeavesTheImageAbsentOrWholeAndChecked)
         SCOPED_TRACE(std::to_string(loop) + " after chunk " + std::to_string(target));
         HalvernXProgram halvernx(vellum.root());
         startAgainstFake(vellum, fake, halvernx, QStringLiteral("-Cloud"));
-        openFromMenu(
+        openFromPopUpMenu(
             vellum, halvernx, 522, 302, QStringLiteral("Form2FirmUpdate::Form2FirmUpdate"));
         int at = halvernx.log().size();
         vellum.tap(505 + 117, 168 + 57);

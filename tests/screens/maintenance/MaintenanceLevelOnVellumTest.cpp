@@ -3,46 +3,18 @@
 #include "Form4Settei0MenuBase.h"
 #include "Form6Mainte3Initialize.h"
 #include "Form6Mainte4DemoMenu.h"
-#include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "MasterRows.h"
+#include "OnVellumSupport.h"
 #include "RecordingSwitchboard.h"
 #include "ScreenTestBed.h"
 #include "SettingsScreenSupport.h"
 #include "VellumProgram.h"
-#include "hx_fb.h"
+
+using namespace onvellum;
 
 namespace
 {
-
-constexpr int W = 800;
-constexpr int H = 480;
-
-// This process's display client on a real Vellum.
-struct OnVellum {
-    VellumProgram vellum;
-    MyLabel* label = nullptr;
-    OnVellum()
-    {
-        vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
-        vellum.start();
-        EXPECT_TRUE(vellum.waitForSocket());
-        MyLabelTestAccess::restart();
-        label = MyLabel::getInstance();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
-    }
-    ~OnVellum() { MyLabelTestAccess::restart(); }
-    void expectPicture(const QString& name)
-    {
-        const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
-        ASSERT_EQ(
-            hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
-                png.toLocal8Bit().constData(), W, H),
-            0);
-        compareWithGolden(png, name, W, H, 16, [](long) { return long(0.005 * W * H); });
-    }
-};
 
 // The settings top menu's third column, row i.
 QPoint maintenanceEntry(int i)
@@ -54,19 +26,10 @@ QPoint maintenanceEntry(int i)
 // master card, X設定メニュー, then the master card and the data-entry card.
 void openAtMaintenance(VellumProgram& vellum, HalvernXProgram& halvernx)
 {
+    openFromPopUpMenu(vellum, halvernx, 522, 350, QStringLiteral("Mode: Normal"));
+    if (::testing::Test::HasFatalFailure())
+        return;
     int at = halvernx.log().size();
-    vellum.tap(677, 325);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at));
-    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at));
-    at = halvernx.log().size();
-    bool opened = false;
-    for (int i = 0; i < 5 && !opened; ++i) {
-        vellum.tap(522, 350);
-        opened = halvernx.waitForLog(QStringLiteral("Mode: Normal"), 4000, at);
-    }
-    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
-    at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, at));
     at = halvernx.log().size();
@@ -135,14 +98,8 @@ TEST(MaintenanceLevelOnVellum, TheMaintenancePagesRunInHalvernXAndTheWirelessUpd
     root.writeFile(QStringLiteral("/tmp/wifi.version"), "4.8.3\n");
     vellum.start();
     ASSERT_TRUE(vellum.waitForSocket());
-    masterrows::exec(QStringLiteral("INSERT INTO card_auth (card_id, card_type, id_length, "
-                                    "reg_datetime, auth) VALUES (?, 'FeliCa', 8, 0, 2)"),
-        {QStringLiteral("0123456789ABCF00")});
     HalvernXProgram halvernx(root);
-    halvernx.setClock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
-    halvernx.start({QStringLiteral("-Basic")});
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startHalvernX(halvernx));
     openAtMaintenance(vellum, halvernx);
 
     // The calibration: Start runs the program, Back the top menu again.

@@ -5,47 +5,14 @@
 #include "Form4Settei0MenuBase.h"
 #include "Form5Kanri4Shosai.h"
 #include "Form6Mainte1SystemInfo.h"
-#include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "MaintenanceTestSupport.h"
 #include "MasterRows.h"
 #include "ModeGuard.h"
+#include "OnVellumSupport.h"
 #include "VellumProgram.h"
-#include "hx_fb.h"
 
-namespace
-{
-
-constexpr int W = 800;
-constexpr int H = 480;
-
-// Vellum in a root, and this process's display client connected to it.
-struct OnVellum {
-    VellumProgram vellum;
-    MyLabel* label = nullptr;
-    OnVellum()
-    {
-        vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
-        vellum.start();
-        EXPECT_TRUE(vellum.waitForSocket());
-        MyLabelTestAccess::restart();
-        label = MyLabel::getInstance();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
-    }
-    ~OnVellum() { MyLabelTestAccess::restart(); }
-    void expectPicture(const QString& name)
-    {
-        const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
-        ASSERT_EQ(
-            hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
-                png.toLocal8Bit().constData(), W, H),
-            0);
-        compareWithGolden(png, name, W, H, 16, [](long) { return long(0.005 * W * H); });
-    }
-};
-
-} // namespace
+using namespace onvellum;
 
 TEST(MaintenanceOnVellum, TheNetworkTestAfterAPingLooksAsItsReferencePicture)
 {
@@ -104,30 +71,14 @@ TEST(MaintenanceOnVellum, TheSettingsTopMenuOpensTheTestsAtMasterAndTheInformati
     vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
     vellum.start();
     ASSERT_TRUE(vellum.waitForSocket());
-    masterrows::exec(QStringLiteral("INSERT INTO card_auth (card_id, card_type, id_length, "
-                                    "reg_datetime, auth) VALUES (?, 'FeliCa', 8, 0, 2)"),
-        {QStringLiteral("0123456789ABCF00")});
     HalvernXProgram halvernx(vellum.root());
-    halvernx.setClock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
-    halvernx.start({QStringLiteral("-Basic")});
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startHalvernX(halvernx));
 
     // The pop-up menu, the master card, X設定メニュー: the settings top menu.
-    int at = halvernx.log().size();
-    vellum.tap(677, 325);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at));
-    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at));
-    at = halvernx.log().size();
-    bool opened = false;
-    for (int i = 0; i < 5 && !opened; ++i) {
-        vellum.tap(522, 350);
-        opened = halvernx.waitForLog(QStringLiteral("Mode: Normal"), 4000, at);
-    }
-    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        openFromPopUpMenu(vellum, halvernx, 522, 350, QStringLiteral("Mode: Normal")));
     // The master card: Master level, and 自己診断テスト in the second column.
-    at = halvernx.log().size();
+    int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, at));
     at = halvernx.log().size();

@@ -5,105 +5,33 @@
 #include "FakeAttendance.h"
 #include "Form2CardKakunin.h"
 #include "Form2Tsushin.h"
-#include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "MasterRows.h"
 #include "ModeGuard.h"
+#include "OnVellumSupport.h"
 #include "RecordingSwitchboard.h"
 #include "ScreenTestBed.h"
 #include "SettingsScreenSupport.h"
 #include "VellumProgram.h"
-#include "hx_fb.h"
 
 #include <QDateTime>
+
+using namespace onvellum;
 
 namespace
 {
 
-constexpr int W = 800;
-constexpr int H = 480;
-
-// The frame buffer as a PNG compared with the reference picture `name`.
-void expectPicture(VellumProgram& vellum, const QString& name)
-{
-    const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
-    ASSERT_EQ(hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
-                  png.toLocal8Bit().constData(), W, H),
-        0);
-    compareWithGolden(png, name, W, H, 16, [](long) { return long(0.005 * W * H); });
-}
-
-// A client of the real Vellum for the screens made in this process.
-struct VellumClientRig {
-    VellumProgram vellum;
-    MyLabel* label = nullptr;
-    explicit VellumClientRig()
-    {
-        // The backlight is on: a tap is a touch, not a wake-up.
-        vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
-        vellum.start();
-        EXPECT_TRUE(vellum.waitForSocket());
-        MyLabelTestAccess::restart();
-        label = MyLabel::getInstance();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
-    }
-    ~VellumClientRig() { MyLabelTestAccess::restart(); }
-    // Waits until `n` drawings are on the glass in all.
-    bool waitForReady(QSignalSpy& ready, int n)
-    {
-        return QTest::qWaitFor([&] { return ready.count() >= n; }, kPatienceMs);
-    }
-};
-
 // The pop-up menu's items, by their place in its grid.
-constexpr int kMenuButtonX = 677, kMenuButtonY = 325;
 constexpr int kCardCheckX = 522, kCardCheckY = 110;
 constexpr int kTsushinX = 522, kTsushinY = 158;
 constexpr int kMaintenanceX = 522, kMaintenanceY = 254;
-
-// HalvernX in the mode with the master card registered, on the clock screen.
-void startHalvernX(VellumProgram& vellum, HalvernXProgram& halvernx,
-    const QString& mode = QStringLiteral("-Basic"))
-{
-    masterrows::exec(QStringLiteral("INSERT INTO card_auth (card_id, card_type, id_length, "
-                                    "reg_datetime, auth) VALUES (?, 'FeliCa', 8, 0, 2)"),
-        {QStringLiteral("0123456789ABCF00")});
-    halvernx.setClock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
-    halvernx.start({mode});
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 60000))
-        << halvernx.log().right(2000).toStdString();
-    (void)vellum;
-}
-
-// メニュー, the master card, then the item at (x, y); waits for `logged`.
-void openFromPopUpMenu(
-    VellumProgram& vellum, HalvernXProgram& halvernx, int x, int y, const QString& logged)
-{
-    int at = halvernx.log().size();
-    vellum.tap(kMenuButtonX, kMenuButtonY);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at))
-        << halvernx.log().right(2000).toStdString();
-    ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at))
-        << halvernx.log().right(2000).toStdString();
-    // The menu redraws for the master mode; a tap that comes before the new
-    // drawing is on the glass finds the item still disabled, so tap again.
-    at = halvernx.log().size();
-    bool opened = false;
-    for (int i = 0; i < 5 && !opened; ++i) {
-        vellum.tap(x, y);
-        opened = halvernx.waitForLog(logged, 4000, at);
-    }
-    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
-}
 
 } // namespace
 
 TEST(MenusOnVellum, TheBasicCommunicationMenuWithASelectionLooksAsItsReferencePicture)
 {
     ModeGuard mode(XSystem::Basic);
-    VellumClientRig rig;
+    OnVellum rig;
     ASSERT_TRUE(DBSetting::setTsushin(QStringLiteral("時刻同期"),
         int(QDateTime(QDate(2026, 12, 14), QTime(8, 30)).toSecsSinceEpoch())));
     QSignalSpy ready(rig.label, &MyLabel::ready);
@@ -119,7 +47,7 @@ TEST(MenusOnVellum, TheBasicCommunicationMenuWithASelectionLooksAsItsReferencePi
 
 TEST(MenusOnVellum, TheCardCheckAfterACardLooksAsItsReferencePicture)
 {
-    VellumClientRig rig;
+    OnVellum rig;
     rig.vellum.root().writeFile(QStringLiteral("/tmp/iccard.status"), "01-0102\n");
     QSignalSpy ready(rig.label, &MyLabel::ready);
     RecordingSwitchboard board;
@@ -140,7 +68,7 @@ TEST(MenusOnVellum, TheCardCheckOpensInHalvernXFromThePopUpMenuAndBeepsForACard)
     vellum.start();
     ASSERT_TRUE(vellum.waitForSocket());
     HalvernXProgram halvernx(vellum.root());
-    startHalvernX(vellum, halvernx);
+    startHalvernX(halvernx);
     openFromPopUpMenu(vellum, halvernx, kCardCheckX, kCardCheckY,
         QStringLiteral("Form2CardKakunin::Form2CardKakunin"));
     vellum.root().clearCalls();
@@ -165,7 +93,7 @@ TEST(MenusOnVellum, TheCommunicationMenuOpensInHalvernXAndItsRowsAskForTheDetail
     vellum.start();
     ASSERT_TRUE(vellum.waitForSocket());
     HalvernXProgram halvernx(vellum.root());
-    startHalvernX(vellum, halvernx);
+    startHalvernX(halvernx);
     openFromPopUpMenu(
         vellum, halvernx, kTsushinX, kTsushinY, QStringLiteral("Form2Tsushin::getValue"));
     // Row 05 (リストア): its value box opens the USB exchange screen, whose
@@ -192,7 +120,7 @@ TEST(MenusOnVellum, TheMaintenanceMenuOpensInHalvernXInCloudMode)
     vellum.start();
     ASSERT_TRUE(vellum.waitForSocket());
     HalvernXProgram halvernx(vellum.root());
-    startHalvernX(vellum, halvernx, QStringLiteral("-Cloud"));
+    startHalvernX(halvernx, QStringLiteral("-Cloud"));
     openFromPopUpMenu(vellum, halvernx, kMaintenanceX, kMaintenanceY,
         QStringLiteral("Form2Maintenance::getValue"));
     // Row 00 (USBへ打刻の書込み): its value box opens the USB exchange
