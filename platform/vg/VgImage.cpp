@@ -116,6 +116,19 @@ bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
             hxvg::rowOver4444On565(src, dst, static_cast<int>(n));
     };
     cairo_surface_flush(s.cairo);
+    if (!clear.on && !opaque) {
+        // The image rows that reach the surface, blended in one call; a row
+        // further down the image is a row up or down the screen.
+        const long j0 = m.d > 0 ? yLo - ty : ty - yHi;
+        const long j1 = m.d > 0 ? yHi - ty : ty - yLo;
+        const long sy0 = m.d > 0 ? ty + j0 : ty - j0 - 1;
+        const ptrdiff_t dstStride = m.d > 0 ? -static_cast<ptrdiff_t>(s.width) : s.width;
+        hxvg::rowsOver4444On565(img.row(static_cast<int>(j0)) + i0, img.stride,
+            s.surfaceRow(static_cast<int>(sy0)) + x0 + i0, dstStride, static_cast<int>(i1 - i0),
+            static_cast<int>(j1 - j0));
+        cairo_surface_mark_dirty(s.cairo);
+        return true;
+    }
     for (int j = 0; j < img.height; ++j) {
         // Image row j covers surface y from ty + d*j to ty + d*(j+1).
         const long sy = m.d > 0 ? ty + j : ty - j - 1;
