@@ -197,6 +197,10 @@ void vgImageSubData(VGImage image, const void* data, VGint dataStride, VGImageFo
     long col, row;
     if (!clip(*img, x, y, width, height, col, row))
         return;
+    // A call that writes every pixel needs no zeros first.
+    if (x == 0 && y == 0 && width == img->width && height == img->height
+        && img->stride == img->width)
+        img->blank = false;
     // Row k of the data goes to the image's row y + k.
     const auto* base = static_cast<const unsigned char*>(data);
     for (VGint k = 0; k < height; ++k) {
