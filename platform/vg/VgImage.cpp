@@ -203,6 +203,14 @@ void vgImageSubData(VGImage image, const void* data, VGint dataStride, VGImageFo
         img->blank = false;
     // Row k of the data goes to the image's row y + k.
     const auto* base = static_cast<const unsigned char*>(data);
+    if (dataFormat == img->format && col == 0 && x == 0 && width == img->width
+        && img->stride == img->width && dataStride == img->stride * 2) {
+        // Rows laid out as the image's own, in one copy: a small image of
+        // many short rows otherwise pays a call per row.
+        std::memcpy(img->row(y), base + row * dataStride, static_cast<size_t>(height) * dataStride);
+        img->touched();
+        return;
+    }
     for (VGint k = 0; k < height; ++k) {
         const auto* src = reinterpret_cast<const uint16_t*>(base + (row + k) * dataStride) + col;
         convertRow(src, dataFormat, img->row(y + k) + x, img->format, width);
