@@ -52,8 +52,14 @@ Image::Image(VGImageFormat fmt, int w, int h, VGbitfield q)
     , height(h)
     , quality(q)
     , stride((w + 1) & ~1)
-    , pixels(static_cast<size_t>(stride) * h)
+    , pixels(new uint16_t[static_cast<size_t>(stride) * h])
 {
+}
+
+void Image::fillBlank()
+{
+    std::fill_n(pixels.get(), static_cast<size_t>(stride) * height, uint16_t(0));
+    blank = false;
 }
 
 Image::~Image()
@@ -71,7 +77,7 @@ cairo_surface_t* Image::source(bool flipped)
         int bytesPerRow;
         cairo_format_t cf;
         if (format == VG_sRGB_565) {
-            base = reinterpret_cast<unsigned char*>(pixels.data());
+            base = reinterpret_cast<unsigned char*>(row(0));
             bytesPerRow = stride * 2;
             cf = CAIRO_FORMAT_RGB16_565;
         } else {

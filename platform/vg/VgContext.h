@@ -70,7 +70,12 @@ struct Image {
     int height;
     VGbitfield quality;
     int stride; // in pixels: rows are padded to 4 bytes
-    std::vector<uint16_t> pixels;
+    // A new image is transparent black, but its zeros are written only when
+    // something reads it or writes part of it first: a button is made,
+    // filled whole by one sub-data call and drawn, and zeroing it as well
+    // cost as much as filling it.
+    std::unique_ptr<uint16_t[]> pixels;
+    bool blank = true;
 
     // Drawing form: the 565 pixels themselves, or premultiplied ARGB32 made
     // from the 4444 pixels when they changed since the last draw.
@@ -79,7 +84,13 @@ struct Image {
     cairo_surface_t* view = nullptr;
     cairo_surface_t* flippedView = nullptr;
 
-    uint16_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * stride; }
+    uint16_t* row(int y)
+    {
+        if (blank)
+            fillBlank();
+        return pixels.get() + static_cast<size_t>(y) * stride;
+    }
+    void fillBlank();
     // The Cairo surface to draw from, brought up to date.
     cairo_surface_t* source(bool flipped);
     void touched() { argbStale = true; }

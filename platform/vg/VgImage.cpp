@@ -116,6 +116,19 @@ bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
             hxvg::rowOver4444On565(src, dst, static_cast<int>(n));
     };
     cairo_surface_flush(s.cairo);
+    if (!clear.on && !opaque) {
+        // The image rows that reach the surface, blended in one call; a row
+        // further down the image is a row up or down the screen.
+        const long j0 = m.d > 0 ? yLo - ty : ty - yHi;
+        const long j1 = m.d > 0 ? yHi - ty : ty - yLo;
+        const long sy0 = m.d > 0 ? ty + j0 : ty - j0 - 1;
+        const ptrdiff_t dstStride = m.d > 0 ? -static_cast<ptrdiff_t>(s.width) : s.width;
+        hxvg::rowsOver4444On565(img.row(static_cast<int>(j0)) + i0, img.stride,
+            s.surfaceRow(static_cast<int>(sy0)) + x0 + i0, dstStride, static_cast<int>(i1 - i0),
+            static_cast<int>(j1 - j0));
+        cairo_surface_mark_dirty(s.cairo);
+        return true;
+    }
     for (int j = 0; j < img.height; ++j) {
         // Image row j covers surface y from ty + d*j to ty + d*(j+1).
         const long sy = m.d > 0 ? ty + j : ty - j - 1;
@@ -184,8 +197,20 @@ void vgImageSubData(VGImage image, const void* data, VGint dataStride, VGImageFo
     long col, row;
     if (!clip(*img, x, y, width, height, col, row))
         return;
+    // A call that writes every pixel needs no zeros first.
+    if (x == 0 && y == 0 && width == img->width && height == img->height
+        && img->stride == img->width)
+        img->blank = false;
     // Row k of the data goes to the image's row y + k.
     const auto* base = static_cast<const unsigned char*>(data);
+    if (dataFormat == img->format && col == 0 && x == 0 && width == img->width
+        && img->stride == img->width && dataStride == img->stride * 2) {
+        // Rows laid out as the image's own, in one copy: a small image of
+        // many short rows otherwise pays a call per row.
+        std::memcpy(img->row(y), base + row * dataStride, static_cast<size_t>(height) * dataStride);
+        img->touched();
+        return;
+    }
     for (VGint k = 0; k < height; ++k) {
         const auto* src = reinterpret_cast<const uint16_t*>(base + (row + k) * dataStride) + col;
         convertRow(src, dataFormat, img->row(y + k) + x, img->format, width);

@@ -103,11 +103,12 @@ constexpr int kBlendBlock = 16;
 
 constexpr uint64_t kAlphaLanes = 0xF000F000F000F000ull;
 
-// The alpha bits of a block, AND-ed and OR-ed over its pixels four at a time.
-inline uint64_t blockAlphaAnd(const uint16_t* src)
+// The alpha bits of a block of N pixels (a multiple of 4), AND-ed and OR-ed
+// over its pixels four at a time.
+template <int N> inline uint64_t blockAlphaAnd(const uint16_t* src)
 {
     uint64_t all = ~0ull;
-    for (int k = 0; k < kBlendBlock; k += 4) {
+    for (int k = 0; k < N; k += 4) {
         uint64_t w;
         std::memcpy(&w, src + k, sizeof w);
         all &= w;
@@ -115,10 +116,10 @@ inline uint64_t blockAlphaAnd(const uint16_t* src)
     return all & kAlphaLanes;
 }
 
-inline uint64_t blockAlphaOr(const uint16_t* src)
+template <int N> inline uint64_t blockAlphaOr(const uint16_t* src)
 {
     uint64_t any = 0;
-    for (int k = 0; k < kBlendBlock; k += 4) {
+    for (int k = 0; k < N; k += 4) {
         uint64_t w;
         std::memcpy(&w, src + k, sizeof w);
         any |= w;
@@ -141,40 +142,46 @@ inline uint16_t over4444On565Narrow(uint16_t s, uint16_t d)
         | div15(uint16_t(sb * a + db * ia)));
 }
 
-// One block of source pixels over dst.
-inline void blockOver(const uint16_t* s, uint16_t* d)
+// One block of N source pixels over dst.
+template <int N> inline void blockOver(const uint16_t* s, uint16_t* d)
 {
-    if (blockAlphaAnd(s) == kAlphaLanes) {
-        for (int k = 0; k < kBlendBlock; ++k)
+    if (blockAlphaAnd<N>(s) == kAlphaLanes) {
+        for (int k = 0; k < N; ++k)
             d[k] = abgr4444ToRgb565(s[k]);
-    } else if (blockAlphaOr(s) != 0) {
-        for (int k = 0; k < kBlendBlock; ++k)
+    } else if (blockAlphaOr<N>(s) != 0) {
+        for (int k = 0; k < N; ++k)
             d[k] = over4444On565Narrow(s[k], d[k]);
     }
 }
 
 // Blending at alpha 15 gives the plain conversion and at alpha 0 the
-// destination unchanged, exactly: the shortcuts change no pixel.
-HX_ROW_LOOP void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
+// destination unchanged, exactly: the shortcuts change no pixel. A row's
+// end that fills no whole block goes in blocks of 8 and 4, then singly, each
+// pixel blended once. All rows of an image go through one call: images are
+// small (buttons, digits), and a call per row cost as much as their blending.
+HX_ROW_LOOP void rowsOver4444On565(
+    const uint16_t* src, ptrdiff_t srcStride, uint16_t* dst, ptrdiff_t dstStride, int n, int rows)
 {
-    if (n < kBlendBlock) {
-        for (int i = 0; i < n; ++i)
+    for (int r = 0; r < rows; ++r, src += srcStride, dst += dstStride) {
+        int i = 0;
+        for (; i + kBlendBlock <= n; i += kBlendBlock)
+            blockOver<kBlendBlock>(src + i, dst + i);
+        if (i + 8 <= n) {
+            blockOver<8>(src + i, dst + i);
+            i += 8;
+        }
+        if (i + 4 <= n) {
+            blockOver<4>(src + i, dst + i);
+            i += 4;
+        }
+        for (; i < n; ++i)
             dst[i] = over4444On565(src[i], dst[i]);
-        return;
     }
-    // The last pixels that fill no block of their own are blended as part of
-    // the row's last 16, on a copy made before anything changes: the pixels
-    // it shares with the blocks before come out the same either way.
-    const int whole = n - n % kBlendBlock;
-    uint16_t tail[kBlendBlock];
-    if (whole < n) {
-        std::memcpy(tail, dst + n - kBlendBlock, sizeof tail);
-        blockOver(src + n - kBlendBlock, tail);
-    }
-    for (int i = 0; i < whole; i += kBlendBlock)
-        blockOver(src + i, dst + i);
-    if (whole < n)
-        std::memcpy(dst + whole, tail + kBlendBlock - (n - whole), (n - whole) * sizeof *dst);
+}
+
+void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
+{
+    rowsOver4444On565(src, 0, dst, 0, n, 1);
 }
 
 HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
@@ -183,7 +190,7 @@ HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_
     for (; i + kBlendBlock <= n; i += kBlendBlock) {
         const uint16_t* s = src + i;
         uint16_t* d = dst + i;
-        if (blockAlphaAnd(s) == kAlphaLanes) {
+        if (blockAlphaAnd<kBlendBlock>(s) == kAlphaLanes) {
             for (int k = 0; k < kBlendBlock; ++k)
                 d[k] = abgr4444ToRgb565(s[k]);
         } else {

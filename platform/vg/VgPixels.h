@@ -5,6 +5,7 @@
 // widening repeats the top bits, and blending works at the surface's own
 // precision. Written as plain per-pixel arithmetic so that row loops vectorise.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hxvg
@@ -54,6 +55,9 @@ void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n);
 void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n);
 void rowAbgr4444ToPremultipliedArgb(const uint16_t* src, uint32_t* dst, int n);
 void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n);
+// The same over `rows` rows, each a stride (in pixels, either sign) after the last.
+void rowsOver4444On565(const uint16_t* src, std::ptrdiff_t srcStride, uint16_t* dst,
+    std::ptrdiff_t dstStride, int n, int rows);
 // Each source pixel over one colour, as over a row cleared to it; dst is only written.
 void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n);
 

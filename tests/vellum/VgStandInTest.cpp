@@ -367,6 +367,50 @@ std::vector<uint16_t> mixedAlphaRows(int w)
 // transparent blocks, and a clear that an image covers whole is never written
 // but blended over: the screen must come out exactly as drawing each pixel on
 // its own over a cleared screen.
+// A new image reads as transparent black wherever nothing was written, and a
+// call that fills it whole leaves none of those zeros behind.
+TEST(VgStandIn, NewImagesAreTransparentBlackUntilWritten)
+{
+    OvgScreen screen;
+    ASSERT_TRUE(screen.ready());
+    struct Case {
+        const char* name;
+        int w, h;
+        int x, y, fw, fh; // the region filled with 0x7777 (none when fw is 0)
+    } cases[] = {
+        {"never written", 4, 3, 0, 0, 0, 0},
+        {"written in part", 4, 3, 1, 1, 2, 2},
+        {"written whole", 4, 3, 0, 0, 4, 3},
+        {"odd width written whole", 3, 2, 0, 0, 3, 2},
+        {"written past its edges", 4, 3, -1, -1, 6, 5},
+    };
+    const std::vector<uint16_t> fill(64, 0x7777);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VGImage img = vgCreateImage(VG_sABGR_4444, c.w, c.h, VG_IMAGE_QUALITY_NONANTIALIASED);
+        if (c.fw > 0)
+            vgImageSubData(img, fill.data(), 16, VG_sABGR_4444, c.x, c.y, c.fw, c.fh);
+        std::vector<uint16_t> out(static_cast<size_t>(c.w) * c.h, 0xABCD);
+        vgGetImageSubData(img, out.data(), c.w * 2, VG_sABGR_4444, 0, 0, c.w, c.h);
+        for (int j = 0; j < c.h; ++j)
+            for (int i = 0; i < c.w; ++i) {
+                const bool filled
+                    = c.fw > 0 && i >= c.x && i < c.x + c.fw && j >= c.y && j < c.y + c.fh;
+                EXPECT_EQ(out[static_cast<size_t>(j) * c.w + i], filled ? 0x7777 : 0)
+                    << "pixel " << i << ", " << j;
+            }
+        vgDestroyImage(img);
+    }
+    // Drawn before anything is written, an image changes nothing on the screen.
+    drawBusyBackground();
+    const std::vector<uint16_t> before = readBack4444(0, 0, 40, 20);
+    const VGImage blank = vgCreateImage(VG_sABGR_4444, 40, 20, VG_IMAGE_QUALITY_NONANTIALIASED);
+    setup_matrix_draw_image();
+    draw_image(0, 460, blank);
+    vgDestroyImage(blank);
+    EXPECT_EQ(readBack4444(0, 0, 40, 20), before);
+}
+
 TEST(VgStandIn, ImagesOverAClearComeOutAsDrawnPixelByPixel)
 {
     OvgScreen screen;
