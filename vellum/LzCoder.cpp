@@ -232,11 +232,14 @@ public:
     template <typename KeyOf> void build(const std::vector<T>& items, KeyOf keyOf)
     {
         const size_t n = items.size();
-        std::vector<uint16_t> keys(n);
+        std::vector<uint16_t>& keys = m_keys;
+        keys.resize(n);
         for (size_t i = 0; i < n; ++i)
             keys[i] = keyOf(items[i]);
-        std::vector<uint32_t> order(n);
-        std::vector<uint32_t> sorted(n);
+        std::vector<uint32_t>& order = m_order;
+        std::vector<uint32_t>& sorted = m_sorted;
+        order.resize(n);
+        sorted.resize(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = uint32_t(i);
         for (const unsigned shift : {0u, 8u}) {
@@ -318,6 +321,10 @@ private:
 
     std::vector<T> m_items;
     std::vector<Slot> m_table;
+    // Scratch of build(), kept for the next one.
+    std::vector<uint16_t> m_keys;
+    std::vector<uint32_t> m_order;
+    std::vector<uint32_t> m_sorted;
     size_t m_mask = 0;
 };
 
@@ -354,17 +361,23 @@ private:
 class MatchFinder
 {
 public:
-    MatchFinder(const unsigned char* in, unsigned int n)
-        : m_in(in)
-        , m_n(n)
+    // Indexes `in` for the searches that follow, reusing the storage of the
+    // last input: a screen's indexes run to megabytes, and fresh pages for
+    // them cost as much as building them.
+    void reset(const unsigned char* in, unsigned int n)
     {
+        m_in = in;
+        m_n = n;
+        m_runBegin = 1;
+        m_runEnd = 0;
         if (n < 4)
             return;
         // Bit k of `same` tells whether byte k + 2 repeats byte k: a position
         // is periodic where two such bits in a row are set, and a stretch is a
         // row of set bits, found a word of them at a time.
         const unsigned int m = n - 2;
-        std::vector<uint64_t> same(m / 64 + 2, 0);
+        std::vector<uint64_t>& same = m_same;
+        same.assign(m / 64 + 2, 0);
         unsigned int k = 0;
 #ifdef __SSE2__
         for (; k + 16 <= m; k += 16) {
@@ -396,9 +409,12 @@ public:
             return std::min(m, unsigned(i << 6) + unsigned(__builtin_ctzll(w))) + 2;
         };
 
-        std::vector<uint32_t> others;
-        std::vector<uint32_t> eights;
-        std::vector<Stretch> stretches;
+        std::vector<uint32_t>& others = m_otherList;
+        std::vector<uint32_t>& eights = m_eightList;
+        std::vector<Stretch>& stretches = m_stretchList;
+        others.clear();
+        eights.clear();
+        stretches.clear();
         others.reserve(n / 16);
         eights.reserve(n / 16);
         unsigned int x = 0;
@@ -686,8 +702,8 @@ private:
         return false; // not reached: the first pass found a position that reaches `need`
     }
 
-    const unsigned char* m_in;
-    unsigned int m_n;
+    const unsigned char* m_in = nullptr;
+    unsigned int m_n = 0;
     KeyGroups<Stretch> m_byPattern;
     Buckets<Stretch> m_byFollower;
     unsigned int m_followedBits = 4;
@@ -697,6 +713,11 @@ private:
     unsigned int m_eightBits = 4;
     unsigned int m_runBegin = 1;
     unsigned int m_runEnd = 0;
+    // Scratch of reset(), kept for the next one.
+    std::vector<uint64_t> m_same;
+    std::vector<uint32_t> m_otherList;
+    std::vector<uint32_t> m_eightList;
+    std::vector<Stretch> m_stretchList;
 };
 
 // Reads one varint; false when the input ends inside it or it does not fit in
@@ -801,7 +822,11 @@ unsigned int LZ_Compress(const unsigned char* in, unsigned char* out, unsigned i
     if (n == 0)
         return 0;
     const unsigned char marker = chooseMarker(in, n);
-    MatchFinder finder(in, n);
+    // The finder's storage is kept a thread for the next call; the finder
+    // itself works as a local, which the compiler knows nothing else writes.
+    thread_local MatchFinder kept;
+    MatchFinder finder(std::move(kept));
+    finder.reset(in, n);
     unsigned int o = 0;
     out[o++] = marker;
     unsigned int p = 0;
@@ -825,6 +850,7 @@ unsigned int LZ_Compress(const unsigned char* in, unsigned char* out, unsigned i
         ++p;
         --left;
     }
+    kept = std::move(finder);
     return o;
 }
 
