@@ -211,6 +211,57 @@ private:
     std::vector<uint32_t> m_cursor[2];
 };
 
+// Positions chained by bucket, newest first. Positions join in the order
+// given, only as far as the searches have come, so that a chain holds no
+// position a search may not use; each is one step to add, where sorting
+// them into buckets took several passes over scattered memory.
+class Chains
+{
+public:
+    // About two positions a chain: the heads are cheap to keep.
+    static unsigned int bitsFor(size_t count)
+    {
+        unsigned int bits = 4;
+        while (bits < 20 && (size_t(2) << bits) < count)
+            ++bits;
+        return bits;
+    }
+
+    // Starts over with `positions` (ascending, kept by the caller) to add.
+    void reset(const std::vector<uint32_t>* positions, unsigned int bits)
+    {
+        m_positions = positions;
+        m_head.assign(size_t(1) << bits, 0);
+        m_next.resize(positions->size());
+        m_added = 0;
+    }
+
+    // Adds the positions below `limit` not added yet.
+    template <typename BucketOf> void addBelow(uint32_t limit, BucketOf bucketOf)
+    {
+        const uint32_t* const pos = m_positions->data();
+        const size_t n = m_positions->size();
+        size_t k = m_added;
+        for (; k < n && pos[k] < limit; ++k) {
+            uint32_t& head = m_head[bucketOf(pos[k])];
+            m_next[k] = head;
+            head = uint32_t(k + 1);
+        }
+        m_added = k;
+    }
+
+    // Links are position indexes plus one; 0 ends a chain.
+    uint32_t head(size_t b) const { return m_head[b]; }
+    uint32_t next(uint32_t link) const { return m_next[link - 1]; }
+    uint32_t position(uint32_t link) const { return (*m_positions)[link - 1]; }
+
+private:
+    const std::vector<uint32_t>* m_positions = nullptr;
+    std::vector<uint32_t> m_head;
+    std::vector<uint32_t> m_next;
+    size_t m_added = 0;
+};
+
 uint32_t hashBucket(uint32_t key, unsigned int bits)
 {
     return (key * 2654435761u) >> (32 - bits);
@@ -448,15 +499,10 @@ public:
             stretches, m_followedBits, [n](const Stretch& st) { return st.end < n; },
             [this](const Stretch& st) { return hashBucket(followKey(st), m_followedBits); });
 
-        m_otherBits = Buckets<uint32_t>::bitsFor(others.size());
-        m_others.build(
-            others, m_otherBits, [](uint32_t) { return true; },
-            [this](uint32_t q) { return hashBucket(load32(m_in + q), m_otherBits); });
-
-        m_eightBits = Buckets<uint32_t>::bitsFor(eights.size());
-        m_byEight.build(
-            eights, m_eightBits, [](uint32_t) { return true; },
-            [this](uint32_t q) { return hashBucket64(load64(m_in + q), m_eightBits); });
+        m_otherBits = Chains::bitsFor(others.size());
+        m_others.reset(&others, m_otherBits);
+        m_eightBits = Chains::bitsFor(eights.size());
+        m_byEight.reset(&eights, m_eightBits);
     }
 
     // The reference search's choice at p: the length (3 when nothing longer
@@ -646,7 +692,10 @@ private:
         unsigned int* bestLength, unsigned int* bestOffset)
     {
         const uint64_t key = load64(m_in + p);
-        const size_t b = hashBucket64(key, m_eightBits);
+        const unsigned int bits = m_eightBits;
+        m_byEight.addBelow(
+            p - 3, [this, bits](uint32_t q) { return hashBucket64(load64(m_in + q), bits); });
+        const size_t b = hashBucket64(key, bits);
         return searchPositions(m_byEight, b, p, window, left, 7,
             [&](unsigned int q) { return load64(m_in + q) == key; }, bestLength, bestOffset);
     }
@@ -655,7 +704,10 @@ private:
         unsigned int* bestLength, unsigned int* bestOffset)
     {
         const uint32_t key = load32(m_in + p);
-        const size_t b = hashBucket(key, m_otherBits);
+        const unsigned int bits = m_otherBits;
+        m_others.addBelow(
+            p - 3, [this, bits](uint32_t q) { return hashBucket(load32(m_in + q), bits); });
+        const size_t b = hashBucket(key, bits);
         searchPositions(m_others, b, p, window, left, 3,
             [&](unsigned int q) { return load32(m_in + q) == key; }, bestLength, bestOffset);
     }
@@ -663,43 +715,36 @@ private:
     // The search among the positions of bucket b that `same` accepts, for a
     // length above `floor`; false when there is none.
     template <typename Same>
-    bool searchPositions(Buckets<uint32_t>& index, size_t b, unsigned int p, unsigned int window,
+    bool searchPositions(Chains& index, size_t b, unsigned int p, unsigned int window,
         unsigned int left, unsigned int floor, Same same, unsigned int* bestLength,
         unsigned int* bestOffset)
     {
         const unsigned int lo = p - window;
-        const uint32_t* const first = index.skip(0, b, [lo](uint32_t q) { return q < lo; });
-        const uint32_t* const self = index.skip(1, b, [p](uint32_t q) { return q < p - 3; });
-
-        // The longest length first, oldest candidate first: a length is capped
-        // by its offset, so once the offsets left are no longer than the best
-        // length, none of them can beat it.
+        // Newest first: on equal lengths the first found has the smallest
+        // offset, and a length is capped by its offset, so a candidate whose
+        // offset is no longer than the best length so far is passed over.
         unsigned int best = floor;
-        for (const uint32_t* i = first; i < self; ++i) {
-            const unsigned int q = *i;
-            const unsigned int limit = std::min(p - q, left);
-            if (limit <= best)
+        unsigned int bestQ = 0;
+        for (uint32_t link = index.head(b); link; link = index.next(link)) {
+            const unsigned int q = index.position(link);
+            if (q < lo)
                 break;
-            if (m_in[q + best] != m_in[p + best] || !same(q))
+            const unsigned int limit = std::min(p - q, left);
+            if (limit <= best || m_in[q + best] != m_in[p + best] || !same(q))
                 continue;
-            best = std::max(best, commonLength(m_in + p, m_in + q, limit));
+            const unsigned int length = commonLength(m_in + p, m_in + q, limit);
+            if (length > best) {
+                best = length;
+                bestQ = q;
+                if (best == left)
+                    break;
+            }
         }
         if (best <= floor)
             return false;
-
-        // Then the smallest offset that reaches it, nearest first.
-        const unsigned int need = best;
-        const uint32_t* const last = std::lower_bound(first, self, p - need + 1);
-        for (const uint32_t* i = last; i-- > first;) {
-            const unsigned int q = *i;
-            if (m_in[q + need - 1] == m_in[p + need - 1] && same(q)
-                && commonLength(m_in + p, m_in + q, need) == need) {
-                *bestLength = need;
-                *bestOffset = p - q;
-                return true;
-            }
-        }
-        return false; // not reached: the first pass found a position that reaches `need`
+        *bestLength = best;
+        *bestOffset = p - bestQ;
+        return true;
     }
 
     const unsigned char* m_in = nullptr;
@@ -707,9 +752,9 @@ private:
     KeyGroups<Stretch> m_byPattern;
     Buckets<Stretch> m_byFollower;
     unsigned int m_followedBits = 4;
-    Buckets<uint32_t> m_others;
+    Chains m_others;
     unsigned int m_otherBits = 4;
-    Buckets<uint32_t> m_byEight;
+    Chains m_byEight;
     unsigned int m_eightBits = 4;
     unsigned int m_runBegin = 1;
     unsigned int m_runEnd = 0;
