@@ -120,6 +120,18 @@ TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
         EXPECT_TRUE(found) << ctor << "\n" << halvernx.log().right(3000).toStdString();
         return found;
     };
+    // A page's constructor is logged before its drawing is on the glass: a
+    // tap in between meets the areas drawn before and is dropped as a late
+    // touch. Such a tap is tried again; one that was taken shows its log line.
+    auto tapFor = [&](int x, int y, const QString& logged, int* at) {
+        for (int tries = 0; tries < 3; ++tries) {
+            vellum.tap(x, y);
+            if (halvernx.waitForLog(logged, 6000, *at, at))
+                return true;
+        }
+        ADD_FAILURE() << logged.toStdString() << "\n" << halvernx.log().right(3000).toStdString();
+        return false;
+    };
     int at = halvernx.log().size();
     // The hidden gesture: hold the top-left corner, then the top-right one
     // (right of the menu column, which covers the corner's left part).
@@ -128,38 +140,35 @@ TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
     ASSERT_TRUE(expectScreen("Form3SetteiMenu::setBgItems", &at));
 
     // システム初期設定1, then the value of 出勤モード and its Cancel.
-    vellum.tap(39 + 107, 126 + 20);
-    ASSERT_TRUE(expectScreen("Form4Settei1System1::Form4Settei1System1", &at));
-    vellum.tap(40 + 280, 234 + 20);
-    ASSERT_TRUE(expectScreen("Form4Settei1Shosai::Form4Settei1Shosai", &at));
-    vellum.tap(493 + 189 + 28, 81 + 86 + 58);
-    ASSERT_TRUE(expectScreen("Form4Settei1System1::Form4Settei1System1", &at));
+    ASSERT_TRUE(tapFor(
+        39 + 107, 126 + 20, QStringLiteral("Form4Settei1System1::Form4Settei1System1"), &at));
+    ASSERT_TRUE(
+        tapFor(40 + 280, 234 + 20, QStringLiteral("Form4Settei1Shosai::Form4Settei1Shosai"), &at));
+    ASSERT_TRUE(tapFor(493 + 189 + 28, 81 + 86 + 58,
+        QStringLiteral("Form4Settei1System1::Form4Settei1System1"), &at));
 
     // Next: システム初期設定2; カード読取OK音 opens the picker, sound 1 is stored.
-    vellum.tap(620 + 41, 14 + 25);
-    ASSERT_TRUE(expectScreen("Form4Settei2System2::Form4Settei2System2", &at));
-    vellum.tap(40 + 280, 193 + 20);
-    ASSERT_TRUE(expectScreen("Form4Settei2SystemSound::Form4Settei2SystemSound", &at));
-    vellum.tap(181 + 70, 92 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("id:  \"1\""), 20000, at, &at))
-        << halvernx.log().right(3000).toStdString();
-    vellum.tap(640 + 57, 170 + 27);
-    ASSERT_TRUE(expectScreen("Form4Settei2System2::Form4Settei2System2", &at));
+    ASSERT_TRUE(
+        tapFor(620 + 41, 14 + 25, QStringLiteral("Form4Settei2System2::Form4Settei2System2"), &at));
+    ASSERT_TRUE(tapFor(40 + 280, 193 + 20,
+        QStringLiteral("Form4Settei2SystemSound::Form4Settei2SystemSound"), &at));
+    ASSERT_TRUE(tapFor(181 + 70, 92 + 20, QStringLiteral("id:  \"1\""), &at));
+    ASSERT_TRUE(tapFor(
+        640 + 57, 170 + 27, QStringLiteral("Form4Settei2System2::Form4Settei2System2"), &at));
     EXPECT_EQ(settingValue(U("カード読取OK音")), 1);
 
     // Next: システム初期設定3; the reboot hour's editor shows the reboot time
     // in force, this terminal's offset included; its Cancel, then Back to the
     // settings top menu.
-    vellum.tap(620 + 41, 14 + 25);
-    ASSERT_TRUE(expectScreen("Form4Settei8System3::Form4Settei8System3", &at));
-    vellum.tap(40 + 280, 234 + 20);
-    ASSERT_TRUE(expectScreen("Form4Settei8Shosai::Form4Settei8Shosai", &at));
+    ASSERT_TRUE(
+        tapFor(620 + 41, 14 + 25, QStringLiteral("Form4Settei8System3::Form4Settei8System3"), &at));
+    ASSERT_TRUE(
+        tapFor(40 + 280, 234 + 20, QStringLiteral("Form4Settei8Shosai::Form4Settei8Shosai"), &at));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("03:17:42"), 20000, at))
         << halvernx.log().right(3000).toStdString();
-    vellum.tap(493 + 189 + 28, 81 + 86 + 58);
-    ASSERT_TRUE(expectScreen("Form4Settei8System3::Form4Settei8System3", &at));
-    vellum.tap(700 + 41, 14 + 25);
-    ASSERT_TRUE(expectScreen("Form3SetteiMenu::setBgItems", &at));
+    ASSERT_TRUE(tapFor(493 + 189 + 28, 81 + 86 + 58,
+        QStringLiteral("Form4Settei8System3::Form4Settei8System3"), &at));
+    ASSERT_TRUE(tapFor(700 + 41, 14 + 25, QStringLiteral("Form3SetteiMenu::setBgItems"), &at));
     EXPECT_TRUE(halvernx.running());
 }
 
