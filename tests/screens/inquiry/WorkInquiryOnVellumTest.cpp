@@ -12,6 +12,7 @@
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "HxClock.h"
+#include "GlassPicture.h"
 #include "InquiryTestSupport.h"
 #include "MasterRows.h"
 #include "RecordingSwitchboard.h"
@@ -24,17 +25,10 @@ using namespace inquiry;
 namespace
 {
 
-constexpr int W = 800;
-constexpr int H = 480;
 const QString kCard1 = QStringLiteral("0123456789ABC001");
 const QDateTime kIn(QDate(2024, 4, 10), QTime(9, 0));
 const QDateTime kOut(QDate(2024, 4, 10), QTime(18, 0));
 const QDateTime kLook(QDate(2024, 4, 10), QTime(18, 1));
-
-long allowedDiff(long)
-{
-    return long(0.005 * W * H);
-}
 
 // The demo's employees and groups, and its stamp panel: one 出退勤 button
 // preset, so a card alone stamps.
@@ -53,58 +47,6 @@ void addDemoMaster()
     setSettingRow(U("時計画面"), 0);
     setSettingRow(U("出勤退勤モード"), 3);
     setSettingRow(U("データ照会日数"), 31);
-}
-
-// Pixels of a PNG that differ from a reference by more than 16 in a channel;
-// -1 when either cannot be read.
-long differingPixels(const QString& png, const QString& name)
-{
-    const QString reference = QStringLiteral(HX_GOLDEN_DIR "/") + name + QStringLiteral(".png");
-    cairo_surface_t* a = cairo_image_surface_create_from_png(png.toLocal8Bit().constData());
-    cairo_surface_t* b = cairo_image_surface_create_from_png(reference.toLocal8Bit().constData());
-    long n = -1;
-    if (cairo_surface_status(a) == CAIRO_STATUS_SUCCESS && cairo_surface_status(b) == CAIRO_STATUS_SUCCESS
-        && cairo_image_surface_get_width(a) == W && cairo_image_surface_get_width(b) == W) {
-        n = 0;
-        for (int y = 0; y < H; ++y) {
-            const auto* ra = reinterpret_cast<const uint32_t*>(
-                cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-            const auto* rb = reinterpret_cast<const uint32_t*>(
-                cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-            for (int x = 0; x < W; ++x)
-                for (int shift : {0, 8, 16})
-                    if (std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)) > 16) {
-                        ++n;
-                        break;
-                    }
-        }
-    }
-    cairo_surface_destroy(a);
-    cairo_surface_destroy(b);
-    return n;
-}
-
-QString grab(VellumProgram& vellum, const QString& name)
-{
-    const QString png = vellum.root().path(QStringLiteral("/tmp/%1.png").arg(name));
-    EXPECT_EQ(hxFbToPng(vellum.root().path(QStringLiteral("/dev/fb0")).toLocal8Bit().constData(),
-                  png.toLocal8Bit().constData(), W, H),
-        0);
-    return png;
-}
-
-// Waits until the glass shows the reference picture, then compares for the record.
-void expectGlassLike(VellumProgram& vellum, const QString& name)
-{
-    QString png;
-    (void)QTest::qWaitFor(
-        [&] {
-            png = grab(vellum, name);
-            const long n = differingPixels(png, name);
-            return n >= 0 && n <= allowedDiff(0);
-        },
-        20000);
-    compareWithGolden(png, name, W, H, 16, allowedDiff);
 }
 
 } // namespace
