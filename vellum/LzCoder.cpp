@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,16 @@ uint64_t load64(const unsigned char* p)
     return v;
 }
 
+// v holds n zeros. Written as one memset: the tables are cleared at every
+// encoding, and a filling loop over them costs more than the search in them.
+template <typename T> void assignZeros(std::vector<T>& v, size_t n)
+{
+    static_assert(std::is_trivially_copyable<T>::value, "cleared bytewise");
+    v.resize(n);
+    if (n)
+        std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
+}
+
 uint32_t load32(const unsigned char* p)
 {
     uint32_t v;
@@ -36,47 +47,23 @@ uint32_t load32(const unsigned char* p)
     return v;
 }
 
-unsigned char chooseMarker(const unsigned char* in, unsigned int n)
+// The rarest byte value, the lowest of those equally rare.
+unsigned char rarestByte(const uint32_t counts[256])
 {
-    // Counted a word at a time into one table per byte lane, so that a run of
-    // one value does not make each count wait for the one before; a word that
-    // repeats the word before it (a screen's runs) is counted once, with its
-    // number of repeats.
-    uint32_t lanes[8][256] = {};
-    unsigned int i = 0;
-    if (n >= 8) {
-        uint64_t word = load64(in);
-        uint32_t repeats = 1;
-        auto count = [&lanes](uint64_t w, uint32_t k) {
-            for (int lane = 0; lane < 8; ++lane)
-                lanes[lane][(w >> (8 * lane)) & 0xFF] += k;
-        };
-        for (i = 8; i + 8 <= n; i += 8) {
-            const uint64_t next = load64(in + i);
-            if (next == word) {
-                ++repeats;
-                continue;
-            }
-            count(word, repeats);
-            word = next;
-            repeats = 1;
-        }
-        count(word, repeats);
-    }
-    for (; i < n; ++i)
-        ++lanes[0][in[i]];
     unsigned int best = 0;
-    uint64_t bestCount = UINT64_MAX;
-    for (unsigned int v = 0; v < 256; ++v) {
-        uint64_t c = 0;
-        for (const auto& lane : lanes)
-            c += lane[v];
-        if (c < bestCount) {
-            bestCount = c;
+    for (unsigned int v = 1; v < 256; ++v) {
+        if (counts[v] < counts[best])
             best = v;
-        }
     }
     return static_cast<unsigned char>(best);
+}
+
+unsigned char chooseMarker(const unsigned char* in, unsigned int n)
+{
+    uint32_t counts[256] = {};
+    for (unsigned int i = 0; i < n; ++i)
+        ++counts[in[i]];
+    return rarestByte(counts);
 }
 
 // Short matches pay only when their offset is short enough for the varints to
@@ -146,6 +133,29 @@ unsigned int commonLength(const unsigned char* a, const unsigned char* b, unsign
     return k;
 }
 
+// Links each item of [first, last) to the next one with a greater length (or
+// to `last`): a search that needs a length above an item's own steps over
+// everything up to that link at once. `stack` is scratch.
+template <typename T, typename LengthOf>
+void linkLonger(T* items, uint32_t first, uint32_t last, std::vector<uint64_t>& stack,
+    LengthOf lengthOf)
+{
+    // The stack holds the candidates for a link, nearest first from the top,
+    // each as its length above its index.
+    if (stack.size() < size_t(last - first) + 1)
+        stack.resize(size_t(last - first) + 1);
+    uint64_t* const bottom = stack.data();
+    uint64_t* top = bottom;
+    *top = uint64_t(UINT32_MAX) << 32 | last; // stands for the end, longer than any item
+    for (uint32_t i = last; i-- > first;) {
+        const uint32_t length = lengthOf(items[i]);
+        while (uint32_t(*top >> 32) <= length)
+            --top;
+        items[i].longer = uint32_t(*top);
+        *++top = uint64_t(length) << 32 | i;
+    }
+}
+
 // Items in buckets, each bucket in the order the items were added.
 template <typename T> class Buckets
 {
@@ -165,7 +175,7 @@ public:
     void build(const std::vector<T>& items, unsigned int bits, Keep keep, BucketOf bucketOf)
     {
         // m_end[b] counts, then holds where bucket b ends once the items are in.
-        m_end.assign(size_t(1) << bits, 0);
+        assignZeros(m_end, size_t(1) << bits);
         size_t kept = 0;
         for (const T& item : items) {
             if (keep(item)) {
@@ -189,6 +199,14 @@ public:
                 cursor[b] = b ? m_end[b - 1] : 0;
         }
     }
+
+    // Links the items of each bucket as linkLonger() does.
+    template <typename LengthOf> void linkLongerItems(LengthOf lengthOf)
+    {
+        for (size_t b = 0; b < m_end.size(); ++b)
+            linkLonger(m_items.data(), b ? m_end[b - 1] : 0, m_end[b], m_stack, lengthOf);
+    }
+    const T* items() const { return m_items.data(); }
     const T* begin(size_t b) const { return m_items.data() + (b ? m_end[b - 1] : 0); }
     const T* end(size_t b) const { return m_items.data() + m_end[b]; }
 
@@ -209,6 +227,7 @@ private:
     std::vector<uint32_t> m_end;
     std::vector<T> m_items;
     std::vector<uint32_t> m_cursor[2];
+    std::vector<uint64_t> m_stack;
 };
 
 // Positions chained by bucket, newest first. Positions join in the order
@@ -231,8 +250,8 @@ public:
     void reset(const std::vector<uint32_t>* positions, unsigned int bits)
     {
         m_positions = positions;
-        m_head.assign(size_t(1) << bits, 0);
-        m_next.resize(positions->size());
+        assignZeros(m_head, size_t(1) << bits);
+        m_nodes.resize(positions->size());
         m_added = 0;
     }
 
@@ -241,10 +260,11 @@ public:
     {
         const uint32_t* const pos = m_positions->data();
         const size_t n = m_positions->size();
+        Node* const nodes = m_nodes.data();
         size_t k = m_added;
         for (; k < n && pos[k] < limit; ++k) {
             uint32_t& head = m_head[bucketOf(pos[k])];
-            m_next[k] = head;
+            nodes[k] = {pos[k], head};
             head = uint32_t(k + 1);
         }
         m_added = k;
@@ -252,13 +272,19 @@ public:
 
     // Links are position indexes plus one; 0 ends a chain.
     uint32_t head(size_t b) const { return m_head[b]; }
-    uint32_t next(uint32_t link) const { return m_next[link - 1]; }
-    uint32_t position(uint32_t link) const { return (*m_positions)[link - 1]; }
+    uint32_t next(uint32_t link) const { return m_nodes[link - 1].next; }
+    uint32_t position(uint32_t link) const { return m_nodes[link - 1].position; }
 
 private:
+    // A position with the link to the one before it in its chain, side by
+    // side: a search reads both of each step.
+    struct Node {
+        uint32_t position;
+        uint32_t next;
+    };
     const std::vector<uint32_t>* m_positions = nullptr;
     std::vector<uint32_t> m_head;
-    std::vector<uint32_t> m_next;
+    std::vector<Node> m_nodes;
     size_t m_added = 0;
 };
 
@@ -315,7 +341,8 @@ public:
         while (size < 2 * groups)
             size *= 2;
         m_mask = size - 1;
-        m_table.assign(size, Slot());
+        assignZeros(m_table, size);
+        m_groupEnds.clear();
         for (size_t k = 0; k < n;) {
             const uint16_t key = keys[order[k]];
             size_t e = k + 1;
@@ -325,9 +352,21 @@ public:
             while (m_table[i].end != 0)
                 i = (i + 1) & m_mask;
             m_table[i] = {uint32_t(k), uint32_t(e), {uint32_t(k), uint32_t(k)}, key};
+            m_groupEnds.push_back(uint32_t(e));
             k = e;
         }
     }
+
+    // Links the items of each group as linkLonger() does.
+    template <typename LengthOf> void linkLongerItems(LengthOf lengthOf)
+    {
+        uint32_t first = 0;
+        for (const uint32_t last : m_groupEnds) {
+            linkLonger(m_items.data(), first, last, m_stack, lengthOf);
+            first = last;
+        }
+    }
+    const T* items() const { return m_items.data(); }
 
     struct Group {
         const T* begin;
@@ -376,6 +415,8 @@ private:
     std::vector<uint16_t> m_keys;
     std::vector<uint32_t> m_order;
     std::vector<uint32_t> m_sorted;
+    std::vector<uint32_t> m_groupEnds;
+    std::vector<uint64_t> m_stack;
     size_t m_mask = 0;
 };
 
@@ -421,14 +462,18 @@ public:
         m_n = n;
         m_runBegin = 1;
         m_runEnd = 0;
-        if (n < 4)
+        std::memset(m_counts, 0, sizeof m_counts);
+        if (n < 4) {
+            for (unsigned int k = 0; k < n; ++k)
+                ++m_counts[in[k]];
             return;
+        }
         // Bit k of `same` tells whether byte k + 2 repeats byte k: a position
         // is periodic where two such bits in a row are set, and a stretch is a
         // row of set bits, found a word of them at a time.
         const unsigned int m = n - 2;
         std::vector<uint64_t>& same = m_same;
-        same.assign(m / 64 + 2, 0);
+        assignZeros(same, m / 64 + 2);
         unsigned int k = 0;
 #ifdef __SSE2__
         for (; k + 16 <= m; k += 16) {
@@ -468,10 +513,18 @@ public:
         stretches.clear();
         others.reserve(n / 16);
         eights.reserve(n / 16);
+        // The byte counts for the marker come with the walk: a stretch is
+        // counted from its pattern and length, the bytes between stretches one
+        // by one. Bytes below `counted` are in the counts already.
+        uint32_t* const counts = m_counts;
+        unsigned int counted = 0;
         unsigned int x = 0;
         while (x + 4 <= n) {
             // Positions that start no pattern, up to the next that does.
             const unsigned int y = std::min(nextPeriodic(x), n - 3);
+            for (unsigned int k = std::max(x, counted); k < y; ++k)
+                ++counts[in[k]];
+            counted = std::max(counted, y);
             for (; x < y; ++x) {
                 others.push_back(x);
                 if (x + 8 <= n)
@@ -481,9 +534,17 @@ public:
                 break;
             // Positions up to end - 4 run 4 bytes or more; end - 3 runs less.
             const unsigned int end = stretchEndFrom(x);
-            stretches.push_back({x, end});
+            if (counted < end) {
+                // in[x], in[x + 1], in[x], ... up to end.
+                const unsigned int from = std::max(x, counted);
+                const unsigned int atX = (end - from + 1 - ((from - x) & 1)) / 2;
+                counts[in[x]] += atX;
+                counts[in[x + 1]] += end - from - atX;
+                counted = end;
+            }
+            stretches.push_back({x, end, 0});
             if (in[x] != in[x + 1] && x + 1 <= end - 4)
-                stretches.push_back({x + 1, end});
+                stretches.push_back({x + 1, end, 0});
             // Those that run less than 8 bytes differ from the pattern within
             // their first 8.
             for (unsigned int q = std::max(x, end - std::min(end, 7u)); q + 4 <= end && q + 8 <= n;
@@ -492,18 +553,21 @@ public:
             x = end - 3;
         }
 
-        m_byPattern.build(stretches, [this](const Stretch& st) { return pattern(st.first); });
+        for (unsigned int k = counted; k < n; ++k)
+            ++counts[in[k]];
 
-        m_followedBits = Buckets<Stretch>::bitsFor(stretches.size());
-        m_byFollower.build(
-            stretches, m_followedBits, [n](const Stretch& st) { return st.end < n; },
-            [this](const Stretch& st) { return hashBucket(followKey(st), m_followedBits); });
+        m_byPattern.build(stretches, [this](const Stretch& st) { return pattern(st.first); });
+        m_byPattern.linkLongerItems(stretchLength);
+
 
         m_otherBits = Chains::bitsFor(others.size());
         m_others.reset(&others, m_otherBits);
         m_eightBits = Chains::bitsFor(eights.size());
         m_byEight.reset(&eights, m_eightBits);
     }
+
+    // The marker of the input given to reset(): its rarest byte value.
+    unsigned char marker() const { return rarestByte(m_counts); }
 
     // The reference search's choice at p: the length (3 when nothing longer
     // exists) and its smallest offset (0 then).
@@ -531,7 +595,9 @@ private:
     struct Stretch {
         uint32_t first; // its first position with the pattern it is kept under
         uint32_t end; // where the pattern stops repeating
+        uint32_t longer; // in an index: the next item of its group with a greater length
     };
+    static uint32_t stretchLength(const Stretch& st) { return st.end - st.first; }
 
     bool periodic(unsigned int x) const
     {
@@ -598,8 +664,14 @@ private:
 
         // Every kind of candidate, oldest stretch first, until a match as long
         // as p's run is found.
+        // A stretch offers at most its own length: those no longer than the
+        // best so far are stepped over by their links.
+        const Stretch* const patternItems = m_byPattern.items();
         unsigned int best = 3;
-        for (const Stretch* s = from; s < end && left > best && best < run; ++s) {
+        for (const Stretch* s = from; s < end && left > best && best < run;
+             s = stretchLength(*s) <= best ? patternItems + s->longer : s + 1) {
+            if (stretchLength(*s) <= best)
+                continue;
             const unsigned int qa = alignUp(*s, std::max(s->first, lo));
             const unsigned int top = std::min(s->end - 4, hi);
             if (qa > top)
@@ -629,17 +701,15 @@ private:
         // Beyond p's run only an equal run followed by the same byte helps.
         const bool followed = p + run < m_n;
         const unsigned char next = followed ? m_in[p + run] : 0;
-        const uint32_t follow = uint32_t(key) | uint32_t(next) << 16;
-        const size_t fb = hashBucket(follow, m_followedBits);
-        const Stretch* const ffrom = followed
-            ? m_byFollower.skip(0, fb, [lo](const Stretch& s) { return s.end - 4 < lo; })
-            : nullptr;
-        const Stretch* const fend = followed
-            ? m_byFollower.skip(1, fb, [hi](const Stretch& s) { return s.first <= hi; })
-            : nullptr;
+        const Stretch* const ffrom = from;
+        const Stretch* const fend = end;
+        auto followedAlike = [&](const Stretch& s) { return s.end < m_n && m_in[s.end] == next; };
         if (best >= run && followed) {
-            for (const Stretch* s = ffrom; s < fend && left > best; ++s) {
-                if (followKey(*s) != follow)
+            // Only a stretch at least as long as p's run holds a position
+            // with p's run: shorter ones are stepped over by their links.
+            for (const Stretch* s = ffrom; s < fend && left > best;
+                 s = stretchLength(*s) < run ? patternItems + s->longer : s + 1) {
+                if (stretchLength(*s) < run || !followedAlike(*s))
                     continue;
                 unsigned int t;
                 if (!equalRun(*s, std::max(s->first, lo), std::min(s->end - 4, hi), &t))
@@ -677,7 +747,7 @@ private:
             const Stretch* s = std::upper_bound(ffrom, fend, p - need, after);
             while (s-- > ffrom) {
                 unsigned int t;
-                if (followKey(*s) == follow
+                if (followedAlike(*s)
                     && equalRun(*s, std::max(s->first, lo), std::min(s->end - 4, p - need), &t)
                     && commonLength(m_in + s->end, m_in + p + run, need - run) == need - run) {
                     *bestOffset = p - t;
@@ -723,14 +793,20 @@ private:
         // Newest first: on equal lengths the first found has the smallest
         // offset, and a length is capped by its offset, so a candidate whose
         // offset is no longer than the best length so far is passed over.
+        // A longer match agrees on the bytes up to `best`: the word that ends
+        // there is compared first, which turns most candidates away at once.
         unsigned int best = floor;
         unsigned int bestQ = 0;
+        auto tailAgrees = [this, p](unsigned int q, unsigned int upTo) {
+            return upTo >= 7 ? load64(m_in + q + upTo - 7) == load64(m_in + p + upTo - 7)
+                             : load32(m_in + q + upTo - 3) == load32(m_in + p + upTo - 3);
+        };
         for (uint32_t link = index.head(b); link; link = index.next(link)) {
             const unsigned int q = index.position(link);
             if (q < lo)
                 break;
             const unsigned int limit = std::min(p - q, left);
-            if (limit <= best || m_in[q + best] != m_in[p + best] || !same(q))
+            if (limit <= best || !tailAgrees(q, best) || !same(q))
                 continue;
             const unsigned int length = commonLength(m_in + p, m_in + q, limit);
             if (length > best) {
@@ -763,6 +839,7 @@ private:
     std::vector<uint32_t> m_otherList;
     std::vector<uint32_t> m_eightList;
     std::vector<Stretch> m_stretchList;
+    uint32_t m_counts[256];
 };
 
 // Reads one varint; false when the input ends inside it or it does not fit in
@@ -866,12 +943,12 @@ unsigned int LZ_Compress(const unsigned char* in, unsigned char* out, unsigned i
 {
     if (n == 0)
         return 0;
-    const unsigned char marker = chooseMarker(in, n);
     // The finder's storage is kept a thread for the next call; the finder
     // itself works as a local, which the compiler knows nothing else writes.
     thread_local MatchFinder kept;
     MatchFinder finder(std::move(kept));
     finder.reset(in, n);
+    const unsigned char marker = finder.marker();
     unsigned int o = 0;
     out[o++] = marker;
     unsigned int p = 0;
