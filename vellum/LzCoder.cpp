@@ -766,7 +766,7 @@ private:
         m_byEight.addBelow(
             p - 3, [this, bits](uint32_t q) { return hashBucket64(load64(m_in + q), bits); });
         const size_t b = hashBucket64(key, bits);
-        return searchPositions(m_byEight, b, p, window, left, 7,
+        return searchPositions(m_byEight, b, p, window, left, left, 7,
             [&](unsigned int q) { return load64(m_in + q) == key; }, bestLength, bestOffset);
     }
 
@@ -778,15 +778,17 @@ private:
         m_others.addBelow(
             p - 3, [this, bits](uint32_t q) { return hashBucket(load32(m_in + q), bits); });
         const size_t b = hashBucket(key, bits);
-        searchPositions(m_others, b, p, window, left, 3,
+        // Nothing here runs 8 bytes or more: that search has been made.
+        searchPositions(m_others, b, p, window, std::min(left, 7u), left, 3,
             [&](unsigned int q) { return load32(m_in + q) == key; }, bestLength, bestOffset);
     }
 
     // The search among the positions of bucket b that `same` accepts, for a
-    // length above `floor`; false when there is none.
+    // length above `floor`, ending at the first that reaches `most`; false
+    // when there is none.
     template <typename Same>
     bool searchPositions(Chains& index, size_t b, unsigned int p, unsigned int window,
-        unsigned int left, unsigned int floor, Same same, unsigned int* bestLength,
+        unsigned int most, unsigned int left, unsigned int floor, Same same, unsigned int* bestLength,
         unsigned int* bestOffset)
     {
         const unsigned int lo = p - window;
@@ -812,7 +814,7 @@ private:
             if (length > best) {
                 best = length;
                 bestQ = q;
-                if (best == left)
+                if (best >= most)
                     break;
             }
         }
