@@ -237,11 +237,12 @@ private:
 class Chains
 {
 public:
-    // About two positions a chain: the heads are cheap to keep.
+    // About four positions a chain: a table of heads that stays in the
+    // second-level cache costs less than the few more steps of a search.
     static unsigned int bitsFor(size_t count)
     {
         unsigned int bits = 4;
-        while (bits < 20 && (size_t(2) << bits) < count)
+        while (bits < 20 && (size_t(4) << bits) < count)
             ++bits;
         return bits;
     }
@@ -251,7 +252,7 @@ public:
     {
         m_positions = positions;
         assignZeros(m_head, size_t(1) << bits);
-        m_nodes.resize(positions->size());
+        m_next.resize(positions->size());
         m_added = 0;
     }
 
@@ -260,11 +261,11 @@ public:
     {
         const uint32_t* const pos = m_positions->data();
         const size_t n = m_positions->size();
-        Node* const nodes = m_nodes.data();
+        uint32_t* const next = m_next.data();
         size_t k = m_added;
         for (; k < n && pos[k] < limit; ++k) {
             uint32_t& head = m_head[bucketOf(pos[k])];
-            nodes[k] = {pos[k], head};
+            next[k] = head;
             head = uint32_t(k + 1);
         }
         m_added = k;
@@ -272,19 +273,13 @@ public:
 
     // Links are position indexes plus one; 0 ends a chain.
     uint32_t head(size_t b) const { return m_head[b]; }
-    uint32_t next(uint32_t link) const { return m_nodes[link - 1].next; }
-    uint32_t position(uint32_t link) const { return m_nodes[link - 1].position; }
+    uint32_t next(uint32_t link) const { return m_next[link - 1]; }
+    uint32_t position(uint32_t link) const { return (*m_positions)[link - 1]; }
 
 private:
-    // A position with the link to the one before it in its chain, side by
-    // side: a search reads both of each step.
-    struct Node {
-        uint32_t position;
-        uint32_t next;
-    };
     const std::vector<uint32_t>* m_positions = nullptr;
     std::vector<uint32_t> m_head;
-    std::vector<Node> m_nodes;
+    std::vector<uint32_t> m_next;
     size_t m_added = 0;
 };
 
