@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -156,6 +157,30 @@ void linkLonger(T* items, uint32_t first, uint32_t last, std::vector<uint64_t>& 
     }
 }
 
+// Positions listed without a check per position: the list has room for as
+// many as it was begun with, and its storage is kept from list to list
+// without being cleared.
+class PositionList
+{
+public:
+    void begin(size_t most)
+    {
+        if (most > m_capacity) {
+            m_items.reset(new uint32_t[most]);
+            m_capacity = most;
+        }
+        m_size = 0;
+    }
+    void push(uint32_t position) { m_items[m_size++] = position; }
+    const uint32_t* data() const { return m_items.get(); }
+    size_t size() const { return m_size; }
+
+private:
+    std::unique_ptr<uint32_t[]> m_items;
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+};
+
 // Items in buckets, each bucket in the order the items were added.
 template <typename T> class Buckets
 {
@@ -248,19 +273,20 @@ public:
     }
 
     // Starts over with `positions` (ascending, kept by the caller) to add.
-    void reset(const std::vector<uint32_t>* positions, unsigned int bits)
+    void reset(const PositionList* positions, unsigned int bits)
     {
-        m_positions = positions;
+        m_positions = positions->data();
+        m_count = positions->size();
         assignZeros(m_head, size_t(1) << bits);
-        m_next.resize(positions->size());
+        m_next.resize(m_count);
         m_added = 0;
     }
 
     // Adds the positions below `limit` not added yet.
     template <typename BucketOf> void addBelow(uint32_t limit, BucketOf bucketOf)
     {
-        const uint32_t* const pos = m_positions->data();
-        const size_t n = m_positions->size();
+        const uint32_t* const pos = m_positions;
+        const size_t n = m_count;
         uint32_t* const next = m_next.data();
         size_t k = m_added;
         for (; k < n && pos[k] < limit; ++k) {
@@ -274,10 +300,11 @@ public:
     // Links are position indexes plus one; 0 ends a chain.
     uint32_t head(size_t b) const { return m_head[b]; }
     uint32_t next(uint32_t link) const { return m_next[link - 1]; }
-    uint32_t position(uint32_t link) const { return (*m_positions)[link - 1]; }
+    uint32_t position(uint32_t link) const { return m_positions[link - 1]; }
 
 private:
-    const std::vector<uint32_t>* m_positions = nullptr;
+    const uint32_t* m_positions = nullptr;
+    size_t m_count = 0;
     std::vector<uint32_t> m_head;
     std::vector<uint32_t> m_next;
     size_t m_added = 0;
@@ -500,14 +527,14 @@ public:
             return std::min(m, unsigned(i << 6) + unsigned(__builtin_ctzll(w))) + 2;
         };
 
-        std::vector<uint32_t>& others = m_otherList;
-        std::vector<uint32_t>& eights = m_eightList;
+        PositionList& others = m_otherList;
+        PositionList& eights = m_eightList;
         std::vector<Stretch>& stretches = m_stretchList;
-        others.clear();
-        eights.clear();
+        others.begin(n);
+        eights.begin(n);
         stretches.clear();
-        others.reserve(n / 16);
-        eights.reserve(n / 16);
+        // Positions from here on have fewer than 8 bytes from them on.
+        const unsigned int lastEights = n >= 7 ? n - 7 : 0;
         // The byte counts for the marker come with the walk: a stretch is
         // counted from its pattern and length, the bytes between stretches one
         // by one. Bytes below `counted` are in the counts already.
@@ -520,11 +547,12 @@ public:
             for (unsigned int k = std::max(x, counted); k < y; ++k)
                 ++counts[in[k]];
             counted = std::max(counted, y);
-            for (; x < y; ++x) {
-                others.push_back(x);
-                if (x + 8 <= n)
-                    eights.push_back(x);
+            for (; x < std::min(y, lastEights); ++x) {
+                others.push(x);
+                eights.push(x);
             }
+            for (; x < y; ++x)
+                others.push(x);
             if (x + 4 > n)
                 break;
             // Positions up to end - 4 run 4 bytes or more; end - 3 runs less.
@@ -544,7 +572,7 @@ public:
             // their first 8.
             for (unsigned int q = std::max(x, end - std::min(end, 7u)); q + 4 <= end && q + 8 <= n;
                  ++q)
-                eights.push_back(q);
+                eights.push(q);
             x = end - 3;
         }
 
@@ -833,8 +861,8 @@ private:
     unsigned int m_runEnd = 0;
     // Scratch of reset(), kept for the next one.
     std::vector<uint64_t> m_same;
-    std::vector<uint32_t> m_otherList;
-    std::vector<uint32_t> m_eightList;
+    PositionList m_otherList;
+    PositionList m_eightList;
     std::vector<Stretch> m_stretchList;
     uint32_t m_counts[256];
 };
