@@ -583,6 +583,12 @@ public:
         m_byPattern.linkLongerItems(stretchLength);
 
 
+        // Stretches join their chains as the searches come to them.
+        m_followBits = Chains::bitsFor(stretches.size());
+        assignZeros(m_followHead, size_t(1) << m_followBits);
+        m_followNext.resize(stretches.size());
+        m_followAdded = 0;
+
         m_otherBits = Chains::bitsFor(others.size());
         m_others.reset(&others, m_otherBits);
         m_eightBits = Chains::bitsFor(eights.size());
@@ -722,63 +728,81 @@ private:
         }
 
         // Beyond p's run only an equal run followed by the same byte helps.
-        const bool followed = p + run < m_n;
-        const unsigned char next = followed ? m_in[p + run] : 0;
-        const Stretch* const ffrom = from;
-        const Stretch* const fend = end;
-        auto followedAlike = [&](const Stretch& s) { return s.end < m_n && m_in[s.end] == next; };
-        if (best >= run && followed) {
-            // Only a stretch at least as long as p's run holds a position
-            // with p's run: shorter ones are stepped over by their links.
-            for (const Stretch* s = ffrom; s < fend && left > best;
-                 s = stretchLength(*s) < run ? patternItems + s->longer : s + 1) {
-                if (stretchLength(*s) < run || !followedAlike(*s))
-                    continue;
+        // Those stretches are chained by pattern and following byte, newest
+        // first: the first found of the greatest length has the smallest
+        // offset.
+        unsigned int bestT = 0;
+        bool runsPast = false; // bestT holds the position of `best`
+        if (best >= run && p + run < m_n) {
+            // Every position that runs past p's run is among them, the one
+            // the first pass may have met too.
+            best = run;
+            const uint32_t follow = uint32_t(key) | uint32_t(m_in[p + run]) << 16;
+            addFollowed(hi);
+            const Stretch* const stretches = m_stretchList.data();
+            for (uint32_t link = m_followHead[hashBucket(follow, m_followBits)];
+                 link && best < left; link = m_followNext[link - 1]) {
+                const Stretch& st = stretches[link - 1];
+                // Ends only fall going back: nothing older reaches the window.
+                if (st.end - 4 < lo)
+                    break;
                 unsigned int t;
-                if (!equalRun(*s, std::max(s->first, lo), std::min(s->end - 4, hi), &t))
+                if (stretchLength(st) < run || followKey(st) != follow
+                    || !equalRun(st, std::max(st.first, lo), std::min(st.end - 4, hi), &t))
                     continue;
                 const unsigned int limit = std::min(p - t, left);
-                if (limit <= best)
-                    break;
-                if (m_in[s->end + (best - run)] != m_in[p + best])
+                if (limit <= best || m_in[st.end + (best - run)] != m_in[p + best])
                     continue;
-                best = std::max(
-                    best, run + commonLength(m_in + s->end, m_in + p + run, limit - run));
+                const unsigned int length
+                    = run + commonLength(m_in + st.end, m_in + p + run, limit - run);
+                if (length > best) {
+                    best = length;
+                    bestT = t;
+                    runsPast = true;
+                }
             }
         }
         if (best <= 3)
             return;
+        *bestLength = best;
+        if (runsPast) {
+            *bestOffset = p - bestT;
+            return;
+        }
 
-        // The smallest offset that reaches `best`: the newest position that does.
+        // The smallest offset that reaches `best`, p's run or less: the newest
+        // position whose own run or p's reaches it.
         const unsigned int need = best;
-        *bestLength = need;
-        if (need <= run) {
-            // Every position whose own run or p's reaches `need`.
-            const Stretch* s = std::upper_bound(from, end, p - need, after);
-            while (s-- > from) {
-                const unsigned int bottom = std::max(s->first, lo);
-                const unsigned int top = std::min(s->end - 4, p - need);
-                if (s->end < need || s->end - need < bottom || alignUp(*s, bottom) > top)
-                    continue;
-                const unsigned int q = alignDown(*s, std::min(top, s->end - need));
-                if (q >= bottom) {
-                    *bestOffset = p - q;
-                    return;
-                }
-            }
-        } else if (followed) {
-            const Stretch* s = std::upper_bound(ffrom, fend, p - need, after);
-            while (s-- > ffrom) {
-                unsigned int t;
-                if (followedAlike(*s)
-                    && equalRun(*s, std::max(s->first, lo), std::min(s->end - 4, p - need), &t)
-                    && commonLength(m_in + s->end, m_in + p + run, need - run) == need - run) {
-                    *bestOffset = p - t;
-                    return;
-                }
+        const Stretch* s = std::upper_bound(from, end, p - need, after);
+        while (s-- > from) {
+            const unsigned int bottom = std::max(s->first, lo);
+            const unsigned int top = std::min(s->end - 4, p - need);
+            if (s->end < need || s->end - need < bottom || alignUp(*s, bottom) > top)
+                continue;
+            const unsigned int q = alignDown(*s, std::min(top, s->end - need));
+            if (q >= bottom) {
+                *bestOffset = p - q;
+                return;
             }
         }
         *bestLength = 3; // not reached: the first pass found a position that reaches `need`
+    }
+
+    // Chains the stretches that start at hi or before and have a byte after
+    // them, not chained yet.
+    void addFollowed(unsigned int hi)
+    {
+        const Stretch* const stretches = m_stretchList.data();
+        const size_t count = m_stretchList.size();
+        size_t k = m_followAdded;
+        for (; k < count && stretches[k].first <= hi; ++k) {
+            if (stretches[k].end >= m_n)
+                continue;
+            uint32_t& head = m_followHead[hashBucket(followKey(stretches[k]), m_followBits)];
+            m_followNext[k] = head;
+            head = uint32_t(k + 1);
+        }
+        m_followAdded = k;
     }
 
     bool findByEight(unsigned int p, unsigned int window, unsigned int left,
@@ -851,8 +875,10 @@ private:
     const unsigned char* m_in = nullptr;
     unsigned int m_n = 0;
     KeyGroups<Stretch> m_byPattern;
-    Buckets<Stretch> m_byFollower;
-    unsigned int m_followedBits = 4;
+    std::vector<uint32_t> m_followHead;
+    std::vector<uint32_t> m_followNext;
+    size_t m_followAdded = 0;
+    unsigned int m_followBits = 4;
     Chains m_others;
     unsigned int m_otherBits = 4;
     Chains m_byEight;
