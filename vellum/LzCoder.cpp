@@ -134,29 +134,6 @@ unsigned int commonLength(const unsigned char* a, const unsigned char* b, unsign
     return k;
 }
 
-// Links each item of [first, last) to the next one with a greater length (or
-// to `last`): a search that needs a length above an item's own steps over
-// everything up to that link at once. `stack` is scratch.
-template <typename T, typename LengthOf>
-void linkLonger(T* items, uint32_t first, uint32_t last, std::vector<uint64_t>& stack,
-    LengthOf lengthOf)
-{
-    // The stack holds the candidates for a link, nearest first from the top,
-    // each as its length above its index.
-    if (stack.size() < size_t(last - first) + 1)
-        stack.resize(size_t(last - first) + 1);
-    uint64_t* const bottom = stack.data();
-    uint64_t* top = bottom;
-    *top = uint64_t(UINT32_MAX) << 32 | last; // stands for the end, longer than any item
-    for (uint32_t i = last; i-- > first;) {
-        const uint32_t length = lengthOf(items[i]);
-        while (uint32_t(*top >> 32) <= length)
-            --top;
-        items[i].longer = uint32_t(*top);
-        *++top = uint64_t(length) << 32 | i;
-    }
-}
-
 // Positions listed without a check per position: the list has room for as
 // many as it was begun with, and its storage is kept from list to list
 // without being cleared.
@@ -179,80 +156,6 @@ private:
     std::unique_ptr<uint32_t[]> m_items;
     size_t m_capacity = 0;
     size_t m_size = 0;
-};
-
-// Items in buckets, each bucket in the order the items were added.
-template <typename T> class Buckets
-{
-public:
-    // About eight items a bucket: a table small enough to stay in the cache
-    // while it is built costs less than the few more items a search steps over.
-    static unsigned int bitsFor(size_t count)
-    {
-        unsigned int bits = 4;
-        while (bits < 18 && (size_t(8) << bits) < count)
-            ++bits;
-        return bits;
-    }
-
-    // The items that `keep` accepts, in the buckets `bucketOf` gives them.
-    template <typename Keep, typename BucketOf>
-    void build(const std::vector<T>& items, unsigned int bits, Keep keep, BucketOf bucketOf)
-    {
-        // m_end[b] counts, then holds where bucket b ends once the items are in.
-        assignZeros(m_end, size_t(1) << bits);
-        size_t kept = 0;
-        for (const T& item : items) {
-            if (keep(item)) {
-                ++m_end[bucketOf(item)];
-                ++kept;
-            }
-        }
-        uint32_t sum = 0;
-        for (uint32_t& e : m_end) {
-            sum += e;
-            e = sum - e;
-        }
-        m_items.resize(kept);
-        for (const T& item : items) {
-            if (keep(item))
-                m_items[m_end[bucketOf(item)]++] = item;
-        }
-        for (auto& cursor : m_cursor) {
-            cursor.resize(m_end.size());
-            for (size_t b = 0; b < m_end.size(); ++b)
-                cursor[b] = b ? m_end[b - 1] : 0;
-        }
-    }
-
-    // Links the items of each bucket as linkLonger() does.
-    template <typename LengthOf> void linkLongerItems(LengthOf lengthOf)
-    {
-        for (size_t b = 0; b < m_end.size(); ++b)
-            linkLonger(m_items.data(), b ? m_end[b - 1] : 0, m_end[b], m_stack, lengthOf);
-    }
-    const T* items() const { return m_items.data(); }
-    const T* begin(size_t b) const { return m_items.data() + (b ? m_end[b - 1] : 0); }
-    const T* end(size_t b) const { return m_items.data() + m_end[b]; }
-
-    // The first item of bucket b that `before` does not hold for. Each of the
-    // two cursors steps on from where its last call for b stopped, so `before`
-    // may only ever hold for more of a bucket, never less: the searches ask
-    // for positions ever further on.
-    template <typename Before> const T* skip(int cursor, size_t b, Before before)
-    {
-        uint32_t& c = m_cursor[cursor][b];
-        const uint32_t e = m_end[b];
-        while (c < e && before(m_items[c]))
-            ++c;
-        return m_items.data() + c;
-    }
-
-private:
-    std::vector<uint32_t> m_end;
-    std::vector<T> m_items;
-    std::vector<uint32_t> m_cursor[2];
-    std::vector<uint64_t> m_stack;
 };
 
 // Positions chained by bucket, newest first. Positions join in the order
@@ -320,128 +223,6 @@ uint32_t hashBucket64(uint64_t key, unsigned int bits)
     return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
-// Items grouped by a 16-bit key, each group in the order the items were added.
-// Sorted (two stable counting passes, one per key byte) rather than counted
-// into 65536 buckets, so that building costs what the input holds: most
-// images are small, and a per-call pass over every possible key would cost
-// them more than their whole search.
-template <typename T> class KeyGroups
-{
-public:
-    template <typename KeyOf> void build(const std::vector<T>& items, KeyOf keyOf)
-    {
-        const size_t n = items.size();
-        std::vector<uint16_t>& keys = m_keys;
-        keys.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            keys[i] = keyOf(items[i]);
-        std::vector<uint32_t>& order = m_order;
-        std::vector<uint32_t>& sorted = m_sorted;
-        order.resize(n);
-        sorted.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = uint32_t(i);
-        for (const unsigned shift : {0u, 8u}) {
-            uint32_t start[257] = {};
-            for (const uint32_t i : order)
-                ++start[((keys[i] >> shift) & 0xFF) + 1];
-            for (unsigned b = 1; b <= 256; ++b)
-                start[b] += start[b - 1];
-            for (const uint32_t i : order)
-                sorted[start[(keys[i] >> shift) & 0xFF]++] = i;
-            order.swap(sorted);
-        }
-        m_items.resize(n);
-        for (size_t k = 0; k < n; ++k)
-            m_items[k] = items[order[k]];
-
-        // The groups, found by their key in a table with room to spare.
-        size_t groups = 0;
-        for (size_t k = 0; k < n; ++k)
-            groups += k == 0 || keys[order[k]] != keys[order[k - 1]];
-        size_t size = 16;
-        while (size < 2 * groups)
-            size *= 2;
-        m_mask = size - 1;
-        assignZeros(m_table, size);
-        m_groupEnds.clear();
-        for (size_t k = 0; k < n;) {
-            const uint16_t key = keys[order[k]];
-            size_t e = k + 1;
-            while (e < n && keys[order[e]] == key)
-                ++e;
-            size_t i = slotOf(key);
-            while (m_table[i].end != 0)
-                i = (i + 1) & m_mask;
-            m_table[i] = {uint32_t(k), uint32_t(e), {uint32_t(k), uint32_t(k)}, key};
-            m_groupEnds.push_back(uint32_t(e));
-            k = e;
-        }
-    }
-
-    // Links the items of each group as linkLonger() does.
-    template <typename LengthOf> void linkLongerItems(LengthOf lengthOf)
-    {
-        uint32_t first = 0;
-        for (const uint32_t last : m_groupEnds) {
-            linkLonger(m_items.data(), first, last, m_stack, lengthOf);
-            first = last;
-        }
-    }
-    const T* items() const { return m_items.data(); }
-
-    struct Group {
-        const T* begin;
-        const T* end;
-        uint32_t* cursor; // the two cursors of skip()
-    };
-    // The group of `key`.
-    Group group(uint16_t key)
-    {
-        for (size_t i = slotOf(key);; i = (i + 1) & m_mask) {
-            Slot& slot = m_table[i];
-            if (slot.end == 0)
-                return {nullptr, nullptr, nullptr};
-            if (slot.key == key)
-                return {m_items.data() + slot.begin, m_items.data() + slot.end, slot.cursor};
-        }
-    }
-    // The first item of the group that `before` does not hold for. Each of the
-    // two cursors steps on from where its last call for the group stopped, so
-    // `before` may only ever hold for more of the group, never less: the
-    // searches ask for positions ever further on.
-    template <typename Before> const T* skip(const Group& g, int cursor, Before before)
-    {
-        if (!g.begin)
-            return nullptr;
-        const T* const base = m_items.data();
-        const T* i = base + g.cursor[cursor];
-        while (i < g.end && before(*i))
-            ++i;
-        g.cursor[cursor] = uint32_t(i - base);
-        return i;
-    }
-
-private:
-    struct Slot {
-        uint32_t begin = 0;
-        uint32_t end = 0; // 0: a free slot (a group is never empty)
-        uint32_t cursor[2] = {0, 0};
-        uint16_t key = 0;
-    };
-    size_t slotOf(uint16_t key) const { return (key * 2654435761u >> 16) & m_mask; }
-
-    std::vector<T> m_items;
-    std::vector<Slot> m_table;
-    // Scratch of build(), kept for the next one.
-    std::vector<uint16_t> m_keys;
-    std::vector<uint32_t> m_order;
-    std::vector<uint32_t> m_sorted;
-    std::vector<uint32_t> m_groupEnds;
-    std::vector<uint64_t> m_stack;
-    size_t m_mask = 0;
-};
-
 // The match search of the run-time encoder. It finds what the reference search
 // finds: the greatest length min(agreement, offset, bytes left) over the
 // offsets 4 to the window (3 gives at most 3 bytes), then the smallest offset
@@ -458,10 +239,10 @@ private:
 // distinct candidates: its oldest position, the position whose run equals p's
 // run, and the oldest position with a shorter run. Once a match as long as p's
 // run is found, only stretches followed by the byte that ends p's run can
-// give more; they have an index of their own.
+// give more; they have a chain of their own.
 //
 // Positions that start no such pattern can only match each other; they are
-// kept in buckets by their first 4 bytes and compared directly.
+// chained by their first 4 bytes and compared directly.
 //
 // A match of 8 bytes or more needs a position that starts with p's first 8
 // bytes. Unless those 8 bytes are all one pattern, the positions that start
@@ -469,9 +250,10 @@ private:
 // (positions of no pattern, and periodic ones that run less than 8) is
 // searched first, and the wider search only when it offers nothing that long.
 //
-// Searches are asked for positions ever further on, so each index keeps, per
-// bucket or group, where the window began and where p was at its last search
-// and steps on from there rather than searching for them again.
+// Searches are asked for positions ever further on, so positions and stretches
+// join their chains only as the searches reach them: a chain holds, newest
+// first, only what a search at p may use, and is followed back until it leaves
+// the window.
 class MatchFinder
 {
 public:
@@ -565,9 +347,9 @@ public:
                 counts[in[x + 1]] += end - from - atX;
                 counted = end;
             }
-            stretches.push_back({x, end, 0});
+            stretches.push_back({x, end});
             if (in[x] != in[x + 1] && x + 1 <= end - 4)
-                stretches.push_back({x + 1, end, 0});
+                stretches.push_back({x + 1, end});
             // Those that run less than 8 bytes differ from the pattern within
             // their first 8.
             for (unsigned int q = std::max(x, end - std::min(end, 7u)); q + 4 <= end && q + 8 <= n;
@@ -579,15 +361,10 @@ public:
         for (unsigned int k = counted; k < n; ++k)
             ++counts[in[k]];
 
-        m_byPattern.build(stretches, [this](const Stretch& st) { return pattern(st.first); });
-        m_byPattern.linkLongerItems(stretchLength);
-
-
         // Stretches join their chains as the searches come to them.
-        m_followBits = Chains::bitsFor(stretches.size());
-        assignZeros(m_followHead, size_t(1) << m_followBits);
-        m_followNext.resize(stretches.size());
-        m_followAdded = 0;
+        m_byPattern.reset(stretches.size());
+        m_byFollower.reset(stretches.size());
+        m_stretchesAdded = 0;
 
         m_otherBits = Chains::bitsFor(others.size());
         m_others.reset(&others, m_otherBits);
@@ -624,7 +401,38 @@ private:
     struct Stretch {
         uint32_t first; // its first position with the pattern it is kept under
         uint32_t end; // where the pattern stops repeating
-        uint32_t longer; // in an index: the next item of its group with a greater length
+    };
+    // Stretches chained by a key, newest first, as the searches reach them.
+    // Each is also linked to the nearest older one of its chain that is
+    // longer: a search that needs more length than a stretch has steps over
+    // all up to that one at once.
+    struct StretchChains {
+        std::vector<uint32_t> head;
+        std::vector<uint32_t> next; // per stretch, links are indexes plus one
+        std::vector<uint32_t> longer;
+        std::vector<uint32_t> length;
+        unsigned int bits = 4;
+
+        void reset(size_t count)
+        {
+            bits = Chains::bitsFor(count);
+            assignZeros(head, size_t(1) << bits);
+            next.resize(count);
+            longer.resize(count);
+            length.resize(count);
+        }
+        void add(uint32_t k, uint32_t key, uint32_t stretchLength)
+        {
+            uint32_t& h = head[hashBucket(key, bits)];
+            uint32_t l = h;
+            while (l && length[l - 1] <= stretchLength)
+                l = longer[l - 1];
+            next[k] = h;
+            longer[k] = l;
+            length[k] = stretchLength;
+            h = k + 1;
+        }
+        uint32_t first(uint32_t key) const { return head[hashBucket(key, bits)]; }
     };
     static uint32_t stretchLength(const Stretch& st) { return st.end - st.first; }
 
@@ -674,7 +482,6 @@ private:
         auto aligned = [shift](const Stretch& s, unsigned int v) {
             return v >= s.first && ((v - s.first) & shift) == 0;
         };
-        auto after = [](unsigned int v, const Stretch& s) { return v < s.first; };
         // The position of a stretch whose run equals p's, if it lies in [bottom, top].
         auto equalRun
             = [&](const Stretch& s, unsigned int bottom, unsigned int top, unsigned int* t) {
@@ -684,47 +491,44 @@ private:
                   return *t >= bottom && *t <= top && aligned(s, *t);
               };
 
-        const auto group = m_byPattern.group(key);
-        const Stretch* const from
-            = m_byPattern.skip(group, 0, [lo](const Stretch& s) { return s.end - 4 < lo; });
-        // Stretches that start after hi offer nothing.
-        const Stretch* const end
-            = m_byPattern.skip(group, 1, [hi](const Stretch& s) { return s.first <= hi; });
+        addStretches(hi);
+        const Stretch* const stretches = m_stretchList.data();
 
-        // Every kind of candidate, oldest stretch first, until a match as long
-        // as p's run is found.
-        // A stretch offers at most its own length: those no longer than the
-        // best so far are stepped over by their links.
-        const Stretch* const patternItems = m_byPattern.items();
+        // Every kind of candidate up to p's run, newest stretch first, until a
+        // match as long as p's run is found. A stretch offers at most its own
+        // length: those no longer than the best so far are stepped over by
+        // their links. Ends only fall going back: once a stretch ends before
+        // the window, so does every older one.
+        const unsigned int most = std::min(run, left);
         unsigned int best = 3;
-        for (const Stretch* s = from; s < end && left > best && best < run;
-             s = stretchLength(*s) <= best ? patternItems + s->longer : s + 1) {
-            if (stretchLength(*s) <= best)
-                continue;
-            const unsigned int qa = alignUp(*s, std::max(s->first, lo));
-            const unsigned int top = std::min(s->end - 4, hi);
-            if (qa > top)
-                continue;
-            // Nothing in this stretch or a newer one lies far enough back.
-            if (p - qa <= best)
+        for (uint32_t link = m_byPattern.first(key); link && best < most;) {
+            const Stretch& s = stretches[link - 1];
+            if (s.end - 4 < lo)
                 break;
-            const unsigned int qb = alignDown(*s, top);
-            const bool haveT = run <= s->end;
-            const unsigned int t = haveT ? s->end - run : 0;
-            // Positions with a longer run than p's agree on p's run.
-            if (haveT && qa < t)
-                best = std::max(best, std::min({run, p - qa, left}));
-            unsigned int te;
-            if (equalRun(*s, qa, qb, &te)) {
-                const unsigned int limit = std::min(p - te, left);
-                best = std::max(best,
-                    run < limit ? run + commonLength(m_in + s->end, m_in + p + run, limit - run)
-                                : limit);
+            if (m_byPattern.length[link - 1] <= best) {
+                link = m_byPattern.longer[link - 1];
+                continue;
             }
+            link = m_byPattern.next[link - 1];
+            if (pattern(s.first) != key)
+                continue;
+            const unsigned int qa = alignUp(s, std::max(s.first, lo));
+            const unsigned int top = std::min(s.end - 4, hi);
+            if (qa > top || p - qa <= best)
+                continue;
+            const unsigned int qb = alignDown(s, top);
+            const bool haveT = run <= s.end;
+            const unsigned int t = haveT ? s.end - run : 0;
+            // Positions with a run as long as p's or longer agree on p's run.
+            if (haveT && qa < t)
+                best = std::max(best, std::min(most, p - qa));
+            unsigned int te;
+            if (equalRun(s, qa, qb, &te))
+                best = std::max(best, std::min(most, p - te));
             // Positions with a shorter run agree on their own run.
-            const unsigned int q = haveT ? alignUp(*s, std::max(qa, t + 1)) : qa;
+            const unsigned int q = haveT ? alignUp(s, std::max(qa, t + 1)) : qa;
             if (q <= qb)
-                best = std::max(best, std::min({s->end - q, p - q, left}));
+                best = std::max(best, std::min({s.end - q, p - q, left}));
         }
 
         // Beyond p's run only an equal run followed by the same byte helps.
@@ -734,20 +538,19 @@ private:
         unsigned int bestT = 0;
         bool runsPast = false; // bestT holds the position of `best`
         if (best >= run && p + run < m_n) {
-            // Every position that runs past p's run is among them, the one
-            // the first pass may have met too.
-            best = run;
             const uint32_t follow = uint32_t(key) | uint32_t(m_in[p + run]) << 16;
-            addFollowed(hi);
-            const Stretch* const stretches = m_stretchList.data();
-            for (uint32_t link = m_followHead[hashBucket(follow, m_followBits)];
-                 link && best < left; link = m_followNext[link - 1]) {
+            for (uint32_t link = m_byFollower.first(follow); link && best < left;) {
                 const Stretch& st = stretches[link - 1];
-                // Ends only fall going back: nothing older reaches the window.
                 if (st.end - 4 < lo)
                     break;
+                // Only a stretch as long as p's run holds a position with it.
+                if (m_byFollower.length[link - 1] < run) {
+                    link = m_byFollower.longer[link - 1];
+                    continue;
+                }
+                link = m_byFollower.next[link - 1];
                 unsigned int t;
-                if (stretchLength(st) < run || followKey(st) != follow
+                if (followKey(st) != follow
                     || !equalRun(st, std::max(st.first, lo), std::min(st.end - 4, hi), &t))
                     continue;
                 const unsigned int limit = std::min(p - t, left);
@@ -771,15 +574,25 @@ private:
         }
 
         // The smallest offset that reaches `best`, p's run or less: the newest
-        // position whose own run or p's reaches it.
+        // position whose own run or p's reaches it, in a stretch at least
+        // that long.
         const unsigned int need = best;
-        const Stretch* s = std::upper_bound(from, end, p - need, after);
-        while (s-- > from) {
-            const unsigned int bottom = std::max(s->first, lo);
-            const unsigned int top = std::min(s->end - 4, p - need);
-            if (s->end < need || s->end - need < bottom || alignUp(*s, bottom) > top)
+        for (uint32_t link = m_byPattern.first(key); link;) {
+            const Stretch& s = stretches[link - 1];
+            if (s.end - 4 < lo)
+                break;
+            if (m_byPattern.length[link - 1] < need) {
+                link = m_byPattern.longer[link - 1];
                 continue;
-            const unsigned int q = alignDown(*s, std::min(top, s->end - need));
+            }
+            link = m_byPattern.next[link - 1];
+            if (pattern(s.first) != key || s.first > p - need)
+                continue;
+            const unsigned int bottom = std::max(s.first, lo);
+            const unsigned int top = std::min(s.end - 4, p - need);
+            if (s.end < need || s.end - need < bottom || alignUp(s, bottom) > top)
+                continue;
+            const unsigned int q = alignDown(s, std::min(top, s.end - need));
             if (q >= bottom) {
                 *bestOffset = p - q;
                 return;
@@ -788,21 +601,20 @@ private:
         *bestLength = 3; // not reached: the first pass found a position that reaches `need`
     }
 
-    // Chains the stretches that start at hi or before and have a byte after
-    // them, not chained yet.
-    void addFollowed(unsigned int hi)
+    // Chains the stretches that start at hi or before, not chained yet; those
+    // with a byte after them also by that byte.
+    void addStretches(unsigned int hi)
     {
         const Stretch* const stretches = m_stretchList.data();
         const size_t count = m_stretchList.size();
-        size_t k = m_followAdded;
+        size_t k = m_stretchesAdded;
         for (; k < count && stretches[k].first <= hi; ++k) {
-            if (stretches[k].end >= m_n)
-                continue;
-            uint32_t& head = m_followHead[hashBucket(followKey(stretches[k]), m_followBits)];
-            m_followNext[k] = head;
-            head = uint32_t(k + 1);
+            const Stretch& st = stretches[k];
+            m_byPattern.add(uint32_t(k), pattern(st.first), stretchLength(st));
+            if (st.end < m_n)
+                m_byFollower.add(uint32_t(k), followKey(st), stretchLength(st));
         }
-        m_followAdded = k;
+        m_stretchesAdded = k;
     }
 
     bool findByEight(unsigned int p, unsigned int window, unsigned int left,
@@ -874,11 +686,9 @@ private:
 
     const unsigned char* m_in = nullptr;
     unsigned int m_n = 0;
-    KeyGroups<Stretch> m_byPattern;
-    std::vector<uint32_t> m_followHead;
-    std::vector<uint32_t> m_followNext;
-    size_t m_followAdded = 0;
-    unsigned int m_followBits = 4;
+    StretchChains m_byPattern;
+    StretchChains m_byFollower;
+    size_t m_stretchesAdded = 0;
     Chains m_others;
     unsigned int m_otherBits = 4;
     Chains m_byEight;
