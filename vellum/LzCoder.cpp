@@ -407,29 +407,30 @@ private:
     // longer: a search that needs more length than a stretch has steps over
     // all up to that one at once.
     struct StretchChains {
+        // Per stretch, side by side: a step reads all three. Links are
+        // indexes plus one, 0 ends a chain.
+        struct Node {
+            uint32_t next;
+            uint32_t longer;
+            uint32_t length;
+        };
         std::vector<uint32_t> head;
-        std::vector<uint32_t> next; // per stretch, links are indexes plus one
-        std::vector<uint32_t> longer;
-        std::vector<uint32_t> length;
+        std::vector<Node> nodes;
         unsigned int bits = 4;
 
         void reset(size_t count)
         {
             bits = Chains::bitsFor(count);
             assignZeros(head, size_t(1) << bits);
-            next.resize(count);
-            longer.resize(count);
-            length.resize(count);
+            nodes.resize(count);
         }
-        void add(uint32_t k, uint32_t key, uint32_t stretchLength)
+        void add(uint32_t k, uint32_t key, uint32_t length)
         {
             uint32_t& h = head[hashBucket(key, bits)];
             uint32_t l = h;
-            while (l && length[l - 1] <= stretchLength)
-                l = longer[l - 1];
-            next[k] = h;
-            longer[k] = l;
-            length[k] = stretchLength;
+            while (l && nodes[l - 1].length <= length)
+                l = nodes[l - 1].longer;
+            nodes[k] = {h, l, length};
             h = k + 1;
         }
         uint32_t first(uint32_t key) const { return head[hashBucket(key, bits)]; }
@@ -505,11 +506,11 @@ private:
             const Stretch& s = stretches[link - 1];
             if (s.end - 4 < lo)
                 break;
-            if (m_byPattern.length[link - 1] <= best) {
-                link = m_byPattern.longer[link - 1];
+            if (m_byPattern.nodes[link - 1].length <= best) {
+                link = m_byPattern.nodes[link - 1].longer;
                 continue;
             }
-            link = m_byPattern.next[link - 1];
+            link = m_byPattern.nodes[link - 1].next;
             if (pattern(s.first) != key)
                 continue;
             const unsigned int qa = alignUp(s, std::max(s.first, lo));
@@ -544,11 +545,11 @@ private:
                 if (st.end - 4 < lo)
                     break;
                 // Only a stretch as long as p's run holds a position with it.
-                if (m_byFollower.length[link - 1] < run) {
-                    link = m_byFollower.longer[link - 1];
+                if (m_byFollower.nodes[link - 1].length < run) {
+                    link = m_byFollower.nodes[link - 1].longer;
                     continue;
                 }
-                link = m_byFollower.next[link - 1];
+                link = m_byFollower.nodes[link - 1].next;
                 unsigned int t;
                 if (followKey(st) != follow
                     || !equalRun(st, std::max(st.first, lo), std::min(st.end - 4, hi), &t))
@@ -581,11 +582,11 @@ private:
             const Stretch& s = stretches[link - 1];
             if (s.end - 4 < lo)
                 break;
-            if (m_byPattern.length[link - 1] < need) {
-                link = m_byPattern.longer[link - 1];
+            if (m_byPattern.nodes[link - 1].length < need) {
+                link = m_byPattern.nodes[link - 1].longer;
                 continue;
             }
-            link = m_byPattern.next[link - 1];
+            link = m_byPattern.nodes[link - 1].next;
             if (pattern(s.first) != key || s.first > p - need)
                 continue;
             const unsigned int bottom = std::max(s.first, lo);
