@@ -885,13 +885,15 @@ long LZ_Uncompress(
 
         const unsigned char* src = op - offset;
         if (offset >= length && length <= 32 && size_t(oend - op) >= 32) {
-            // Most matches: two 16-byte blocks, whatever the length. The
-            // encoder's matches never overlap themselves, so the bytes they
-            // need lie before op; those read past the match (for the short
-            // offsets of a fresh pixel run, bytes the first block has just
-            // written) land past it and are overwritten by what follows.
-            std::memcpy(op, src, 16);
-            std::memcpy(op + 16, src + 16, 16);
+            // Most matches: 32 bytes read, then written, whatever the
+            // length. The encoder's matches never overlap themselves, so the
+            // bytes they need lie before op; those read past the match (for
+            // a short offset, bytes at and after op) land past it and are
+            // overwritten by what follows. Read whole before anything is
+            // written, as a short offset's source and target overlap.
+            unsigned char block[32];
+            std::memcpy(block, src, 32);
+            std::memcpy(op, block, 32);
             op += length;
         } else if (offset >= 16 && length <= 64 && size_t(oend - op) >= length + 16) {
             // Short copies move whole 16-byte chunks: each chunk reads only
