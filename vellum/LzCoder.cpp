@@ -706,10 +706,19 @@ private:
 
 // Reads one varint; false when the input ends inside it or it does not fit in
 // 32 bits.
-bool readVarSize(const unsigned char*& ip, const unsigned char* end, uint32_t& value)
+inline __attribute__((always_inline)) bool readVarSize(
+    const unsigned char*& ip, const unsigned char* end, uint32_t& value)
 {
-    uint64_t v = 0;
-    for (int k = 0; k < 5; ++k) {
+    if (ip >= end)
+        return false;
+    // One byte, most lengths and the shortest offsets, on a path of its own.
+    const unsigned char first = *ip++;
+    if (!(first & 0x80)) {
+        value = first;
+        return true;
+    }
+    uint64_t v = first & 0x7F;
+    for (int k = 1; k < 5; ++k) {
         if (ip >= end)
             return false;
         const unsigned char b = *ip++;

@@ -142,11 +142,15 @@ int main(int argc, char** argv)
         g_screen.height, g_screen.record.size(), g_screen.stream.size());
     std::vector<double> refMs, fastMs, encX, decUs, cpyUs, decFraction;
     for (int r = 0; r < runs; ++r) {
-        double ref = 0, fast = 0, dec = 0, cpy = 0;
-        if (!encodeReference(&ref) || !encodeFast(20, &fast)) {
+        // The fast encoder's runs bracket the reference's, half before and
+        // half after, so that both figures of a ratio see the same machine.
+        double ref = 0, fastBefore = 0, fastAfter = 0, dec = 0, cpy = 0;
+        if (!encodeFast(10, &fastBefore) || !encodeReference(&ref)
+            || !encodeFast(10, &fastAfter)) {
             std::fprintf(stderr, "the reference and the fast encoder disagree\n");
             return 1;
         }
+        const double fast = (fastBefore + fastAfter) / 2;
         if (!decodeAndCopy(1000, &dec, &cpy)) {
             std::fprintf(stderr, "decoding does not restore the record\n");
             return 1;
