@@ -736,7 +736,8 @@ inline __attribute__((always_inline)) bool readVarSize(
 // The first byte equal to b in [p, end), or end. Literal runs between tokens
 // are mostly short: the first 16 bytes are looked at in place, longer runs go
 // to memchr.
-const unsigned char* findByte(const unsigned char* p, const unsigned char* end, unsigned char b)
+inline __attribute__((always_inline)) const unsigned char* findByte(
+    const unsigned char* p, const unsigned char* end, unsigned char b)
 {
     const uint64_t ones = 0x0101010101010101ull;
     const uint64_t pattern = ones * b;
