@@ -352,7 +352,21 @@ void Form2Bento::clearSelection()
 
 void Form2Bento::tryPrintAndSaveBento()
 {
-    if (isOrderDateToday()) {
+    auto refuseAfterEnd = [this] {
+        BeepModule::playTouchNG();
+        selectedList.clear();
+        orderCount.clear();
+        cancelCount.clear();
+        showInfo(BentoRules::afterEnd(currentPage));
+    };
+    const uint today = GetToday();
+    // A screen left open over midnight still orders for the day that has
+    // ended: that day's windows are all past.
+    if (orderDate < today) {
+        refuseAfterEnd();
+        return;
+    }
+    if (orderDate == today) {
         const PageItem page = getPage(currentPage);
         const int now = nowMinute();
         if (now < page.start) {
@@ -361,11 +375,7 @@ void Form2Bento::tryPrintAndSaveBento()
             return;
         }
         if (now > page.end) {
-            BeepModule::playTouchNG();
-            selectedList.clear();
-            orderCount.clear();
-            cancelCount.clear();
-            showInfo(BentoRules::afterEnd(currentPage));
+            refuseAfterEnd();
             return;
         }
     }

@@ -305,6 +305,74 @@ TEST_F(Form2BentoTest, EveryRefusalAndConfirmationWithItsSoundsAndTexts)
     }
 }
 
+TEST_F(Form2BentoTest, AroundMidnightADayThatHasEndedTakesNoOrder)
+{
+    ReceiptPrinter printer(root.path(QStringLiteral("/dev/usb/lp0")));
+    ASSERT_TRUE(printer.ok());
+    setSettingRow(U("食券の印刷"), 1);
+    setSettingRow(U("弁当締切前データ送信"), 1);
+    // A window open all day: only the change of day can close it.
+    setWindow(2, 0, 23 * 60 + 59);
+    addBento(QStringLiteral("2200"), 2, 0, 521, U("夜食"));
+    struct Case {
+        const char* name;
+        QDateTime openAt; // the screen opens on window 2, open all day
+        bool pickToday; // the calendar picks today's date before the identification
+        QDateTime identifyAt;
+        bool refused;
+        int orderDay; // the day the orders are for, from today
+    };
+    const Case cases[] = {
+        {"yesterday's screen before midnight", at(23, 59, 50, -1), false, at(23, 59, 59, -1), false,
+            -1},
+        {"yesterday's screen ten seconds after midnight", at(23, 59, 50, -1), false, at(0, 0, 10),
+            true, 0},
+        {"yesterday's screen an hour after midnight", at(23, 59, 50, -1), false, at(1, 0), true, 0},
+        {"today's screen ten seconds after midnight", at(0, 0, 5), false, at(0, 0, 10), false, 0},
+        {"today picked on yesterday's calendar", at(23, 59, 0, -1), true, at(0, 0, 10), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("../DB/bento.db"), QStringLiteral("DELETE FROM [order]"));
+        exec(QStringLiteral("../DB/dakoku.db"), QStringLiteral("DELETE FROM dakoku"));
+        HxClock::set(c.openAt);
+        open();
+        ASSERT_EQ(access->currentPage(), 2);
+        if (c.pickToday) {
+            tap(QStringLiteral("Calendar"));
+            tap(kToday.toString(QStringLiteral("yyyyMMdd")));
+            ASSERT_EQ(access->orderDate(), midnight());
+        }
+        tap(QStringLiteral("2200"));
+        ASSERT_EQ(access->selection(), QStringList{"2200"});
+        root.clearCalls();
+        HxClock::set(c.identifyAt);
+        SentRequest r;
+        const QByteArray printed = bytesPrintedBy(printer, [&] {
+            yamada();
+            r = next();
+        });
+        if (c.refused) {
+            EXPECT_EQ(
+                boxOf(r), (QStringList{U("締切"), U("受付時間3は締切時間を"), U("過ぎました")}));
+            EXPECT_EQ(beeps(), (QStringList{kBuzzerOK, kTouchNG}));
+            EXPECT_TRUE(printed.isEmpty()) << "no ticket for a refused order";
+            EXPECT_TRUE(orders().isEmpty());
+            EXPECT_TRUE(stamps().isEmpty());
+            EXPECT_TRUE(access->selection().isEmpty());
+        } else {
+            EXPECT_EQ(boxOf(r), (QStringList{U("受付"), U("山田さんの"), U("弁当を受付けました")}));
+            EXPECT_FALSE(printed.isEmpty());
+            const QList<QStringList> stored = orders();
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(stored.at(0).value(1), n(midnight(c.orderDay)));
+            EXPECT_EQ(stamps().size(), 1);
+        }
+        delete board.screen;
+        board.screen = nullptr;
+    }
+}
+
 TEST_F(Form2BentoTest, AnIdentificationWithNothingChosenBeepsAndShowsNothing)
 {
     open();
