@@ -287,6 +287,10 @@ void Form2Bento::detectFinger(int ret, int status)
 
 void Form2Bento::onTimeoutClose()
 {
+    // Only the box that started the timer is closed by it: one that went
+    // otherwise has stopped the timer.
+    if (!closeTimer->isActive())
+        return;
     DBG_LOG << "close.";
     closeTimer->stop();
     if (bentoMode == CheckCancel && !userName.isEmpty())

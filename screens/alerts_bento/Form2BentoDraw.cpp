@@ -29,6 +29,9 @@ const QString kButtonDisabled = QStringLiteral("../Parts/弁当/ボタン禁止.
 
 void Form2Bento::updateScreenNew()
 {
+    // The whole screen drawn anew takes down any box, and with it the timer
+    // that would close that box.
+    closeTimer->stop();
     active = true;
     myLabel->setNew();
     myLabel->setClear();
@@ -233,6 +236,9 @@ void Form2Bento::setPopupCancel(QString title, QString line1, QString line2)
 
 void Form2Bento::showBox(const std::function<void()>& box)
 {
+    // A box replaces the one before it; only an information box starts the
+    // timer again.
+    closeTimer->stop();
     active = false;
     myLabel->setNew();
     myLabel->setClear();

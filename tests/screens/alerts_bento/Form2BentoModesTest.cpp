@@ -318,6 +318,59 @@ TEST_F(Form2BentoModesTest, AnIdentificationUnderTheCancellationsBoxShowsThatEmp
     EXPECT_TRUE(access->active());
 }
 
+TEST_F(Form2BentoModesTest, ABoxClosedByAnIdentificationTakesItsTimerWithIt)
+{
+    // What follows the closed box: a cancellation asked, or the calendar.
+    for (const bool calendar : {false, true}) {
+        SCOPED_TRACE(calendar ? "the calendar" : "a cancellation asked");
+        exec(QStringLiteral("../DB/bento.db"), QStringLiteral("DELETE FROM [order]"));
+        order(QStringLiteral("2000"), 0, 501, 7);
+        order(QStringLiteral("2000"), 0, 501, 7);
+        order(QStringLiteral("2003"), 3, 504, 8);
+        checkAsYamada();
+        tap(QStringLiteral("2000"));
+        tap(QStringLiteral("CancelOrder"));
+        EXPECT_EQ(boxOf(tap(QStringLiteral("Pop_Yes"))).value(2), U("弁当を取り消しました"));
+        ASSERT_TRUE(access->closeTimerRunning());
+        identify(true, 8, U("佐藤"));
+        EXPECT_TRUE(boxOf(next()).isEmpty());
+        EXPECT_FALSE(access->closeTimerRunning()) << "the box is gone, so is its timer";
+
+        SentRequest r;
+        if (calendar) {
+            tap(QStringLiteral("Order"));
+            r = tap(QStringLiteral("Calendar"));
+            EXPECT_EQ(r.items.first().filename, U("../Parts/カレンダー/背景.png"));
+        } else {
+            tap(QStringLiteral("2003"));
+            r = tap(QStringLiteral("CancelOrder"));
+            EXPECT_EQ(boxOf(r).value(1), U("注文を取り消します。よろしいですか？"));
+        }
+        EXPECT_FALSE(access->closeTimerRunning());
+        // The close slot reached anyway acts only for a box that still
+        // shows: the screen stays as it stands.
+        access->closeBoxNow();
+        expectNothingDrawn();
+        EXPECT_FALSE(access->active());
+        if (calendar) {
+            EXPECT_EQ(access->mode(), int(Form2Bento::Calendar));
+            EXPECT_TRUE(access->calendar()->isActive());
+            // The calendar still takes its own touches.
+            r = tap(QStringLiteral("Back"));
+            EXPECT_EQ(access->mode(), int(Form2Bento::Ordering));
+        } else {
+            EXPECT_EQ(access->mode(), int(Form2Bento::CancelOrder));
+            // The question waits for its answer, which still cancels.
+            r = tap(QStringLiteral("Pop_Yes"));
+            EXPECT_EQ(
+                boxOf(r), (QStringList{U("注文取消"), U("佐藤さんの"), U("弁当を取り消しました")}));
+            EXPECT_TRUE(leftOf(8).isEmpty());
+        }
+        delete board.screen;
+        board.screen = nullptr;
+    }
+}
+
 TEST_F(Form2BentoModesTest, TotalsShowEveryonesOrdersAndIgnoreTapsAndCards)
 {
     order(QStringLiteral("2000"), 0, 501, 7);
