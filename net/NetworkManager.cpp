@@ -9,6 +9,11 @@
 #include "XSystem.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -55,12 +60,41 @@ QString nicOf(NetworkManager::NetworkMode mode)
     return (mode & NetworkManager::Lan) ? QStringLiteral("eth0") : QStringLiteral("wlan0");
 }
 
-bool openFragment(QFile& f)
+// The platform's scripts read the fragments when the network comes up, also
+// after a power cut: each is written to a file of its own beside it, flushed
+// to the storage and renamed over it, so that it holds its old text or the
+// whole new one whenever the writing stops.
+bool writeFragment(const QString& file, const QString& text, bool ownerOnly = false)
 {
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return true;
-    ERR_LOG << "Can't open" << f.fileName();
-    return false;
+    const QString path = hxPath(file);
+    const QString temp = path + QStringLiteral(".new");
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ERR_LOG << "Can't open" << temp;
+        return false;
+    }
+    // Before the text: a passphrase never stands in a file others may read.
+    if (ownerOnly)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = text.toUtf8();
+    bool written = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    written = written
+        && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData())
+            == 0;
+    if (!written) {
+        ERR_LOG << "Can't write" << path;
+        QFile::remove(temp);
+        return false;
+    }
+    // The new name reaches the storage too.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 // The value of a fragment line as a shell reading the file takes it
@@ -239,36 +273,29 @@ bool NetworkManager::setNetwork()
 
 bool NetworkManager::setLanWlan(NetworkManager::NetworkMode mode)
 {
-    QFile f(hxPath(kConfigDir + QStringLiteral("/interface.sh")));
-    if (!openFragment(f))
-        return false;
+    QString text;
     if (mode & Lan) {
         DBG_LOG << "Select eth0";
-        f.write("IFACE=eth0\n");
+        text = QStringLiteral("IFACE=eth0\n");
     } else if (mode & Wlan) {
         DBG_LOG << "Select wlan0";
-        f.write("IFACE=wlan0\n");
+        text = QStringLiteral("IFACE=wlan0\n");
     }
-    return true;
+    return writeFragment(kConfigDir + QStringLiteral("/interface.sh"), text);
 }
 
 bool NetworkManager::setStaticDhcp(NetworkManager::NetworkMode mode)
 {
     const QString dir = kConfigDir + QLatin1Char('/') + nicOf(mode);
-    QFile amode(hxPath(dir + QStringLiteral("/amode.sh")));
-    if (!openFragment(amode))
-        return false;
+    QString amode;
     if (mode & Static) {
         DBG_LOG << "Select static ip address";
-        amode.write("AMODE=static\n");
+        amode = QStringLiteral("AMODE=static\n");
     } else if (mode & Dhcp) {
         DBG_LOG << "Select dhcp ip address";
-        amode.write("AMODE=dhcp\n");
+        amode = QStringLiteral("AMODE=dhcp\n");
     }
-    amode.close();
-
-    QFile file(hxPath(dir + QStringLiteral("/static.sh")));
-    if (!openFragment(file))
+    if (!writeFragment(dir + QStringLiteral("/amode.sh"), amode))
         return false;
 
     bool complete = true;
@@ -329,19 +356,14 @@ bool NetworkManager::setStaticDhcp(NetworkManager::NetworkMode mode)
         + QStringLiteral("\nGATEWAY=") + dotted(octets[2]) + QStringLiteral("\nNAMESERVER=")
         + nameServer + QLatin1Char('\n');
     DBG_LOG << "Static setting: " << complete << text;
-    file.write(text.toUtf8());
+    if (!writeFragment(dir + QStringLiteral("/static.sh"), text))
+        return false;
     return complete;
 }
 
 bool NetworkManager::setAccessPoint()
 {
-    QFile f(hxPath(kConfigDir + QStringLiteral("/wlan0/wifi.sh")));
-    if (!openFragment(f))
-        return false;
-    // The passphrase stands in this file in clear for the platform's script:
-    // only the owner may read it.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-
+    const QString file = kConfigDir + QStringLiteral("/wlan0/wifi.sh");
     QString ssid;
     QString password;
     QString kind;
@@ -354,12 +376,17 @@ bool NetworkManager::setAccessPoint()
     QString essid;
     if (ssid.isEmpty() || password.isEmpty() || kind.isEmpty() || !fragmentValue(kind, &mode)
         || !fragmentValue(QStringLiteral("s:") + password, &pass) || !fragmentValue(ssid, &essid)) {
+        // No profile to join: the file is left empty.
+        writeFragment(file, QString(), true);
         ERR_LOG << "Failed getWifi:" << ssid << "," << kind;
         return false;
     }
     const QString text = QStringLiteral("WLAN_SMODE=") + mode + QStringLiteral("\nWLAN_PASS=")
         + pass + QStringLiteral("\nWLAN_ESSID=") + essid + QLatin1Char('\n');
-    f.write(text.toUtf8());
+    // The passphrase stands in this file in clear for the platform's script:
+    // only the owner may read it.
+    if (!writeFragment(file, text, true))
+        return false;
     DBG_LOG << "AP info: " << kind << ssid;
     return true;
 }

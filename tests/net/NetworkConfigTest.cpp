@@ -189,11 +189,11 @@ TEST(NetworkConfiguration, WritesTheFragmentsOfTheConfiguredInterface)
     }
 }
 
-TEST(NetworkConfiguration, FragmentsThatCannotBeOpenedFailTheSetUp)
+TEST(NetworkConfiguration, FragmentsThatCannotBeWrittenFailTheSetUp)
 {
     const struct Case {
         const char* name;
-        QString blocked; // made a folder so it cannot be opened as a file
+        QString blocked; // made a folder so that no file can take its name
         bool (*op)();
     } cases[] = {
         {"interface.sh", kConfig + "/interface.sh",
@@ -216,7 +216,10 @@ TEST(NetworkConfiguration, FragmentsThatCannotBeOpenedFailTheSetUp)
         QDir().mkpath(root.path(c.blocked));
         LogCapture log;
         EXPECT_FALSE(c.op());
-        EXPECT_TRUE(log.syslogContains("Can't open"));
+        EXPECT_TRUE(log.syslogContains("Can't write"));
+        EXPECT_TRUE(QFileInfo(root.path(c.blocked)).isDir());
+        EXPECT_FALSE(QFile::exists(root.path(c.blocked + ".new")))
+            << "the file written aside is removed";
     }
 }
 
