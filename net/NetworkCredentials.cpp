@@ -8,7 +8,16 @@
 namespace
 {
 std::atomic<NetworkCredentials*> g_source{nullptr};
+
+// The characters a program splitting a text into words takes for blanks.
+bool hasBlank(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0d))
+            return true;
+    return false;
 }
+} // namespace
 
 void NetworkCredentials::install(NetworkCredentials* source)
 {
@@ -32,4 +41,14 @@ bool NetworkCredentials::readAuth(const QString& jname, QString* id, QString* pa
 {
     NetworkCredentials* s = installed();
     return s ? s->getAuth(jname, id, password) : DBProxy::getAuth(jname, id, password);
+}
+
+bool NetworkCredentials::isUsableProxyId(const QString& id)
+{
+    return !hasBlank(id) && !id.contains(QLatin1Char(':'));
+}
+
+bool NetworkCredentials::isUsableProxyPassword(const QString& password)
+{
+    return !hasBlank(password);
 }

@@ -24,4 +24,11 @@ public:
     // Through the installed source, or the credential tables without one.
     static bool readWifi(const QString& jname, QString* ssid, QString* password, QString* security);
     static bool readAuth(const QString& jname, QString* id, QString* password);
+
+    // The time synchronisation hands the proxy user id and password over as
+    // "id:password" inside one option text that its program splits at
+    // blanks: a user id can hold neither a blank nor a colon, a password no
+    // blank.
+    static bool isUsableProxyId(const QString& id);
+    static bool isUsableProxyPassword(const QString& password);
 };

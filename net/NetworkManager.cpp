@@ -158,11 +158,19 @@ ProxyOptions proxyOptions()
         QString id;
         QString password;
         NetworkCredentials::readAuth(kProxyRow, &id, &password);
-        const QString head = QStringLiteral("--proxy-anyauth -U ");
-        o.text += head + id + QLatin1Char(':') + password + QLatin1Char(' ');
         // The log shows neither the user id nor the password: both are credentials.
         auto mask = [](const QString& v) { return v.isEmpty() ? QString() : kPasswordMask; };
-        o.logged += head + mask(id) + QLatin1Char(':') + mask(password) + QLatin1Char(' ');
+        if (!NetworkCredentials::isUsableProxyId(id)
+            || !NetworkCredentials::isUsableProxyPassword(password)) {
+            // Split by the program, what follows a blank would become
+            // options of its own: the row is left out.
+            ERR_LOG << "プロキシ認証 使用できない文字のため未使用:"
+                    << (mask(id) + QLatin1Char(':') + mask(password));
+        } else {
+            const QString head = QStringLiteral("--proxy-anyauth -U ");
+            o.text += head + id + QLatin1Char(':') + password + QLatin1Char(' ');
+            o.logged += head + mask(id) + QLatin1Char(':') + mask(password) + QLatin1Char(' ');
+        }
     }
     const QString address = QStringLiteral("--proxy %1:%2 ").arg(dotted(addr)).arg(port);
     o.text += address;

@@ -9,6 +9,7 @@
 #include "KeypadText.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
+#include "NetworkCredentials.h"
 #include "ProxyRules.h"
 
 #include <QPair>
@@ -20,6 +21,7 @@ const QString kProxyRow = QStringLiteral("プロキシ認証");
 const QString kAddressRows = QStringLiteral("プロキシアドレス");
 const QString kPortRow = QStringLiteral("プロキシポート番号");
 const QString kSaveFailed = QStringLiteral("保存できませんでした。");
+const QString kUnusableText = QStringLiteral("使用できない文字が含まれています。");
 
 } // namespace
 
@@ -300,12 +302,20 @@ void Form4Settei6Proxy::trySave()
         return;
     } else if (state & ProxyRules::IdKeyboard) {
         const QString typed = keyboard.typedText();
+        if (!NetworkCredentials::isUsableProxyId(typed)) {
+            refuseTyped();
+            return;
+        }
         QString id, pass;
         stored = DBProxy::setId(kProxyRow, typed) && DBProxy::getAuth(kProxyRow, &id, &pass)
             && id == typed;
         IFO_LOG << "プロキシ認証ID:" << (stored ? "OK" : "NG");
     } else if (state & ProxyRules::PasswordKeyboard) {
         const QString typed = keyboard.typedText();
+        if (!NetworkCredentials::isUsableProxyPassword(typed)) {
+            refuseTyped();
+            return;
+        }
         QString id, pass;
         stored = DBProxy::setPass(kProxyRow, typed) && DBProxy::getAuth(kProxyRow, &id, &pass)
             && pass == typed;
@@ -329,6 +339,14 @@ void Form4Settei6Proxy::tryDelete()
     else
         return;
     trySave();
+}
+
+void Form4Settei6Proxy::refuseTyped()
+{
+    // The keyboard stays with the text, to be mended after the box.
+    IFO_LOG << "プロキシ認証: 使用できない文字";
+    BeepModule::playTouchNG();
+    showError(kUnusableText, QString());
 }
 
 void Form4Settei6Proxy::failStore()

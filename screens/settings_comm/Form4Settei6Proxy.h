@@ -57,6 +57,9 @@ private:
     void openPad(int state, const QString& keyType, const QList<int>& values);
     // A keypad entry within its rows' bounds, stored in one transaction.
     bool savePad(const QString& rowName, int rowCount);
+    // A typed user id or password the time synchronisation cannot use: the
+    // box, then the keyboard again with the text.
+    void refuseTyped();
     // The store refused: the box, then the stored values once it is read.
     void failStore();
     // Back to the main view with the stored values.

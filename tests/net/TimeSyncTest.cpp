@@ -52,8 +52,8 @@ TEST(TimeSync, StartsTheProgramTheSettingsChoose)
             noNtp + proxy(1, 0, 192, 168, 1, 5, 8080), std::nullopt, true, "hvx_sync_ntp_http",
             {"--proxy 192.168.1.5:8080 "}, "HTTP時刻同期_CLOUD/VELTO:"},
         {"cloud through an authenticating proxy, password taken literally", XSystem::Cloud,
-            noNtp + proxy(1, 1, 10, 1, 2, 3, 3128), ProxyAuth{"taro", "p\"a$s w%1'd"}, true,
-            "hvx_sync_ntp_http", {"--proxy-anyauth -U taro:p\"a$s w%1'd --proxy 10.1.2.3:3128 "},
+            noNtp + proxy(1, 1, 10, 1, 2, 3, 3128), ProxyAuth{"taro", "p\"a$s%1'd*"}, true,
+            "hvx_sync_ntp_http", {"--proxy-anyauth -U taro:p\"a$s%1'd* --proxy 10.1.2.3:3128 "},
             "HTTP時刻同期_CLOUD/VELTO:"},
         {"NTP row missing counts as not used", XSystem::Velto, proxyOff, std::nullopt, true,
             "hvx_sync_ntp_http", {""}, "HTTP時刻同期_CLOUD/VELTO:"},
@@ -125,6 +125,8 @@ TEST(TimeSync, ProxyOptionTextFollowsTheProxySettings)
             "--proxy-anyauth -U u: --proxy 192.168.1.5:8080 "},
         {"no credential row", proxy(1, 1, 192, 168, 1, 5, 8080), std::nullopt,
             "--proxy-anyauth -U : --proxy 192.168.1.5:8080 "},
+        {"a colon in the password is the password's", proxy(1, 1, 192, 168, 1, 5, 8080),
+            ProxyAuth{"u", "p:w"}, "--proxy-anyauth -U u:p:w --proxy 192.168.1.5:8080 "},
         {"third octet unset", proxy(1, 1, 192, 168, -1, 5, 8080), ProxyAuth{"u", "p"}, ""},
         {"unset port is not examined", proxy(1, 0, 192, 168, 1, 5, -1), std::nullopt,
             "--proxy 192.168.1.5:-1 "},
@@ -139,6 +141,45 @@ TEST(TimeSync, ProxyOptionTextFollowsTheProxySettings)
         EXPECT_EQ(NetworkManager::curlProxyOpt(), c.expected);
         if (c.expected.isEmpty()) {
             EXPECT_TRUE(log.stderrLines().join('\n').contains("プロキシ未使用"));
+        }
+    }
+}
+
+TEST(TimeSync, AStoredProxyRowTheProgramWouldSplitIsLeftOutAndLoggedMasked)
+{
+    const ProxyAuth rows[] = {
+        {"taro", "S3cret --insecure -o /HVX/app/DB/setting.db"},
+        {"taro", "\"S3cret pw\""},
+        {"taro", "S3cret\tpw"},
+        {"ta ro", "S3cret"},
+        {"'ta ro'", "S3cret"},
+        {"taro:x", "S3cret"},
+        {"ta\nro", "S3cret"},
+    };
+    const QString addressOnly = "--proxy 10.1.2.3:3128 ";
+    for (const ProxyAuth& row : rows) {
+        SCOPED_TRACE((row.id + " / " + row.password).toStdString());
+        TestRoot root;
+        ModeGuard mode(XSystem::Cloud);
+        FakeCredentials creds(std::nullopt, row);
+        setOnlySettingRows(Rows{{"NTPサーバーを使用", 0}} + proxy(1, 1, 10, 1, 2, 3, 3128));
+        LogCapture log;
+        EXPECT_EQ(NetworkManager::curlProxyOpt(), addressOnly);
+        for (const bool forced : {false, true}) {
+            const QString program = forced ? "hvx_sync_ntp_http_douki" : "hvx_sync_ntp_http";
+            EXPECT_TRUE(
+                forced ? NetworkManager::syncNtpServerDouki() : NetworkManager::syncNtpServer());
+            ASSERT_TRUE(
+                eventually([&] { return QFile::exists(root.path("/sim/" + program + ".args")); }));
+            EXPECT_EQ(argsOf(root, program), QStringList{addressOnly}) << program.toStdString();
+        }
+        EXPECT_TRUE(log.syslogContains("プロキシ認証 使用できない文字のため未使用: \"****:****\""));
+        QStringList lines = log.stderrLines();
+        for (const QByteArray& line : log.syslogLines())
+            lines << QString::fromUtf8(line);
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains("S3cret")) << line.toStdString();
+            EXPECT_FALSE(line.contains(row.id)) << line.toStdString();
         }
     }
 }

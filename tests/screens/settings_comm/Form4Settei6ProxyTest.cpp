@@ -339,6 +339,7 @@ TEST_F(Form4Settei6ProxyTest, UserIdAndPasswordAreStoredAsTyped)
         {"user id with an apostrophe", "ModeId", "o'Brien", "o'Brien", "pw", "o'Brien"},
         {"password with an apostrophe", "ModePass", "p'w{1}", "o'Brien", "p'w{1}", "******"},
         {"emptied user id", "ModeId", "", "", "p'w{1}", "未設定"},
+        {"password with a colon and quotes", "ModePass", "a:b\"c", "", "a:b\"c", "*****"},
     };
     Form4Settei6Proxy* s = open();
     for (const auto& c : cases) {
@@ -355,6 +356,51 @@ TEST_F(Form4Settei6ProxyTest, UserIdAndPasswordAreStoredAsTyped)
         EXPECT_EQ(proxyPassword(), c.password);
         EXPECT_EQ(s->getScreenState(), 0);
         EXPECT_TRUE(textsOf(drawn()).contains(U(c.shown)));
+    }
+}
+
+TEST_F(Form4Settei6ProxyTest, AUserIdOrPasswordTheTimeSyncWouldSplitIsRefusedOnTheKeyboard)
+{
+    const struct {
+        const char* name;
+        const char* open;
+        const char* typed;
+        int keyboard; // the screen state's keyboard bit
+    } cases[] = {
+        {"password with blanks", "ModePass", "pw --insecure -o /HVX/app/DB/setting.db", 0x80},
+        {"quoted password with a blank", "ModePass", "\"p w\"", 0x80},
+        {"password ending in a blank", "ModePass", "pw ", 0x80},
+        {"user id with a blank", "ModeId", "ta ro", 0x40},
+        {"quoted user id with a blank", "ModeId", "'ta ro'", 0x40},
+        {"user id with a colon", "ModeId", "taro:x", 0x40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStored(1, 1, {10, 0, 0, 8}, 8080, QStringLiteral("user"), QStringLiteral("secret"));
+        Form4Settei6Proxy* s = open();
+        tap(QLatin1String(c.open));
+        for (int i = s->getKeyboard().typedText().size(); i > 0; --i)
+            tap(QStringLiteral("Full_Del"));
+        const QString typed = QString::fromUtf8(c.typed);
+        tapAll(keyboardKeys(typed));
+        ASSERT_EQ(s->getKeyboard().typedText(), typed);
+        (void)drawn();
+        root.clearCalls();
+        tap(QStringLiteral("Full_Enter"));
+        EXPECT_EQ(proxyId(), QStringLiteral("user"));
+        EXPECT_EQ(proxyPassword(), QStringLiteral("secret"));
+        EXPECT_TRUE(textsOf(drawn()).contains(U("使用できない文字が含まれています。")));
+        EXPECT_EQ(ngBeeps(), 1);
+        EXPECT_FALSE(s->isActive());
+        // The box read, the keyboard is back with the text to mend.
+        tap(QStringLiteral("Pop_Err"));
+        EXPECT_TRUE(s->isActive());
+        EXPECT_EQ(s->getScreenState() & 0xf0, c.keyboard);
+        EXPECT_EQ(s->getKeyboard().typedText(), typed);
+        tap(QStringLiteral("Full_Cancel"));
+        EXPECT_EQ(s->getScreenState(), 0);
+        EXPECT_EQ(proxyId(), QStringLiteral("user"));
+        EXPECT_EQ(proxyPassword(), QStringLiteral("secret"));
     }
 }
 
