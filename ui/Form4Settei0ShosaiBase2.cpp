@@ -562,8 +562,8 @@ bool Form4Settei0ShosaiBase2::saveClockRows(
         return false;
     if (setSystemClock(dateArgs))
         return true;
-    // The clock did not take the entry, so the rows go back to what they held
-    // and "not saved" is the truth.
+    // The system clock did not take the entry, so the rows go back to what
+    // they held and "not saved" is the truth.
     if (saveRows(before))
         return false;
     // The entry stays written: the screen must not claim otherwise.
@@ -676,8 +676,9 @@ bool Form4Settei0ShosaiBase2::setSystemClock(const QStringList& dateArgs)
         ERR_LOG << "hwclock failed:" << hw.exitCode;
     startTimerEvent();
     XSystem::getInstance()->initTelephoneLine(true);
-    // A clock that was not set is not a saved setting.
-    return date.ok() && hw.ok();
+    // The system clock has the entry once date took it, whatever became of
+    // the real-time clock: the setting is saved, the hwclock failure logged.
+    return date.ok();
 }
 
 // ---------------------------------------------------------------- checks

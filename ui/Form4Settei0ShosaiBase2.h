@@ -153,10 +153,12 @@ protected Q_SLOTS:
 private:
     // Several rows of one value, written together and read back.
     bool saveRows(const QList<QPair<QString, int>>& rows);
-    // Runs the clock programs around a disarmed scheduler; false when one failed.
+    // Runs the clock programs around a disarmed scheduler; false when the
+    // system clock was not set. A real-time clock left unwritten is logged.
     bool setSystemClock(const QStringList& dateArgs);
-    // Writes a clock setting's rows, then sets the clock; when the clock
-    // programs fail the rows are put back, so they never outlive a failure.
+    // Writes a clock setting's rows, then sets the clock; when the system
+    // clock could not be set the rows are put back, so they never outlive a
+    // failure.
     bool saveClockRows(const QList<QPair<QString, int>>& rows, const QStringList& dateArgs);
     // The typed address, or empty (after an error beep) when it is not one.
     QString typedAddress();

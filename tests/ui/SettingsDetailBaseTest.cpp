@@ -5,6 +5,7 @@
 #include "Form4Settei0ShosaiBase2.h"
 #include "HxClock.h"
 #include "Keypad.h"
+#include "LogCapture.h"
 #include "ModeGuard.h"
 #include "QtPrinters.h"
 #include "ScreenTestSupport.h"
@@ -273,7 +274,7 @@ TEST_F(SettingsDetailBaseTest, SavedAddressRowsCarryTheirUpdateTimeInVeltoMode)
     }
 }
 
-TEST_F(SettingsDetailBaseTest, ClockSettingsKeepTheirRowsOnlyWhenTheClockWasSet)
+TEST_F(SettingsDetailBaseTest, ClockSettingsKeepTheirRowsOnlyWhenTheSystemClockWasSet)
 {
     const QStringList both = {"date -s 09:05", "hwclock -u -w -f /dev/rtc1"};
     const struct {
@@ -293,11 +294,13 @@ TEST_F(SettingsDetailBaseTest, ClockSettingsKeepTheirRowsOnlyWhenTheClockWasSet)
             {{"1", 2024}, {"2", 6}, {"3", 1}}, ""},
         {"date program fails", "時刻設定", {{"", 0}}, -1, "0905", "date", both, {{"", 0}},
             "保存できませんでした。"},
-        {"hardware clock fails", "時刻設定", {{"", 600}}, -1, "0905", "hwclock", both,
-            {{"", 600}}, "保存できませんでした。"},
+        // The system clock moved: the entry is saved, the real-time clock's
+        // failure only logged.
+        {"hardware clock fails", "時刻設定", {{"", 600}}, -1, "0905", "hwclock", both, {{"", 545}},
+            ""},
         {"date kind, hardware clock fails", "年月日設定", {{"1", 2017}, {"2", 1}, {"3", 5}}, 2016,
             "20240601", "hwclock", {"date -s 2024-6-1 09:30:00", "hwclock -u -w -f /dev/rtc1"},
-            {{"1", 2017}, {"2", 1}, {"3", 5}}, "保存できませんでした。"},
+            {{"1", 2024}, {"2", 6}, {"3", 1}}, ""},
         {"unset time allowed by the bounds is refused as incomplete", "時刻設定", {{"", -1}}, -1,
             "", "", {}, {{"", -1}}, "入力が不足しています。"},
         {"unset time outside the bounds is refused by them", "時刻設定", {{"", -1}}, 0, "", "", {},
@@ -317,7 +320,10 @@ TEST_F(SettingsDetailBaseTest, ClockSettingsKeepTheirRowsOnlyWhenTheClockWasSet)
         open(name);
         type(c.keys);
         (void)shownTexts();
+        LogCapture log;
         tap(QStringLiteral("Enter"));
+        if (*c.failing)
+            EXPECT_TRUE(log.syslogContains(QLatin1String(c.failing) + " failed: 1"));
         QStringList clock = callsStartingWith(QStringLiteral("date "));
         // The device path lies below the test's root.
         for (QString c : callsStartingWith(QStringLiteral("hwclock ")))

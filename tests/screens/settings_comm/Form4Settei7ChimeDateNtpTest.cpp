@@ -8,6 +8,7 @@
 #include "Form4Settei7Shosai.h"
 #include "HxClock.h"
 #include "Keypad.h"
+#include "LogCapture.h"
 #include "ModeGuard.h"
 
 #include <QDateTime>
@@ -253,19 +254,37 @@ TEST_F(ChimeClockPagesTest, NoCalendarDateIsSaved)
     EXPECT_TRUE(board.moves.isEmpty());
 }
 
-TEST_F(ChimeClockPagesTest, AClockThatCannotBeSetFailsTheSave)
+TEST_F(ChimeClockPagesTest, OnlyASystemClockThatCannotBeSetFailsTheSave)
 {
-    for (const char* program : {"date", "hwclock"}) {
-        SCOPED_TRACE(program);
+    const struct {
+        const char* failing;
+        bool saved;
+    } cases[] = {{"date", false}, {"hwclock", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        setSettingRowWithRange(U("時刻設定"), 600, 0, 1439);
         QFile::remove(root.path(QStringLiteral("/sim/date.status")));
         QFile::remove(root.path(QStringLiteral("/sim/hwclock.status")));
-        root.writeFile(QStringLiteral("/sim/%1.status").arg(QLatin1String(program)), "1\n");
+        root.writeFile(QStringLiteral("/sim/%1.status").arg(QLatin1String(c.failing)), "1\n");
         openEditor(QStringLiteral("04"));
         type("1015");
+        (void)drawn();
+        root.clearCalls();
+        LogCapture log;
         tap(QStringLiteral("Enter"));
-        EXPECT_TRUE(textsOf(drawn()).contains(U("保存できませんでした。")));
-        EXPECT_EQ(ngBeeps(), 1);
-        EXPECT_TRUE(board.moves.isEmpty());
+        EXPECT_TRUE(log.syslogContains(QLatin1String(c.failing) + " failed: 1"));
+        if (c.saved) {
+            // The system clock moved: the time is kept and the editor returns.
+            EXPECT_EQ(settingValue(U("時刻設定")), 615);
+            EXPECT_FALSE(textsOf(drawn()).contains(U("保存できませんでした。")));
+            EXPECT_EQ(ngBeeps(), 0);
+            EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 40 mode 0"}));
+        } else {
+            EXPECT_EQ(settingValue(U("時刻設定")), 600);
+            EXPECT_TRUE(textsOf(drawn()).contains(U("保存できませんでした。")));
+            EXPECT_EQ(ngBeeps(), 1);
+            EXPECT_TRUE(board.moves.isEmpty());
+        }
     }
 }
 
