@@ -1,6 +1,5 @@
 #include "Form4Settei6Shosai.h"
 
-#include "BeepModule.h"
 #include "Form4Settei6Tsusin.h"
 #include "Heartbeat.h"
 #include "Keypad.h"
@@ -65,30 +64,7 @@ void Form4Settei6Shosai::applySettings()
         up = NetworkManager::setNetwork();
     }
     selftick.fetch_add(1);
-    if (up)
-        return;
-    ERR_LOG << "ネットワーク設定失敗:" << title;
-    networkBoxShown = true;
-    BeepModule::playTouchNG();
-    showError(QStringLiteral("ネットワークを設定できませんでした。"), QString());
-}
-
-void Form4Settei6Shosai::moveToBack()
-{
-    // The saved value stays; the list opens once the box has been read.
-    if (networkBoxShown)
-        return;
-    Form4Settei0ShosaiBase2::moveToBack();
-}
-
-void Form4Settei6Shosai::clickMyLabel(MyLabel* obj, QString id)
-{
-    if (obj && networkBoxShown) {
-        if (id == QLatin1String("Pop_Err")) {
-            networkBoxShown = false;
-            moveToBack();
-        }
-        return;
-    }
-    Form4Settei0ShosaiBase2::clickMyLabel(obj, id);
+    // The list that opens next shows the live values as they come.
+    if (!up)
+        ERR_LOG << "ネットワーク設定失敗:" << title;
 }

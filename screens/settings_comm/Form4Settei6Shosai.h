@@ -5,9 +5,8 @@
 // The communication settings editor (page 37): one entry of the list on a
 // keypad, saved by the detail base. A saved telephone line setting takes
 // effect on the relay at once; any other saved entry restarts the network
-// from the stored settings. A network that cannot be set up again is
-// reported in an error box (the value stays saved) whose button returns to
-// the list.
+// from the stored settings. A set-up that reports a failure is only logged:
+// the list shows the network as it comes.
 class Form4Settei6Shosai : public Form4Settei0ShosaiBase2
 {
     Q_OBJECT
@@ -21,13 +20,7 @@ public:
 protected:
     QString getTitle(QString itemId) override;
     void applySettings() override;
-    void moveToBack() override;
-
-protected Q_SLOTS:
-    void clickMyLabel(MyLabel* obj, QString id) override;
 
 private:
     bool isTelephoneLine() const;
-    // The network box is up: the move back waits for its button.
-    bool networkBoxShown = false;
 };

@@ -1,7 +1,7 @@
 // The communication settings editor (page 37) on the screen test bed: where
 // its keypad stands, and what a save sets going: the telephone relay, or the
 // network restart with its programs in order, under the watchdog's pass,
-// and the box of a network that cannot be set up.
+// and a network that cannot be set up, which is only logged.
 #include "Form4Settei6Shosai.h"
 #include "CommScreenSupport.h"
 #include "DBWifi.h"
@@ -219,7 +219,7 @@ TEST_F(Form4Settei6ShosaiTest, TheWatchdogIsToldToWaitWhileTheNetworkGoesDown)
     EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 36 mode 0"}));
 }
 
-TEST_F(Form4Settei6ShosaiTest, ANetworkThatCannotBeSetUpIsReportedAndTheValueStaysSaved)
+TEST_F(Form4Settei6ShosaiTest, AFailedNetworkSetUpIsLoggedOnlyAndTheEditorReturnsToTheList)
 {
     const struct {
         const char* name;
@@ -228,33 +228,44 @@ TEST_F(Form4Settei6ShosaiTest, ANetworkThatCannotBeSetUpIsReportedAndTheValueSta
         QStringList keys;
         const char* setting;
         int stored;
+        bool profile; // a Wi-Fi profile to join
     } cases[] = {
-        {"wireless without an SSID", XSystem::Cloud, "09", {"Sel2_1", "Enter"}, "無線LAN", 1},
-        {"fixed address deleted", XSystem::Basic, "00", {"Delete"}, "IPアドレス0", -1},
+        {"cloud DHCP with an unset manual name server", XSystem::Cloud, "03", {"Sel2_1", "Enter"},
+            "DHCP", 1, true},
+        {"wireless on with its addresses unset", XSystem::Basic, "09", {"Sel2_1", "Enter"},
+            "無線LAN", 1, true},
+        {"wireless on without an SSID", XSystem::Cloud, "09", {"Sel2_1", "Enter"}, "無線LAN", 1,
+            false},
+        {"fixed address deleted", XSystem::Basic, "00", {"Delete"}, "IPアドレス0", -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModeGuard mode(c.mode);
-        DBWifi::setWifiSsid(U("無線LAN設定"), QString());
+        DBWifi::setWifiSsid(U("無線LAN設定"), c.profile ? QStringLiteral("hx-office") : QString());
+        DBWifi::setWifiPassword(U("無線LAN設定"), QStringLiteral("s3cret-pass"));
+        DBWifi::setWifiSecurity(U("無線LAN設定"), QStringLiteral("WPA2"));
         setSettingRow(U("無線LAN"), 0);
+        setSettingRow(U("DHCP"), 0);
+        setSettingRow(U("DHCP(無線)"), 0);
+        setSettingRow(U("DNSの設定"), 0);
+        setAddress(U("DNS(共通)"), {-1, -1, -1, -1});
         setAddress(U("IPアドレス"), {192, 168, 1, 100});
+        setAddress(U("サブネットマスク"), {255, 255, 255, 0});
+        setAddress(U("ゲートウェイ"), {192, 168, 1, 1});
+        setAddress(U("IPアドレス(無線)"), {-1, -1, -1, -1});
+        setAddress(U("サブネットマスク(無線)"), {-1, -1, -1, -1});
+        setAddress(U("ゲートウェイ(無線)"), {-1, -1, -1, -1});
         LogCapture log;
-        Form4Settei6Shosai* s = open(QLatin1String(c.id));
+        open(QLatin1String(c.id));
         for (const QString& k : c.keys)
             tap(k);
         EXPECT_EQ(settingValue(U(c.setting)), c.stored);
-        EXPECT_TRUE(shownTexts().contains(U("ネットワークを設定できませんでした。")));
         EXPECT_TRUE(root.calls().contains(QStringLiteral("net_down.sh")));
         EXPECT_FALSE(root.calls().contains(QStringLiteral("hvx_netif_watch_starter")));
-        EXPECT_EQ(root.calls().filter(QStringLiteral("Chirpd 4 ")).size(), 1);
         EXPECT_TRUE(log.syslogContains(U("ネットワーク設定失敗")));
-        EXPECT_EQ(board.moves, QStringList{"changeSettings"});
-        EXPECT_FALSE(s->isActive());
-        // Only the box's button leads on: back to the list.
-        tap(QStringLiteral("_BG_Back"));
-        tap(QStringLiteral("Cancel"));
-        EXPECT_EQ(board.moves, QStringList{"changeSettings"});
-        tap(QStringLiteral("Pop_Err"));
+        // No box and no NG beep: the editor is done and the list opens.
+        EXPECT_FALSE(shownTexts().contains(U("ネットワークを設定できませんでした。")));
+        EXPECT_EQ(root.calls().filter(QStringLiteral("Chirpd 4 ")).size(), 0);
         EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 36 mode 0"}));
         EXPECT_EQ(board.screen, nullptr);
     }
