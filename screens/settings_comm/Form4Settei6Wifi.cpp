@@ -5,7 +5,6 @@
 #include "Form4Settei6Tsusin.h"
 #include "Heartbeat.h"
 #include "ItemPainter.h"
-#include "KeypadText.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "NetworkManager.h"
@@ -283,12 +282,6 @@ void Form4Settei6Wifi::keyboardFullRedraw()
 void Form4Settei6Wifi::trySave()
 {
     const QString typed = keyboard.typedText();
-    if (editingSsid && typed.isEmpty()) {
-        // A network without a name cannot be joined: the keyboard stays.
-        BeepModule::playTouchNG();
-        showError(KeypadText::shortMessage(), QString());
-        return;
-    }
     bool stored = false;
     QString s, p, k;
     if (editingSsid) {

@@ -231,6 +231,7 @@ TEST_F(Form4Settei6WifiTest, TypedTextsAreStoredWithinTheirLimits)
             QString(32, QLatin1Char('s')), QString(64, QLatin1Char('x'))},
         {"an empty passphrase is stored", "Mode_PW_INP", QString(), 64, true,
             QString(32, QLatin1Char('s')), QString()},
+        {"an empty SSID is stored", "Mode_ID_INP", QString(), 32, false, QString(), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,27 +247,6 @@ TEST_F(Form4Settei6WifiTest, TypedTextsAreStoredWithinTheirLimits)
         EXPECT_EQ(stored().password, c.password);
         EXPECT_EQ(s->getScreenMode(), 0);
     }
-}
-
-TEST_F(Form4Settei6WifiTest, AnEmptySsidIsRefusedAndTheKeyboardStays)
-{
-    Form4Settei6Wifi* s = open();
-    tap(QStringLiteral("Mode_ID_INP"));
-    for (int i = 0; i < 9; ++i)
-        tap(QStringLiteral("Full_Del"));
-    (void)drawn();
-    root.clearCalls();
-    tap(QStringLiteral("Full_Enter"));
-    EXPECT_EQ(stored().ssid, QStringLiteral("hx-office"));
-    EXPECT_TRUE(textsOf(drawn()).contains(U("入力が不足しています。")));
-    EXPECT_EQ(ngBeeps(), 1);
-    EXPECT_FALSE(s->isActive());
-    tap(QStringLiteral("Pop_Err"));
-    EXPECT_TRUE(s->isActive());
-    EXPECT_EQ(s->getScreenMode(), WifiRules::KeyboardLower);
-    tapAll(keyboardKeys(QStringLiteral("b")));
-    tap(QStringLiteral("Full_Enter"));
-    EXPECT_EQ(stored().ssid, QStringLiteral("b"));
 }
 
 TEST_F(Form4Settei6WifiTest, TheSecurityKindIsStoredWhenChosenAndSurvivesOtherSaves)
