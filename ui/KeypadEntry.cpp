@@ -363,6 +363,10 @@ void KeypadEntry::calcClear()
         }
         return;
     }
+    if (keyType == L("時刻NULL") && value == QLatin1String("-1")) {
+        // Already none: the entry stays as it was set, so a digit starts it.
+        return;
+    }
     if (keyType == L("年月日設定"))
         value = QString::number(currentYear());
     else if (keyType == L("時刻NULL"))

@@ -194,6 +194,25 @@ TEST_F(ChimeScheduleTest, TheKeypadTakesTimesOfTheDayOnly)
     }
 }
 
+TEST_F(ChimeScheduleTest, TheClearKeyOnAnUnsetEntryLeavesTheKeypadReadyForDigits)
+{
+    Form4Settei7ChimeTime* s = open();
+    tap(QStringLiteral("1"));
+    tap(QStringLiteral("Save"));
+    EXPECT_EQ(s->getKeypad()->value, QStringLiteral("-1"));
+    (void)drawn();
+    tap(QStringLiteral("Sel3x4_C"));
+    EXPECT_TRUE(textsOf(drawn()).contains(U("なし")));
+    type("0930");
+    EXPECT_EQ(ngBeeps(), 0);
+    EXPECT_TRUE(textsOf(drawn()).contains(QStringLiteral("09:30")));
+    tap(QStringLiteral("Enter"));
+    ASSERT_TRUE(s->getSoundForm()) << "the time was taken";
+    tap(QStringLiteral("Snd_03"));
+    tap(QStringLiteral("Snd_Enter"));
+    EXPECT_EQ(storedEntry(U("毎日"), 1), (ChimeRules::Entry{570, 3}));
+}
+
 TEST_F(ChimeScheduleTest, SaveWithoutAnEntryDoesNothingAndCancelKeepsTheSelection)
 {
     setEntry("毎日", 4, 600, 2);
