@@ -450,7 +450,9 @@ bool moveOrAdd(QSqlQuery& q, const QString& user, int date, const QString& stamp
         return false;
     }
     const qint64 newTime = qint64(date) + qint64(minutes) * 60;
-    if (m == Match::Found)
+    // Only a stamp read whole is moved: a row without an insert time or a
+    // kind cannot be named again, so a new one is added in its place.
+    if (m == Match::Found && insertTime > 0 && matchedKind > 0)
         return DBTransaction::exec(q,
             QStringLiteral("UPDATE dakoku SET stamptime = ?, flag = 'A', send = 0 WHERE "
                            "user_id = ? AND date = ? AND stamptime = ? AND kubun = ? AND "
@@ -471,13 +473,12 @@ bool DBDakoku::updateDakokuShoukaiFlag(
         qint64 insertTime = -1;
         int matchedKind = kind;
         const Match m = findStamp(q, user, date, stamp, kind, pick, &insertTime, &matchedKind);
-        if (m == Match::Failed) {
+        // A stamp that is not there cannot be cancelled: the screen tells an
+        // empty cell before it asks.
+        if (m != Match::Found) {
             ERR_LOG << "参照失敗";
             return false;
         }
-        // Nothing to cancel is no failure: the cell was empty.
-        if (m == Match::None)
-            return true;
         return setFlagOf(q, user, date, stamp, matchedKind, insertTime, flag);
     });
 }

@@ -126,6 +126,12 @@ bool WorkInquiryScreen::saveData()
         editing.minutes, CorrectionRules::pickFor(kind));
 }
 
+bool WorkInquiryScreen::isEmptyCell() const
+{
+    // A cell that shows no stamp carries no stamp time to name one by.
+    return editing.stamptime.isEmpty();
+}
+
 bool WorkInquiryScreen::deleteData()
 {
     return DBDakoku::updateDakokuShoukaiFlag(editing.user_id, editing.date, editing.stamptime,
@@ -160,6 +166,13 @@ void WorkInquiryScreen::trySave()
         BeepModule::playTouchNG();
         showError(CorrectionRules::rangeMessage(
             editing.keyType == QStringLiteral("勤務時刻2") ? 5000 : editing.kubun));
+        return;
+    }
+    if (editing.minutes < 0 && isEmptyCell()) {
+        // Nothing stored to cancel: the page is only read again.
+        DBG_LOG << "空欄の削除";
+        records.clearDakokuData();
+        updateScreenNew();
         return;
     }
     bool ok = false;
@@ -218,6 +231,13 @@ void WorkInquiryScreen::tryDeleteKubun()
 {
     if (!keypadShown || !WorkRecords::isCategoryKeyType(keypad->getKeyType()))
         return;
+    if (isEmptyCell()) {
+        DBG_LOG << "空欄の削除";
+        activate();
+        records.clearDakokuData();
+        updateScreenNew();
+        return;
+    }
     if (!deleteData()) {
         refuseWrite();
         return;

@@ -105,6 +105,8 @@ protected:
     void tryDeleteKubun();
     bool saveData();
     bool deleteData();
+    // The edited cell shows no stamp: a cancellation there has nothing to name.
+    bool isEmptyCell() const;
     bool isOutOfRange() const;
     bool saveDataGaishutsuSainyuuKubun();
     // A write the store refused: the page as the store holds it, under a box.

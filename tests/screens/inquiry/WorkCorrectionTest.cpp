@@ -385,6 +385,8 @@ TEST_F(WorkCorrectionTest, SavesWriteTheStampAndTheCellReadsItBack)
             {0, 0}, "", false, "", ""},
         {"a deleted reason", {at(0, 2002)}, false, "C01", "", "Delete", {{"2002", "0", "C", "0"}},
             {0, 1}, "", false, "", ""},
+        {"a deleted empty category changes nothing", {}, false, "C00", "", "Delete", {}, {0, 0}, "",
+            false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
