@@ -209,6 +209,10 @@ public:
         int oldKind = 0;
         int newKind = 0;
     };
+    // The cancellation and the kind rewrites it brings about (the row's
+    // going-out and re-entry renumbered), after it and together: all or none.
+    static bool updateDakokuShoukaiFlag(QString user, int date, QString stamp, int kind,
+        QString flag, PickOrder pick, const QList<KubunChange>& rewrites);
     static bool updateDakokuShoukaiKubun(
         QString user, int date, QString stamp, int oldKind, int newKind);
     // Several rewrites of one employee together: all or none.
@@ -217,6 +221,10 @@ public:
     // time and kind are above 0, and adds one otherwise (none matched).
     static bool setDakokuShoukai(
         QString user, int date, QString stamp, int kind, int minutes, PickOrder pick);
+    // The time correction and the kind rewrites it brings about, after it
+    // and together: all or none.
+    static bool setDakokuShoukai(QString user, int date, QString stamp, int kind, int minutes,
+        PickOrder pick, const QList<KubunChange>& rewrites);
     // A category change: the matched stamp of the old kind is cancelled and
     // the new kind set at the business date's midnight (a live stamp of the
     // new kind at that stamp time moved there, else a new one), together: a

@@ -209,3 +209,13 @@ QList<CorrectionRules::Rewrite> CorrectionRules::renumber(const QList<PairCell>&
     }
     return out;
 }
+
+QList<DBDakoku::KubunChange> CorrectionRules::kindChanges(const QList<PairCell>& six)
+{
+    QList<DBDakoku::KubunChange> out;
+    for (const Rewrite& r : renumber(six)) {
+        const PairCell& cell = six.at(r.index);
+        out << DBDakoku::KubunChange{cell.date, cell.stamptime, cell.kind, r.kind};
+    }
+    return out;
+}

@@ -113,7 +113,7 @@ bool WorkInquiryScreen::isOutOfRange() const
     return CorrectionRules::isOutOfRange(kind, editing.minutes);
 }
 
-bool WorkInquiryScreen::saveData()
+bool WorkInquiryScreen::saveData(const QList<DBDakoku::KubunChange>& rewrites)
 {
     if (twin == WorkRecords::Daily)
         DBG_LOG << "item.kubun：" << editing.kubun;
@@ -123,7 +123,7 @@ bool WorkInquiryScreen::saveData()
         DBG_LOG << "時間項目２";
     const int kind = CorrectionRules::storedKind(editing.kubun, timeItemKind1, timeItemKind2);
     return DBDakoku::setDakokuShoukai(editing.user_id, editing.date, editing.stamptime, kind,
-        editing.minutes, CorrectionRules::pickFor(kind));
+        editing.minutes, CorrectionRules::pickFor(kind), rewrites);
 }
 
 bool WorkInquiryScreen::isEmptyCell() const
@@ -132,10 +132,10 @@ bool WorkInquiryScreen::isEmptyCell() const
     return editing.stamptime.isEmpty();
 }
 
-bool WorkInquiryScreen::deleteData()
+bool WorkInquiryScreen::deleteData(const QList<DBDakoku::KubunChange>& rewrites)
 {
     return DBDakoku::updateDakokuShoukaiFlag(editing.user_id, editing.date, editing.stamptime,
-        editing.kubun, QStringLiteral("C"), DBDakoku::PickFirst);
+        editing.kubun, QStringLiteral("C"), DBDakoku::PickFirst, rewrites);
 }
 
 void WorkInquiryScreen::refuseWrite()
@@ -175,29 +175,28 @@ void WorkInquiryScreen::trySave()
         updateScreenNew();
         return;
     }
-    bool ok = false;
+    // The cell as the save leaves it.
+    DakokuData saved = editing;
     if (editing.minutes < 0) {
-        ok = deleteData();
-        if (ok) {
-            editing.text.clear();
-            editing.stamptime.clear();
-        }
+        saved.text.clear();
+        saved.stamptime.clear();
     } else {
-        ok = saveData();
-        if (ok) {
-            editing.text = Keypad::toText(editing.keyType, editing.minutes, false);
-            editing.stamptime = QString::number(qint64(editing.date) + qint64(editing.minutes) * 60);
-        }
+        saved.text = Keypad::toText(editing.keyType, editing.minutes, false);
+        saved.stamptime = QString::number(qint64(editing.date) + qint64(editing.minutes) * 60);
     }
+    // The row's going-out and re-entry renumbered after the save are written
+    // with it: a stamp never stands moved with its pairs unnumbered.
+    const QList<DBDakoku::KubunChange> rewrites = renumberGaishutsuSainyuuKubun(saved);
+    const bool ok = editing.minutes < 0 ? deleteData(rewrites) : saveData(rewrites);
     if (!ok) {
         refuseWrite();
         return;
     }
     IFO_LOG << "saved";
+    editing = saved;
     editing.corrected = true;
     editing.send = 0;
     records.records.insert(selectedId, editing);
-    saveDataGaishutsuSainyuuKubun();
     records.clearDakokuData();
     updateScreenNew();
 }
@@ -222,7 +221,6 @@ void WorkInquiryScreen::trySaveKubun(int kind)
     editing.corrected = true;
     editing.send = 0;
     records.records.insert(selectedId, editing);
-    saveDataGaishutsuSainyuuKubun();
     records.clearDakokuData();
     updateScreenNew();
 }
@@ -253,38 +251,30 @@ void WorkInquiryScreen::tryDeleteKubun()
     updateScreenNew();
 }
 
-bool WorkInquiryScreen::saveDataGaishutsuSainyuuKubun()
+QList<DBDakoku::KubunChange> WorkInquiryScreen::renumberGaishutsuSainyuuKubun(
+    const DakokuData& saved) const
 {
-    if (!editing.columnId.startsWith(QLatin1String("103_")) && !editing.columnId.startsWith(QLatin1String("4_"))) {
+    if (!saved.columnId.startsWith(QLatin1String("103_")) && !saved.columnId.startsWith(QLatin1String("4_"))) {
         DBG_LOG << "外出・再入は整理しない";
-        return true;
+        return {};
     }
-    const QString rowKey = rowKeyOf(editing);
+    const QString rowKey = rowKeyOf(saved);
     QList<CorrectionRules::PairCell> six;
-    QList<DakokuData> recordsOfPairs;
     for (int i = 0; i < 6; ++i) {
         const QString id = WorkRecords::toDakokuDataKey(rowKey, CorrectionRules::pairColumn(i));
         const auto it = records.records.constFind(id);
         CorrectionRules::PairCell c;
-        c.present = it != records.records.constEnd();
+        c.present = it != records.records.constEnd() || id == selectedId;
         if (c.present) {
-            c.filled = !it->text.isEmpty();
-            c.kind = it->kubun;
-            recordsOfPairs << *it;
-        } else {
-            recordsOfPairs << DakokuData();
+            const DakokuData& d = id == selectedId ? saved : *it;
+            c.filled = !d.text.isEmpty();
+            c.kind = d.kubun;
+            c.date = d.date;
+            c.stamptime = d.stamptime;
         }
         six << c;
     }
-    QList<DBDakoku::KubunChange> changes;
-    for (const CorrectionRules::Rewrite& r : CorrectionRules::renumber(six)) {
-        const DakokuData& d = recordsOfPairs.at(r.index);
-        changes << DBDakoku::KubunChange{d.date, d.stamptime, d.kubun, r.kind};
-    }
-    if (changes.isEmpty())
-        return true;
-    // One row's kinds change together or not at all.
-    return DBDakoku::updateDakokuShoukaiKubun(editing.user_id, changes);
+    return CorrectionRules::kindChanges(six);
 }
 
 // --- Master card and finger -------------------------------------------------------------------
