@@ -308,6 +308,15 @@ void Form2CardTouroku::onCardTouchRaw(QString id, QString type, QString len)
     int owner = 0;
     QString ownerName;
     if (!DBMaster::getUserByCardID(id, &owner, &ownerName, nullptr, nullptr)) {
+        // A master or data-entry card is in use too: as an employee's card it
+        // would stamp for the employee and carry its authority along.
+        int cardAuth = 0;
+        if (DBMaster::getCardAuthByCardID(id, &cardAuth)) {
+            IFO_LOG << "管理カード auth:" << cardAuth;
+            BeepModule::playBuzzerNG();
+            showCardCaution(CardRegistration::authorityName(cardAuth));
+            return;
+        }
         showCardSave(selectedName);
         return;
     }

@@ -97,25 +97,34 @@ TEST(MasterCardRules, ACardReadLeadsByItsRegistrationAndTheCount)
         int authority, count;
         bool found;
         int cardAuth;
+        const char* employee; // the owner when it is an employee's card, else null
         R::Read read;
         const char* refusal;
     } cases[] = {
-        {"new card, none yet", 2, 0, false, -1, R::Offer, ""},
-        {"new card, eight", 2, 8, false, -1, R::Offer, ""},
-        {"new card, nine", 2, 9, false, -1, R::Full, "これ以上登録できません。"},
-        {"new card, count unreadable", 1, -1, false, -1, R::Unknown, "保存できませんでした。"},
-        {"own kind, master", 2, 9, true, 2, R::OfferDelete, ""},
-        {"own kind, data entry", 1, 3, true, 1, R::OfferDelete, ""},
-        {"data-entry card on the master page", 2, 1, true, 1, R::OtherKind,
+        {"new card, none yet", 2, 0, false, -1, nullptr, R::Offer, ""},
+        {"new card, eight", 2, 8, false, -1, nullptr, R::Offer, ""},
+        {"new card, nine", 2, 9, false, -1, nullptr, R::Full, "これ以上登録できません。"},
+        {"new card, count unreadable", 1, -1, false, -1, nullptr, R::Unknown, "保存できませんでした。"},
+        {"own kind, master", 2, 9, true, 2, nullptr, R::OfferDelete, ""},
+        {"own kind, data entry", 1, 3, true, 1, nullptr, R::OfferDelete, ""},
+        {"data-entry card on the master page", 2, 1, true, 1, nullptr, R::OtherKind,
             "すでにデータ入力カードとして登録されています。"},
-        {"master card on the data-entry page", 1, 1, true, 2, R::OtherKind,
+        {"master card on the data-entry page", 1, 1, true, 2, nullptr, R::OtherKind,
             "すでにマスターカードとして登録されています。"},
+        {"an employee's card on the master page", 2, 0, false, -1, "山田太郎", R::EmployeeCard,
+            "すでに山田太郎として登録されています。"},
+        {"an employee's card at nine", 1, 9, false, -1, "山田太郎", R::EmployeeCard,
+            "すでに山田太郎として登録されています。"},
+        {"an employee without a name", 2, 0, false, -1, "", R::EmployeeCard,
+            "すでに不明として登録されています。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const R::Read read = R::readOutcome(c.authority, c.count, c.found, c.cardAuth);
+        const R::Read read
+            = R::readOutcome(c.authority, c.count, c.found, c.cardAuth, c.employee != nullptr);
         EXPECT_EQ(read, c.read);
-        EXPECT_EQ(R::refusalText(read, c.cardAuth), U(c.refusal));
+        EXPECT_EQ(R::refusalText(read, c.cardAuth, c.employee ? U(c.employee) : QString()),
+            U(c.refusal));
     }
 }
 
