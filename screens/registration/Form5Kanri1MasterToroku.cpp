@@ -172,9 +172,8 @@ void Form5Kanri1MasterToroku::onCardTouchRaw(QString id, QString type, QString l
         DBG_LOG << "描画中なので回避";
         return;
     }
-    // Only the page itself, with its cards shown, takes a card: not under a
-    // box, and not without the foreground that says what a card does here.
-    if (!active || !showsCards())
+    // Only the page itself takes a card, not a box over it.
+    if (!active)
         return;
     DBG_LOG << "カード採用";
     deactivate();

@@ -215,16 +215,24 @@ TEST_F(MasterCardPageTest, AnUnreadableCountRefusesANewCard)
     EXPECT_TRUE(touch(QStringLiteral("Pop_Yes")).isEmpty());
 }
 
-TEST_F(MasterCardPageTest, CardsAreTakenOnlyWithThePagesCardsShownAndDrawn)
+TEST_F(MasterCardPageTest, CardsAreTakenWhenDrawnAlsoWithoutThePagesCardsShown)
 {
-    // Another key type: the page shows no cards and takes none.
+    // Another key type: the page shows no cards, yet a card read still leads
+    // to its registration.
     setKeyTypeRow(U("マスターカードの登録"), U("有効無効"));
     const QList<SentRequest> drawn = open("00");
     EXPECT_FALSE(textsOf(drawn).contains(U("カードをタッチしてください")));
     root.clearCalls();
-    EXPECT_TRUE(card(QStringLiteral("AAAA000000000001")).isEmpty());
-    EXPECT_TRUE(root.calls().isEmpty());
+    EXPECT_TRUE(textsOf(card(QStringLiteral("AAAA000000000001"))).contains(U("未登録です")));
+    EXPECT_EQ(root.calls(), QStringList{buzzerOK()});
+    touch(QStringLiteral("Pop_Yes"));
+    EXPECT_EQ(authRows(), (QList<QStringList>{{"AAAA000000000001", "2"}}));
+    // And a card of the page's kind to its deletion.
+    EXPECT_TRUE(textsOf(card(QStringLiteral("AAAA000000000001"))).contains(U("登録済みです")));
+    touch(QStringLiteral("Pop_Del"));
+    EXPECT_TRUE(authRows().isEmpty());
     close();
+    masterrows::exec(QStringLiteral("DELETE FROM card_auth"));
 
     setKeyTypeRow(U("マスターカードの登録"), U("カード登録"));
     open("00");
