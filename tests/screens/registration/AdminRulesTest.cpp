@@ -217,7 +217,7 @@ TEST(MagLayoutRules, EntriesAreCheckedForLengthRangeAndWidth)
         {"width 8 (5, 13)", id, {5, 13}, true, 2, 69, M::Accepted},
         {"below the start row's minimum", id, {1, 5}, true, 2, 69, M::OutOfRange},
         {"above its maximum", id, {65, 70}, true, 2, 69, M::OutOfRange},
-        {"an unset pair is kept", id, {-1, -1}, true, 2, 69, M::Accepted},
+        {"an unset pair is 0 apart", id, {-1, -1}, true, 2, 69, M::Overlong},
         {"half a pair is too short", id, {-1, 20}, true, 2, 69, M::TooShort},
         {"too short an entry", id, {12, 20}, false, 2, 69, M::TooShort},
         {"unset security start", start, {-1}, true, 2, 66, M::Accepted},
