@@ -18,7 +18,7 @@
 // templates to the sensor, and turns an identification into the
 // identification event cardTouch(ok, "finger", 0, userID, userName).
 //
-// Finger id: bank x 100 + slot (slot 0 to 99, ids below 32768). A finger's
+// Finger id: bank x 100 + slot (slot 0 to 99, banks below 32767). A finger's
 // first template lives in bank id / 100, its second in bank id / 100 + 32768,
 // both at slot id % 100; the registration screen's test template at bank
 // 32767, slot 0.
