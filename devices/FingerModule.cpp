@@ -25,11 +25,7 @@ constexpr int kAnswerStepMs = 500;
 // Next steps of one identification before it is taken for failed.
 constexpr int kConfirmStepLimit = 20;
 
-constexpr int kTestBank = 32767;
 constexpr int kTestSlot = 0;
-constexpr int kSecondBank = 32768;
-// Finger ids are bank x 100 + slot with the bank below 32768.
-constexpr int kFingerIdLimit = 32768;
 
 QString fromRoot(const char* terminalPath)
 {
@@ -289,10 +285,10 @@ void FingerModule::myslotConfirm(int ret, int id)
     QString userName;
     bool identified = false;
     if (ret == 0 && id >= 0) {
-        // A match on a second template (bank + 32768) folds back onto its
-        // finger, since 32768 x 100 is a multiple of 32768.
-        const QString fingerID = QString::number(id % kFingerIdLimit);
-        identified = DBMaster::getUserByFingerID(fingerID, &userID, &userName, nullptr, nullptr);
+        const int fingerID = fingerIdOf(id);
+        identified = fingerID >= 0
+            && DBMaster::getUserByFingerID(
+                QString::number(fingerID), &userID, &userName, nullptr, nullptr);
         if (!identified) {
             // A template without an employee (the registration screen's test
             // template, a finger whose employee is gone) identifies nobody.
@@ -304,6 +300,20 @@ void FingerModule::myslotConfirm(int ret, int id)
         ERR_LOG << "何かしらのエラー" << ret;
     }
     Q_EMIT cardTouch(identified, QStringLiteral("finger"), 0, userID, userName);
+}
+
+int FingerModule::fingerIdOf(int templateId)
+{
+    if (templateId < 0)
+        return -1;
+    int bank = templateId / 100;
+    // Ids reach 3276699, so a second template's id cannot be folded by a
+    // remainder: its bank says what it is.
+    if (bank >= SecondBankOffset)
+        bank -= SecondBankOffset;
+    if (bank >= TestBank)
+        return -1;
+    return bank * 100 + templateId % 100;
 }
 
 // ---- Requests --------------------------------------------------------------
@@ -478,7 +488,7 @@ FingerModule::Write FingerModule::writeTemplate(int bank, int slot, const QByteA
 
 FingerModule::Upload FingerModule::uploadFinger(int fvId)
 {
-    if (fvId < 0 || fvId >= kFingerIdLimit) {
+    if (fvId < 0 || fvId >= FingerIdLimit) {
         ERR_LOG << "指静脈 ID範囲外" << fvId;
         return Upload::Failed;
     }
@@ -496,7 +506,7 @@ FingerModule::Upload FingerModule::uploadFinger(int fvId)
     const int bank = fvId / 100;
     const int slot = fvId % 100;
     for (const auto& t :
-        {std::make_pair(bank, &first), std::make_pair(bank + kSecondBank, &second)}) {
+        {std::make_pair(bank, &first), std::make_pair(bank + SecondBankOffset, &second)}) {
         switch (writeTemplate(t.first, slot, *t.second)) {
         case Write::Written:
             break;
@@ -520,24 +530,25 @@ bool FingerModule::transFvData(int fvId)
 
 bool FingerModule::transAllFvData()
 {
-    QString text = QStringLiteral("0");
-    if (!DBMaster::getMaxFingerID(&text)) {
+    QList<int> ids;
+    if (!DBMaster::getFingerIDList(&ids)) {
         ERR_LOG << "指静脈 MAX ID取得失敗";
         return false;
     }
-    int max = text.toInt();
     bool ok = true;
-    if (max >= kFingerIdLimit) {
-        // Such an id has no place on the sensor; the loop stays bounded.
-        ERR_LOG << "指静脈 MAX ID範囲外" << max;
-        max = kFingerIdLimit - 1;
+    // Only the ids stored: they may reach 3276699, and every number up to
+    // the highest would keep the start-up waiting for hours.
+    while (!ids.isEmpty() && ids.last() >= FingerIdLimit) {
+        // Such an id has no place on the sensor.
+        ERR_LOG << "指静脈 MAX ID範囲外" << ids.takeLast();
         ok = false;
     }
+    const int max = ids.isEmpty() ? 0 : ids.last();
     if (!reqTmpDelete(0, 255)) {
         ERR_LOG << "指静脈 全削除要求失敗";
         return false;
     }
-    for (int id = 0; id <= max; ++id) {
+    for (int id : ids) {
         DBG_LOG << "指静脈 登録ID：" << id;
         ++selftick;
         const Upload result = uploadFinger(id);
@@ -550,6 +561,9 @@ bool FingerModule::transAllFvData()
             return false;
         }
     }
+    // The progress ends complete also when no finger is stored.
+    if (ids.isEmpty())
+        Q_EMIT sigUpload(max, max);
     return ok;
 }
 
@@ -560,10 +574,10 @@ bool FingerModule::transTestFvData(QString base64)
         ERR_LOG << "指静脈 テストデータ不正";
         return false;
     }
-    return writeTemplate(kTestBank, kTestSlot, tmpl) == Write::Written;
+    return writeTemplate(TestBank, kTestSlot, tmpl) == Write::Written;
 }
 
 bool FingerModule::deleteTestFvData()
 {
-    return reqTmpDelete(kTestBank, kTestSlot);
+    return reqTmpDelete(TestBank, kTestSlot);
 }

@@ -18,7 +18,7 @@
 // templates to the sensor, and turns an identification into the
 // identification event cardTouch(ok, "finger", 0, userID, userName).
 //
-// Finger id: bank x 100 + slot (slot 0 to 99, ids below 32768). A finger's
+// Finger id: bank x 100 + slot (slot 0 to 99, banks below 32767). A finger's
 // first template lives in bank id / 100, its second in bank id / 100 + 32768,
 // both at slot id % 100; the registration screen's test template at bank
 // 32767, slot 0.
@@ -62,14 +62,25 @@ public:
     bool reqRomStat();
     bool reqTmplRead(int bank, int slot);
 
+    // Finger ids are bank x 100 + slot with the bank below the test
+    // template's (32767): 0 to 3276699. A finger's second template sits
+    // 32768 banks above its first.
+    static constexpr int TestBank = 32767;
+    static constexpr int SecondBankOffset = 32768;
+    static constexpr int FingerIdLimit = TestBank * 100;
+    // The finger id a matched template names, a second template folded onto
+    // its first by its bank; -1 for the test template and for no template.
+    static int fingerIdOf(int templateId);
+
     // Uploads, blocking the calling thread while the service answers (the
     // watchdog's heartbeat keeps moving). True once every template is on the
     // sensor.
     bool transFvData(int fvId);
-    // Deletes every template on the sensor, then writes those of ids 0 to the
-    // highest stored id, emitting sigUpload after each id. False when the
-    // highest id cannot be read, a template could not be written, or the
-    // service stopped answering (the upload ends there).
+    // Deletes every template on the sensor, then writes those of every stored
+    // finger id in ascending order, emitting sigUpload after each id and
+    // last for the highest id. False when the ids cannot be read, a template
+    // could not be written, or the service stopped answering (the upload
+    // ends there).
     bool transAllFvData();
     bool transTestFvData(QString base64);
     bool deleteTestFvData();

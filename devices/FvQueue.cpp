@@ -123,8 +123,9 @@ void recv_confirm_func(const FvMessage& m, FvReplySink& sink)
         sink.confirmNextStep();
         return;
     }
-    // A finger's templates live in banks 0 to 32767 and their second copies
-    // 32768 higher; anything else cannot be a template the sensor matched.
+    // A finger's templates live in banks 0 to 32766 (32767: the test
+    // template) and their second copies 32768 higher; anything else cannot be
+    // a template the sensor matched.
     if (m.bank < 0 || m.bank > 65535 || m.mem < 0 || m.mem > 99) {
         fvTrace("template id out of range: bank=%d mem=%d\n", m.bank, m.mem);
         sink.recvConfirm(FvConfirmBadId, -1);

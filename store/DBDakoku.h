@@ -195,10 +195,10 @@ public:
     // A correction names its stamp by user, business date, stamp time and
     // kind (1: any of the clock-in class, 102: any of the clock-out class);
     // of several live matches it takes the first or the last stored. Each
-    // runs in one transaction. A search that fails fails the correction; a
-    // search that finds nothing is an empty cell.
+    // runs in one transaction. A search that fails fails the correction.
 
-    // Cancels the matched stamp (flag, send 0); true also when none matched.
+    // Cancels the matched stamp (flag, send 0); false ("参照失敗") when none
+    // matched.
     static bool updateDakokuShoukaiFlag(
         QString user, int date, QString stamp, int kind, QString flag, PickOrder pick);
     // One kind rewrite of a stamp: every live row of the user, date, stamp
@@ -209,13 +209,22 @@ public:
         int oldKind = 0;
         int newKind = 0;
     };
+    // The cancellation and the kind rewrites it brings about (the row's
+    // going-out and re-entry renumbered), after it and together: all or none.
+    static bool updateDakokuShoukaiFlag(QString user, int date, QString stamp, int kind,
+        QString flag, PickOrder pick, const QList<KubunChange>& rewrites);
     static bool updateDakokuShoukaiKubun(
         QString user, int date, QString stamp, int oldKind, int newKind);
     // Several rewrites of one employee together: all or none.
     static bool updateDakokuShoukaiKubun(QString user, const QList<KubunChange>& changes);
-    // Moves the matched stamp to date + minutes with flag "A", or adds one.
+    // Moves the matched stamp to date + minutes with flag "A" when its insert
+    // time and kind are above 0, and adds one otherwise (none matched).
     static bool setDakokuShoukai(
         QString user, int date, QString stamp, int kind, int minutes, PickOrder pick);
+    // The time correction and the kind rewrites it brings about, after it
+    // and together: all or none.
+    static bool setDakokuShoukai(QString user, int date, QString stamp, int kind, int minutes,
+        PickOrder pick, const QList<KubunChange>& rewrites);
     // A category change: the matched stamp of the old kind is cancelled and
     // the new kind set at the business date's midnight (a live stamp of the
     // new kind at that stamp time moved there, else a new one), together: a

@@ -450,7 +450,9 @@ bool moveOrAdd(QSqlQuery& q, const QString& user, int date, const QString& stamp
         return false;
     }
     const qint64 newTime = qint64(date) + qint64(minutes) * 60;
-    if (m == Match::Found)
+    // Only a stamp read whole is moved: a row without an insert time or a
+    // kind cannot be named again, so a new one is added in its place.
+    if (m == Match::Found && insertTime > 0 && matchedKind > 0)
         return DBTransaction::exec(q,
             QStringLiteral("UPDATE dakoku SET stamptime = ?, flag = 'A', send = 0 WHERE "
                            "user_id = ? AND date = ? AND stamptime = ? AND kubun = ? AND "
@@ -462,23 +464,43 @@ bool moveOrAdd(QSqlQuery& q, const QString& user, int date, const QString& stamp
         {user, nowSecs(), date, newTime, kind, QStringLiteral("A")});
 }
 
+// Within a transaction: kind rewrites of one employee's stamps, each on
+// every live row of its date, stamp time and old kind, with send state 0.
+bool rewriteKinds(QSqlQuery& q, const QString& user, const QList<DBDakoku::KubunChange>& changes)
+{
+    for (const DBDakoku::KubunChange& c : changes)
+        if (!DBTransaction::exec(q,
+                QStringLiteral("UPDATE dakoku SET kubun = ?, send = 0 WHERE user_id = ? AND "
+                               "date = ? AND stamptime = ? AND kubun = ? AND %1")
+                    .arg(QLatin1String(Live)),
+                {c.newKind, user, c.date, c.stamp, c.oldKind}))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool DBDakoku::updateDakokuShoukaiFlag(
     QString user, int date, QString stamp, int kind, QString flag, PickOrder pick)
 {
+    return updateDakokuShoukaiFlag(user, date, stamp, kind, flag, pick, {});
+}
+
+bool DBDakoku::updateDakokuShoukaiFlag(QString user, int date, QString stamp, int kind,
+    QString flag, PickOrder pick, const QList<KubunChange>& rewrites)
+{
     return DBTransaction::run(File, [&](QSqlQuery& q) {
         qint64 insertTime = -1;
         int matchedKind = kind;
         const Match m = findStamp(q, user, date, stamp, kind, pick, &insertTime, &matchedKind);
-        if (m == Match::Failed) {
+        // A stamp that is not there cannot be cancelled: the screen tells an
+        // empty cell before it asks.
+        if (m != Match::Found) {
             ERR_LOG << "参照失敗";
             return false;
         }
-        // Nothing to cancel is no failure: the cell was empty.
-        if (m == Match::None)
-            return true;
-        return setFlagOf(q, user, date, stamp, matchedKind, insertTime, flag);
+        return setFlagOf(q, user, date, stamp, matchedKind, insertTime, flag)
+            && rewriteKinds(q, user, rewrites);
     });
 }
 
@@ -490,23 +512,23 @@ bool DBDakoku::updateDakokuShoukaiKubun(
 
 bool DBDakoku::updateDakokuShoukaiKubun(QString user, const QList<KubunChange>& changes)
 {
-    return DBTransaction::run(File, [&](QSqlQuery& q) {
-        for (const KubunChange& c : changes)
-            if (!DBTransaction::exec(q,
-                    QStringLiteral("UPDATE dakoku SET kubun = ?, send = 0 WHERE user_id = ? AND "
-                                   "date = ? AND stamptime = ? AND kubun = ? AND %1")
-                        .arg(QLatin1String(Live)),
-                    {c.newKind, user, c.date, c.stamp, c.oldKind}))
-                return false;
-        return true;
-    });
+    return DBTransaction::run(
+        File, [&](QSqlQuery& q) { return rewriteKinds(q, user, changes); });
 }
 
 bool DBDakoku::setDakokuShoukai(
     QString user, int date, QString stamp, int kind, int minutes, PickOrder pick)
 {
-    return DBTransaction::run(
-        File, [&](QSqlQuery& q) { return moveOrAdd(q, user, date, stamp, kind, minutes, pick); });
+    return setDakokuShoukai(user, date, stamp, kind, minutes, pick, {});
+}
+
+bool DBDakoku::setDakokuShoukai(QString user, int date, QString stamp, int kind, int minutes,
+    PickOrder pick, const QList<KubunChange>& rewrites)
+{
+    return DBTransaction::run(File, [&](QSqlQuery& q) {
+        return moveOrAdd(q, user, date, stamp, kind, minutes, pick)
+            && rewriteKinds(q, user, rewrites);
+    });
 }
 
 bool DBDakoku::setDakokuShoukaiKubun(

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -583,6 +584,28 @@ bool DBMaster::getMaxFingerID(QString* maxID)
     // CAST reads "CLEAR" and any other text as 0; the maximum over no rows
     // is null, which arrives as empty text.
     return execQuery(QStringLiteral("SELECT max(CAST(fv_id AS INTEGER)) FROM finger"), {}, maxID);
+}
+
+bool DBMaster::getFingerIDList(QList<int>* ids)
+{
+    QList<QStringList> rows;
+    // The row of NULL tells an empty table from a failed read.
+    if (!selectQuery(QStringLiteral("SELECT DISTINCT fv_id FROM finger WHERE fv_id <> ? UNION ALL "
+                                    "SELECT NULL"),
+            {Clear}, &rows))
+        return false;
+    QList<int> found;
+    for (const QStringList& row : rows) {
+        bool ok = false;
+        const int id = row.value(0).toInt(&ok);
+        // Only the text a lookup by the number finds: "0012" is not id 12.
+        if (ok && id >= 0 && QString::number(id) == row.value(0))
+            found << id;
+    }
+    std::sort(found.begin(), found.end());
+    if (ids)
+        *ids = found;
+    return true;
 }
 
 int DBMaster::getFingerUserCount()

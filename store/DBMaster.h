@@ -109,6 +109,9 @@ public:
     // The largest id as decimal text ("CLEAR" reads as 0); empty text for an
     // empty table.
     static bool getMaxFingerID(QString* maxID);
+    // The stored finger ids that are decimal numbers ("CLEAR" is none), in
+    // ascending order, each once.
+    static bool getFingerIDList(QList<int>* ids);
     static int getFingerUserCount(); // rows that are not "CLEAR"
     static int getFingerCount(); // all rows
 

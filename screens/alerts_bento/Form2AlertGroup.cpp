@@ -1,6 +1,5 @@
 #include "Form2AlertGroup.h"
 
-#include "AlertListFlow.h"
 #include "AlertListPainter.h"
 #include "AlertListRules.h"
 #include "DBMaster.h"
@@ -18,9 +17,9 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
-const AlertListPainter::Columns kColumns{76, 140, 256, 310};
-
 } // namespace
+
+const AlertListPainter::Columns Form2AlertGroup::Columns{76, 140, 256, 310};
 
 Form2AlertGroup::Form2AlertGroup(QObject* parent, QString groupCode)
     : QObject(parent)
@@ -33,9 +32,7 @@ Form2AlertGroup::Form2AlertGroup(QObject* parent, QString groupCode)
     loadGroupExists();
     loadSettings();
     loadAlertList();
-    myLabel = MyLabel::getInstance();
-    connect(myLabel, &MyLabel::clicked, this, &Form2AlertGroup::clickMyLabel);
-    updateScreenNew();
+    open();
 }
 
 Form2AlertGroup::~Form2AlertGroup()
@@ -48,27 +45,17 @@ void Form2AlertGroup::loadGroupExists()
     hasGroup = DBMaster::existsGroup();
 }
 
-void Form2AlertGroup::loadSettings()
-{
-    AlertListFlow::loadSettings(this);
-}
-
 void Form2AlertGroup::loadAlertList()
 {
     alertList.clear();
     // A failing query leaves the list empty, shown as a list without alerts.
     (void)DBAlert::getAlertShownByGroupCode(groupCode, &alertList);
-    AlertListFlow::loaded(this);
+    loaded();
 }
 
 void Form2AlertGroup::clickMyLabel(MyLabel* label, QString id)
 {
-    AlertListFlow::clickMyLabel(this, label, id);
-}
-
-void Form2AlertGroup::tryUpdatePage(QString id)
-{
-    AlertListFlow::tryUpdatePage(this, id);
+    takeTouch(label, id);
 }
 
 void Form2AlertGroup::moveToBack()
@@ -84,21 +71,6 @@ void Form2AlertGroup::moveToBack()
 
 // ---------------------------------------------------------------------------
 // Drawing
-
-void Form2AlertGroup::updateScreenNew()
-{
-    AlertListFlow::updateScreenNew(this);
-}
-
-void Form2AlertGroup::updateScreen()
-{
-    AlertListFlow::updateScreen(this);
-}
-
-void Form2AlertGroup::updateScreenPopup()
-{
-    AlertListFlow::updateScreenPopup(this);
-}
 
 void Form2AlertGroup::setBackground()
 {
@@ -124,11 +96,6 @@ void Form2AlertGroup::setBgTableCaption()
     paint.caption(L("アラートメッセージ"), 310, 0);
 }
 
-void Form2AlertGroup::setBgActionButton()
-{
-    AlertListFlow::setBgActionButton(this);
-}
-
 void Form2AlertGroup::setBgGroupName()
 {
     ItemPainter(myLabel, &item).text(groupName, 530, 435, 22, 0, ItemPainter::White);
@@ -143,33 +110,8 @@ void Form2AlertGroup::setBgBackButton()
     paint.area(active ? QStringLiteral("Back") : QString(), 682, 14, 82, 51);
 }
 
-void Form2AlertGroup::setForeground()
-{
-    setFgAlert();
-}
-
-void Form2AlertGroup::setFgAlert()
-{
-    AlertListPainter(myLabel, &item).rows(alertList, pageCurrent, kColumns);
-}
-
 // ---------------------------------------------------------------------------
 // Boxes and printing
-
-void Form2AlertGroup::showError(QString message)
-{
-    AlertListFlow::showError(this, message);
-}
-
-void Form2AlertGroup::showYesNo(QString message)
-{
-    AlertListFlow::showYesNo(this, message);
-}
-
-void Form2AlertGroup::tryPrint()
-{
-    AlertListFlow::tryPrint(this);
-}
 
 void Form2AlertGroup::print()
 {

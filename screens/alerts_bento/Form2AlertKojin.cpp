@@ -1,6 +1,5 @@
 #include "Form2AlertKojin.h"
 
-#include "AlertListFlow.h"
 #include "AlertListPainter.h"
 #include "AlertListRules.h"
 #include "ItemPainter.h"
@@ -18,9 +17,9 @@ QString L(const char* text)
     return QString::fromUtf8(text);
 }
 
-const AlertListPainter::Columns kColumns{-1, 30, 150, 205};
-
 } // namespace
+
+const AlertListPainter::Columns Form2AlertKojin::Columns{-1, 30, 150, 205};
 
 Form2AlertKojin::Form2AlertKojin(QObject* parent, QString userID)
     : QObject(parent)
@@ -32,9 +31,7 @@ Form2AlertKojin::Form2AlertKojin(QObject* parent, QString userID)
     userName = ScreenText::displayName(userID);
     loadSettings();
     loadAlertList();
-    myLabel = MyLabel::getInstance();
-    connect(myLabel, &MyLabel::clicked, this, &Form2AlertKojin::clickMyLabel);
-    updateScreenNew();
+    open();
 }
 
 Form2AlertKojin::~Form2AlertKojin()
@@ -42,27 +39,17 @@ Form2AlertKojin::~Form2AlertKojin()
     DBG_LOG << "dest.";
 }
 
-void Form2AlertKojin::loadSettings()
-{
-    AlertListFlow::loadSettings(this);
-}
-
 void Form2AlertKojin::loadAlertList()
 {
     alertList.clear();
     // A failing query leaves the list empty, shown as a list without alerts.
     (void)DBAlert::getAlertShown(userID, &alertList);
-    AlertListFlow::loaded(this);
+    loaded();
 }
 
 void Form2AlertKojin::clickMyLabel(MyLabel* label, QString id)
 {
-    AlertListFlow::clickMyLabel(this, label, id);
-}
-
-void Form2AlertKojin::tryUpdatePage(QString id)
-{
-    AlertListFlow::tryUpdatePage(this, id);
+    takeTouch(label, id);
 }
 
 void Form2AlertKojin::moveToBack()
@@ -73,21 +60,6 @@ void Form2AlertKojin::moveToBack()
 
 // ---------------------------------------------------------------------------
 // Drawing
-
-void Form2AlertKojin::updateScreenNew()
-{
-    AlertListFlow::updateScreenNew(this);
-}
-
-void Form2AlertKojin::updateScreen()
-{
-    AlertListFlow::updateScreen(this);
-}
-
-void Form2AlertKojin::updateScreenPopup()
-{
-    AlertListFlow::updateScreenPopup(this);
-}
 
 void Form2AlertKojin::setBackground()
 {
@@ -112,11 +84,6 @@ void Form2AlertKojin::setBgTableCaption()
     paint.caption(L("アラートメッセージ"), 200, 0);
 }
 
-void Form2AlertKojin::setBgActionButton()
-{
-    AlertListFlow::setBgActionButton(this);
-}
-
 void Form2AlertKojin::setBgUserName()
 {
     const AlertListRules::NameLabel style = AlertListRules::personNameLabel(userName);
@@ -133,33 +100,8 @@ void Form2AlertKojin::setBgBackButton()
     paint.area(QStringLiteral("Back"), 682, 14, 82, 51);
 }
 
-void Form2AlertKojin::setForeground()
-{
-    setFgAlert();
-}
-
-void Form2AlertKojin::setFgAlert()
-{
-    AlertListPainter(myLabel, &item).rows(alertList, pageCurrent, kColumns);
-}
-
 // ---------------------------------------------------------------------------
 // Boxes and printing
-
-void Form2AlertKojin::showError(QString message)
-{
-    AlertListFlow::showError(this, message);
-}
-
-void Form2AlertKojin::showYesNo(QString message)
-{
-    AlertListFlow::showYesNo(this, message);
-}
-
-void Form2AlertKojin::tryPrint()
-{
-    AlertListFlow::tryPrint(this);
-}
 
 void Form2AlertKojin::print()
 {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "DBAlert.h"
-#include "LabelItemList.h"
+#include "AlertListPage.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,50 +10,34 @@ class MyLabel;
 // One employee's alert list (page 21), opened after the employee identified
 // on the clock screen: ten alerts a page, newest first; the whole list can be
 // printed. Back leads to the clock screen. Only reads the alerts.
-class Form2AlertKojin : public QObject
+class Form2AlertKojin : public QObject, public AlertListPage<Form2AlertKojin>
 {
     Q_OBJECT
 public:
     Form2AlertKojin(QObject* parent, QString userID);
     ~Form2AlertKojin() override;
 
+    // Where the rows' date, icon and message stand; no name column.
+    static const AlertListPainter::Columns Columns;
+
 public Q_SLOTS:
     void clickMyLabel(MyLabel* label, QString id);
 
 private:
     friend class AlertListTestAccess;
-    friend struct AlertListFlow;
+    friend class AlertListPage<Form2AlertKojin>;
 
-    void loadSettings();
     void loadAlertList();
 
     void setBackground();
     void setBgImage();
     void setBgTableCaption();
-    void setBgActionButton();
     void setBgUserName();
     void setBgBackButton();
-    void setForeground();
-    void setFgAlert();
-    void updateScreenNew();
-    void updateScreen();
-    void updateScreenPopup();
 
-    void tryUpdatePage(QString id);
     void moveToBack();
-    void showError(QString message);
-    void showYesNo(QString message);
-    void tryPrint();
     void print();
 
-    bool active = true;
-    LabelItemList item;
-    MyLabel* myLabel = nullptr;
-    bool printAllowed = false;
     QString userID;
     QString userName;
-    QList<DBAlert::AlertItem> alertList;
-    int alertLength = 0;
-    int pageMax = 0;
-    int pageCurrent = 0;
 };

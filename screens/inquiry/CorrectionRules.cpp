@@ -1,5 +1,7 @@
 #include "CorrectionRules.h"
 
+#include "MyDebug.h"
+
 namespace
 {
 
@@ -202,10 +204,23 @@ QList<CorrectionRules::Rewrite> CorrectionRules::renumber(const QList<PairCell>&
             if (target != cell.kind)
                 out << Rewrite{i, target};
         }
-        // Every empty pair moves the later ones down by one.
-        if (i % 2 == 1 && !cell.filled && !previousFilled)
-            ++shift;
+        // An empty pair moves the later ones down by one pair; a second
+        // empty pair moves them no further.
+        if (i % 2 == 1 && !cell.filled && !previousFilled) {
+            DBG_LOG << "★要切り詰め :" << i / 2;
+            shift = 1;
+        }
         previousFilled = cell.filled;
+    }
+    return out;
+}
+
+QList<DBDakoku::KubunChange> CorrectionRules::kindChanges(const QList<PairCell>& six)
+{
+    QList<DBDakoku::KubunChange> out;
+    for (const Rewrite& r : renumber(six)) {
+        const PairCell& cell = six.at(r.index);
+        out << DBDakoku::KubunChange{cell.date, cell.stamptime, cell.kind, r.kind};
     }
     return out;
 }

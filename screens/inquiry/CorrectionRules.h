@@ -82,6 +82,8 @@ public:
         bool present = false; // the records map holds it
         bool filled = false; // it shows a time
         int kind = 0;
+        int date = 0; // the business date and stamp time of its stamp
+        QString stamptime;
     };
     struct Rewrite {
         int index = 0; // 0 to 5
@@ -90,5 +92,7 @@ public:
     // Every filled cell gets the numbered kind of its pair, counted without
     // the empty pairs before it.
     static QList<Rewrite> renumber(const QList<PairCell>& six);
+    // The same rewrites as the store's kind changes of the cells' stamps.
+    static QList<DBDakoku::KubunChange> kindChanges(const QList<PairCell>& six);
     static QString pairColumn(int index);
 };

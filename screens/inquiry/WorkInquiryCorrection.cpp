@@ -113,7 +113,7 @@ bool WorkInquiryScreen::isOutOfRange() const
     return CorrectionRules::isOutOfRange(kind, editing.minutes);
 }
 
-bool WorkInquiryScreen::saveData()
+bool WorkInquiryScreen::saveData(const QList<DBDakoku::KubunChange>& rewrites)
 {
     if (twin == WorkRecords::Daily)
         DBG_LOG << "item.kubun：" << editing.kubun;
@@ -123,13 +123,19 @@ bool WorkInquiryScreen::saveData()
         DBG_LOG << "時間項目２";
     const int kind = CorrectionRules::storedKind(editing.kubun, timeItemKind1, timeItemKind2);
     return DBDakoku::setDakokuShoukai(editing.user_id, editing.date, editing.stamptime, kind,
-        editing.minutes, CorrectionRules::pickFor(kind));
+        editing.minutes, CorrectionRules::pickFor(kind), rewrites);
 }
 
-bool WorkInquiryScreen::deleteData()
+bool WorkInquiryScreen::isEmptyCell() const
+{
+    // A cell that shows no stamp carries no stamp time to name one by.
+    return editing.stamptime.isEmpty();
+}
+
+bool WorkInquiryScreen::deleteData(const QList<DBDakoku::KubunChange>& rewrites)
 {
     return DBDakoku::updateDakokuShoukaiFlag(editing.user_id, editing.date, editing.stamptime,
-        editing.kubun, QStringLiteral("C"), DBDakoku::PickFirst);
+        editing.kubun, QStringLiteral("C"), DBDakoku::PickFirst, rewrites);
 }
 
 void WorkInquiryScreen::refuseWrite()
@@ -162,29 +168,35 @@ void WorkInquiryScreen::trySave()
             editing.keyType == QStringLiteral("勤務時刻2") ? 5000 : editing.kubun));
         return;
     }
-    bool ok = false;
-    if (editing.minutes < 0) {
-        ok = deleteData();
-        if (ok) {
-            editing.text.clear();
-            editing.stamptime.clear();
-        }
-    } else {
-        ok = saveData();
-        if (ok) {
-            editing.text = Keypad::toText(editing.keyType, editing.minutes, false);
-            editing.stamptime = QString::number(qint64(editing.date) + qint64(editing.minutes) * 60);
-        }
+    if (editing.minutes < 0 && isEmptyCell()) {
+        // Nothing stored to cancel: the page is only read again.
+        DBG_LOG << "空欄の削除";
+        records.clearDakokuData();
+        updateScreenNew();
+        return;
     }
+    // The cell as the save leaves it.
+    DakokuData saved = editing;
+    if (editing.minutes < 0) {
+        saved.text.clear();
+        saved.stamptime.clear();
+    } else {
+        saved.text = Keypad::toText(editing.keyType, editing.minutes, false);
+        saved.stamptime = QString::number(qint64(editing.date) + qint64(editing.minutes) * 60);
+    }
+    // The row's going-out and re-entry renumbered after the save are written
+    // with it: a stamp never stands moved with its pairs unnumbered.
+    const QList<DBDakoku::KubunChange> rewrites = renumberGaishutsuSainyuuKubun(saved);
+    const bool ok = editing.minutes < 0 ? deleteData(rewrites) : saveData(rewrites);
     if (!ok) {
         refuseWrite();
         return;
     }
     IFO_LOG << "saved";
+    editing = saved;
     editing.corrected = true;
     editing.send = 0;
     records.records.insert(selectedId, editing);
-    saveDataGaishutsuSainyuuKubun();
     records.clearDakokuData();
     updateScreenNew();
 }
@@ -209,7 +221,6 @@ void WorkInquiryScreen::trySaveKubun(int kind)
     editing.corrected = true;
     editing.send = 0;
     records.records.insert(selectedId, editing);
-    saveDataGaishutsuSainyuuKubun();
     records.clearDakokuData();
     updateScreenNew();
 }
@@ -218,6 +229,13 @@ void WorkInquiryScreen::tryDeleteKubun()
 {
     if (!keypadShown || !WorkRecords::isCategoryKeyType(keypad->getKeyType()))
         return;
+    if (isEmptyCell()) {
+        DBG_LOG << "空欄の削除";
+        activate();
+        records.clearDakokuData();
+        updateScreenNew();
+        return;
+    }
     if (!deleteData()) {
         refuseWrite();
         return;
@@ -233,38 +251,30 @@ void WorkInquiryScreen::tryDeleteKubun()
     updateScreenNew();
 }
 
-bool WorkInquiryScreen::saveDataGaishutsuSainyuuKubun()
+QList<DBDakoku::KubunChange> WorkInquiryScreen::renumberGaishutsuSainyuuKubun(
+    const DakokuData& saved) const
 {
-    if (!editing.columnId.startsWith(QLatin1String("103_")) && !editing.columnId.startsWith(QLatin1String("4_"))) {
+    if (!saved.columnId.startsWith(QLatin1String("103_")) && !saved.columnId.startsWith(QLatin1String("4_"))) {
         DBG_LOG << "外出・再入は整理しない";
-        return true;
+        return {};
     }
-    const QString rowKey = rowKeyOf(editing);
+    const QString rowKey = rowKeyOf(saved);
     QList<CorrectionRules::PairCell> six;
-    QList<DakokuData> recordsOfPairs;
     for (int i = 0; i < 6; ++i) {
         const QString id = WorkRecords::toDakokuDataKey(rowKey, CorrectionRules::pairColumn(i));
         const auto it = records.records.constFind(id);
         CorrectionRules::PairCell c;
-        c.present = it != records.records.constEnd();
+        c.present = it != records.records.constEnd() || id == selectedId;
         if (c.present) {
-            c.filled = !it->text.isEmpty();
-            c.kind = it->kubun;
-            recordsOfPairs << *it;
-        } else {
-            recordsOfPairs << DakokuData();
+            const DakokuData& d = id == selectedId ? saved : *it;
+            c.filled = !d.text.isEmpty();
+            c.kind = d.kubun;
+            c.date = d.date;
+            c.stamptime = d.stamptime;
         }
         six << c;
     }
-    QList<DBDakoku::KubunChange> changes;
-    for (const CorrectionRules::Rewrite& r : CorrectionRules::renumber(six)) {
-        const DakokuData& d = recordsOfPairs.at(r.index);
-        changes << DBDakoku::KubunChange{d.date, d.stamptime, d.kubun, r.kind};
-    }
-    if (changes.isEmpty())
-        return true;
-    // One row's kinds change together or not at all.
-    return DBDakoku::updateDakokuShoukaiKubun(editing.user_id, changes);
+    return CorrectionRules::kindChanges(six);
 }
 
 // --- Master card and finger -------------------------------------------------------------------

@@ -160,7 +160,7 @@ void WorkInquiryScreen::setForeground()
 
 void WorkInquiryScreen::setFgColumns()
 {
-    const QStringList heads = WorkTable::headings(columnSet, timeItemName1, timeItemName2);
+    const QStringList heads = WorkTable::headings(columnSet, twin, timeItemName1, timeItemName2);
     for (int i = 0; i < heads.size(); ++i)
         text(heads.at(i), i == 0 ? 75 : 162 + 65 * (i - 1), 88, 18, 1, 255, 255, 255);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DBDakoku.h"
 #include "DBPanel.h"
 #include "LabelItemList.h"
 #include "WorkRecords.h"
@@ -103,10 +104,15 @@ protected:
     void trySave();
     void trySaveKubun(int kind);
     void tryDeleteKubun();
-    bool saveData();
-    bool deleteData();
+    // Each writes its kind rewrites with it, in one transaction.
+    bool saveData(const QList<DBDakoku::KubunChange>& rewrites = {});
+    bool deleteData(const QList<DBDakoku::KubunChange>& rewrites = {});
+    // The edited cell shows no stamp: a cancellation there has nothing to name.
+    bool isEmptyCell() const;
     bool isOutOfRange() const;
-    bool saveDataGaishutsuSainyuuKubun();
+    // The kind rewrites that number the going-out and re-entry stamps of the
+    // saved cell's row, with that cell as the save leaves it.
+    QList<DBDakoku::KubunChange> renumberGaishutsuSainyuuKubun(const DakokuData& saved) const;
     // A write the store refused: the page as the store holds it, under a box.
     void refuseWrite();
     QString rowKeyOf(const DakokuData& record) const;

@@ -33,14 +33,17 @@ int WorkTable::columnKind(int set, int column)
     return columnOf(set, column).kind;
 }
 
-QStringList WorkTable::headings(int set, const QString& timeItem1, const QString& timeItem2)
+QStringList WorkTable::headings(
+    int set, WorkRecords::Twin twin, const QString& timeItem1, const QString& timeItem2)
 {
+    // The daily inquiry has employees where the personal one has days.
+    const QString rows = twin == WorkRecords::Daily ? QStringLiteral("氏名") : QStringLiteral("日付");
     if (set == 1)
-        return {QStringLiteral("日付"), QStringLiteral("勤務"), QStringLiteral("出勤"),
+        return {rows, QStringLiteral("勤務"), QStringLiteral("出勤"),
             QStringLiteral("申請出"), QStringLiteral("退勤"), QStringLiteral("申請退"),
             QStringLiteral("届出1"), QStringLiteral("届出2"), QStringLiteral("届出3"), timeItem1,
             timeItem2};
-    return {QStringLiteral("日付"), QStringLiteral("勤務"), QStringLiteral("届出1"),
+    return {rows, QStringLiteral("勤務"), QStringLiteral("届出1"),
         QStringLiteral("出勤"), QStringLiteral("外出1"), QStringLiteral("再入1"),
         QStringLiteral("退勤"), QStringLiteral("外出2"), QStringLiteral("再入2"),
         QStringLiteral("外出3"), QStringLiteral("再入3")};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkRecords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,11 @@ public:
     // Column c (0 to 9) of a column set (0 or 1): its column key and kind.
     static QString columnKey(int set, int column);
     static int columnKind(int set, int column);
-    // The eleven headings: "日付", then the ten columns' (set 1 ends with
-    // the names of the two time items).
-    static QStringList headings(int set, const QString& timeItem1, const QString& timeItem2);
+    // The eleven headings: the rows' own ("日付" over the days of the personal
+    // inquiry, "氏名" over the employees of the daily one), then the ten
+    // columns' (set 1 ends with the names of the two time items).
+    static QStringList headings(
+        int set, WorkRecords::Twin twin, const QString& timeItem1, const QString& timeItem2);
     // The table picture of a column set.
     static QString tablePicture(int set);
 

@@ -28,6 +28,11 @@ QString CardRegistration::ownerName(const QString& name)
     return name.isEmpty() ? QStringLiteral("不明") : name;
 }
 
+QString CardRegistration::authorityName(int cardAuth)
+{
+    return cardAuth == 1 ? QStringLiteral("データ入力カード") : QStringLiteral("マスターカード");
+}
+
 QStringList CardRegistration::errorLines(const QString& code)
 {
     const QString failed = QStringLiteral("通信に失敗しました。");

@@ -24,6 +24,9 @@ public:
     // shown as "不明".
     static QString ownerName(const QString& name);
 
+    // A master (2) or data-entry (1) card as the card-in-use box names it.
+    static QString authorityName(int cardAuth);
+
     // The three lines of the service error box for a result code (as text).
     static QStringList errorLines(const QString& code);
 

@@ -19,8 +19,13 @@ bool FingerEnrolment::isRegistered(const QString& fingerId)
 
 QString FingerEnrolment::nextFingerId(const QString& maxId)
 {
-    const int next = maxId.trimmed().toInt() + 1;
-    // The positions of a larger id would run into the test template's bank.
+    const QString max = maxId.trimmed();
+    bool ok = max.isEmpty();
+    const qint64 next = (ok ? 0 : max.toLongLong(&ok)) + 1;
+    if (!ok)
+        return QString();
+    // The first template of a larger id would sit in the test template's
+    // bank, its second beyond the sensor's banks.
     if (next <= 0 || next >= FingerIdLimit)
         return QString();
     return QString::number(next);
@@ -40,10 +45,7 @@ bool FingerEnrolment::isLevel(int level)
 
 int FingerEnrolment::matchedFingerId(int sensorId)
 {
-    if (sensorId < 0 || sensorId / 100 == TestBank)
-        return -1;
-    // 32768 x 100 is a multiple of 32768: a second template's id folds back.
-    return sensorId % FingerIdLimit;
+    return FingerModule::fingerIdOf(sensorId);
 }
 
 QStringList FingerEnrolment::askLines(bool second)

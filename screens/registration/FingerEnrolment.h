@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FingerModule.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,12 +18,12 @@ public:
     static constexpr int CaptureBytes = 540;
     // The first template of an enrolment in progress sits here until the
     // attempt ends, so the second finger cannot be the first one again.
-    static constexpr int TestBank = 32767;
+    static constexpr int TestBank = FingerModule::TestBank;
     static constexpr int TestSlot = 0;
     // Second templates sit this many banks above the first.
-    static constexpr int SecondBankOffset = 32768;
+    static constexpr int SecondBankOffset = FingerModule::SecondBankOffset;
     // Finger ids are bank x 100 + slot with the bank below the test bank.
-    static constexpr int FingerIdLimit = 32768;
+    static constexpr int FingerIdLimit = FingerModule::FingerIdLimit;
 
     struct Position {
         int bank = 0;

@@ -8,11 +8,8 @@
 #include "Form1Clock.h"
 #include "Form3Popup.h"
 #include "ICCardModule.h"
-#include "ItemPainter.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
-#include "PageSwitchboard.h"
-#include "RegistrationListFlow.h"
 #include "VeltoWarker.h"
 #include "XSystem.h"
 
@@ -26,11 +23,8 @@ const QString kInstruction = QStringLiteral("氏名を選択してカードを�
 Form2CardTouroku::Form2CardTouroku(QObject* parent, QString groupCode)
     : QObject(parent)
     , mode(XSystem::mode())
-    , groupCode(groupCode)
 {
     DBG_LOG << "group:" << groupCode << "ctor.";
-    myLabel = MyLabel::getInstance();
-    connect(myLabel, &MyLabel::clicked, this, &Form2CardTouroku::clickMyLabel);
     icCard = ICCardModule::getInstance();
     connect(icCard, &ICCardModule::cardTouchRaw, this, &Form2CardTouroku::onCardTouchRaw);
     if (mode == XSystem::Cloud) {
@@ -42,11 +36,7 @@ Form2CardTouroku::Form2CardTouroku(QObject* parent, QString groupCode)
         connect(veltoWarker, &VeltoWarker::finishedPutUserIDm, this,
             qOverload<int>(&Form2CardTouroku::onFinishPutUserIDm));
     }
-    armed = false;
-    groupsExist = DBMaster::existsGroup();
-    loadListUser(groupCode);
-    activate();
-    updateScreenNew();
+    openList(groupCode);
 }
 
 Form2CardTouroku::~Form2CardTouroku()
@@ -59,135 +49,46 @@ Form2CardTouroku::~Form2CardTouroku()
         disconnect(veltoWarker, nullptr, this, nullptr);
 }
 
-// ---------------------------------------------------------------- drawing
-
-void Form2CardTouroku::updateScreen()
+RegistrationTexts Form2CardTouroku::texts()
 {
-    RegistrationListFlow::updateScreen(this);
-}
-
-void Form2CardTouroku::updateScreenNew()
-{
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    myLabel->setCopy();
-    myLabel->setFlash();
-    updateScreen();
-}
-
-void Form2CardTouroku::updateScreenFade()
-{
-    RegistrationListFlow::updateScreenFade(this);
-}
-
-void Form2CardTouroku::setBackground()
-{
-    setBgImage();
-    setBgTitle();
-    setBgBackButton();
-    setBgItems();
-}
-
-void Form2CardTouroku::setForeground()
-{
-    loadUserCardPage();
-    setFgItems();
-    setFgMessage(kInstruction);
-    setFgPage();
-}
-
-void Form2CardTouroku::setBgImage()
-{
-    RegistrationListFlow::setBgImage(this);
-}
-
-void Form2CardTouroku::setBgTitle()
-{
-    RegistrationListFlow::setBgTitle(this, QStringLiteral("非接触カードの登録"));
-}
-
-void Form2CardTouroku::setBgBackButton()
-{
-    RegistrationListFlow::setBgStrip(this);
-}
-
-void Form2CardTouroku::setBgItems()
-{
-    RegistrationListFlow::setBgItems(this);
-}
-
-void Form2CardTouroku::setFgItems()
-{
-    RegistrationListFlow::setFgItems(this, &UserCardData::cardID, &CardRegistration::isRegistered);
-}
-
-void Form2CardTouroku::setFgMessage(QString text)
-{
-    RegistrationListFlow::setFgMessage(this, text);
-}
-
-void Form2CardTouroku::setFgPage()
-{
-    RegistrationListFlow::setFgPage(this);
-}
-
-void Form2CardTouroku::setItem(QString id, QString name, int cell, bool registered)
-{
-    RegistrationListFlow::setItem(this, id, name, cell, registered);
+    return {QStringLiteral("非接触カードの登録"), kInstruction, QStringLiteral("CardReg")};
 }
 
 // ---------------------------------------------------------------- boxes
 
 void Form2CardTouroku::showCardTouch(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardTouch(
-        QStringLiteral("登録"), name, QStringLiteral("カードをタッチしてください"), QString(), QString());
+    showAsk(QStringLiteral("登録"), name, {QStringLiteral("カードをタッチしてください")});
     box = RegistrationBox::Ask;
-    armed = true;
 }
 
 void Form2CardTouroku::showCardChange(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardTouch(
-        QStringLiteral("変更"), name, QStringLiteral("カードをタッチしてください"), QString(), QString());
+    showAsk(QStringLiteral("変更"), name, {QStringLiteral("カードをタッチしてください")});
     box = RegistrationBox::Ask;
-    armed = true;
 }
 
 void Form2CardTouroku::showCardAction(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardAction(name, QStringLiteral("は登録済みです"), QString(), QString());
+    showRegistered(name);
     box = RegistrationBox::Action;
 }
 
 void Form2CardTouroku::showCardSave(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardYesNo(name, QStringLiteral("登録しますか"), QString(), QString());
+    showConfirm(name, {QStringLiteral("登録しますか")});
     box = RegistrationBox::Confirm;
 }
 
 void Form2CardTouroku::showCardCaution(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardInfo(name, QStringLiteral("として登録されています"), QString(), QString());
+    showInUse(name);
     box = RegistrationBox::Caution;
 }
 
 void Form2CardTouroku::showCardDelete()
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showYesNoDelete(QString(), QStringLiteral("削除しますか"), QString());
+    showDeleteQuestion();
     box = RegistrationBox::ConfirmDelete;
 }
 
@@ -213,11 +114,7 @@ void Form2CardTouroku::clickMyLabel(MyLabel* obj, QString id)
         return;
     }
     if (active) {
-        if (id == QLatin1String("Prev") || id == QLatin1String("Next"))
-            tryMovePage(id);
-        else if (id == QLatin1String("Back"))
-            moveToBack();
-        else if (!id.isEmpty())
+        if (!takeListTouch(id))
             tryShowPopup(id);
         return;
     }
@@ -246,7 +143,6 @@ void Form2CardTouroku::clickMyLabel(MyLabel* obj, QString id)
         }
     } else if (id == QLatin1String("Pop_No") || id == QLatin1String("Pop_Err")
         || id == QLatin1String("Pop_Info")) {
-        armed = false;
         showList();
     }
 }
@@ -254,34 +150,19 @@ void Form2CardTouroku::clickMyLabel(MyLabel* obj, QString id)
 void Form2CardTouroku::showList()
 {
     box = RegistrationBox::None;
-    activate();
-    updateScreenNew();
+    backToList();
 }
 
 void Form2CardTouroku::tryShowPopup(QString id)
 {
     // Only a name of the list opens a box; anything else is a stray id.
-    int userID = 0;
-    if (!RegistrationListFlow::pick(this, id, &userID))
+    if (!pick(id))
         return;
-    UserCardData& record = cache[userID];
-    selectedUserID = userID;
-    selectedName = record.name;
-    pendingID = record.cardID;
-    if (CardRegistration::isRegistered(record.cardID))
+    pendingID = cache.value(selectedUserID).cardID;
+    if (CardRegistration::isRegistered(pendingID))
         showCardAction(selectedName);
     else
         showCardTouch(selectedName);
-}
-
-void Form2CardTouroku::tryMovePage(QString id)
-{
-    RegistrationListFlow::tryMovePage(this, id);
-}
-
-void Form2CardTouroku::moveToBack()
-{
-    RegistrationListFlow::moveToBack(this, QStringLiteral("CardReg"));
 }
 
 // ---------------------------------------------------------------- cards
@@ -308,6 +189,15 @@ void Form2CardTouroku::onCardTouchRaw(QString id, QString type, QString len)
     int owner = 0;
     QString ownerName;
     if (!DBMaster::getUserByCardID(id, &owner, &ownerName, nullptr, nullptr)) {
+        // A master or data-entry card is in use too: as an employee's card it
+        // would stamp for the employee and carry its authority along.
+        int cardAuth = 0;
+        if (DBMaster::getCardAuthByCardID(id, &cardAuth)) {
+            IFO_LOG << "管理カード auth:" << cardAuth;
+            BeepModule::playBuzzerNG();
+            showCardCaution(CardRegistration::authorityName(cardAuth));
+            return;
+        }
         showCardSave(selectedName);
         return;
     }
@@ -334,28 +224,15 @@ void Form2CardTouroku::storePending(bool deletion)
     const QString type = deletion ? QString() : pendingType;
     const int len = deletion ? 5 : pendingLen.toInt();
     // One transaction: the old row stays unless the new one is stored.
-    if (DBMaster::replaceCardByUserID(card, type, len, selectedUserID)) {
-        UserCardData& record = cache[selectedUserID];
-        record.userID = selectedUserID;
-        record.cardID = deletion ? QStringLiteral("0") : card.toUpper();
-        record.loaded = true;
+    const bool ok = DBMaster::replaceCardByUserID(card, type, len, selectedUserID);
+    if (ok)
         IFO_LOG << (deletion ? "カード削除" : "カード保存") << "userID:" << selectedUserID
                 << CardMessage::maskedNumber(card);
-    } else {
-        ERR_LOG << "保存に失敗しました。";
-        BeepModule::playTouchNG();
-    }
-    resetSelection();
-    showList();
-}
-
-void Form2CardTouroku::resetSelection()
-{
-    selectedUserID = 0;
-    selectedName.clear();
     pendingID.clear();
     pendingType.clear();
     pendingLen.clear();
+    box = RegistrationBox::None;
+    stored(ok, deletion ? QStringLiteral("0") : card.toUpper());
 }
 
 void Form2CardTouroku::trySaveCloud()
@@ -404,27 +281,4 @@ void Form2CardTouroku::onFinishPutUserIDm(QString resultCode)
         tryDelete();
     else
         trySave();
-}
-
-// ---------------------------------------------------------------- loading
-
-void Form2CardTouroku::loadListUser(QString code)
-{
-    RegistrationListFlow::loadListUser(this, code);
-}
-
-void Form2CardTouroku::loadUserCardPage()
-{
-    RegistrationListFlow::loadPage(this, &Form2CardTouroku::loadUserCard);
-}
-
-void Form2CardTouroku::loadUserCard(int userID)
-{
-    RegistrationListFlow::loadUser(
-        this, userID, &DBMaster::getCardIDByUserID, &Form2CardTouroku::setUserCard);
-}
-
-void Form2CardTouroku::setUserCard(int userID, QString cardID)
-{
-    RegistrationListFlow::setUser(this, userID, &UserCardData::cardID, cardID);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EmployeeList.h"
-#include "LabelItemList.h"
 #include "RegistrationBox.h"
+#include "CardRegistration.h"
+#include "RegistrationListPage.h"
 
 #include <QMap>
 #include <QObject>
@@ -22,7 +22,7 @@ class VeltoWarker;
 // While the service's answer is awaited the screen shows the communicating
 // panel and takes neither touches nor cards: the answer belongs to the
 // employee and card it was sent for.
-class Form2CardTouroku : public QObject
+class Form2CardTouroku : public QObject, public RegistrationListPage<Form2CardTouroku>
 {
     Q_OBJECT
 public:
@@ -53,24 +53,13 @@ public Q_SLOTS:
     void onFinishPutUserIDm(int resultCode);
 
 private:
-    friend struct RegistrationListFlow;
+    friend class RegistrationListPage<Form2CardTouroku>;
+    using Record = UserCardData;
+    static constexpr QString UserCardData::*IdField = &UserCardData::cardID;
+    static constexpr bool (*IsRegistered)(const QString&) = &CardRegistration::isRegistered;
+    static constexpr bool (*ReadStoredId)(int, QString*) = &DBMaster::getCardIDByUserID;
+    static RegistrationTexts texts();
 
-    void activate() { active = true; }
-    void deactivate() { active = false; }
-
-    void updateScreen();
-    void updateScreenNew();
-    void updateScreenFade();
-    void setBackground();
-    void setForeground();
-    void setBgImage();
-    void setBgTitle();
-    void setBgBackButton();
-    void setBgItems();
-    void setFgItems();
-    void setFgMessage(QString text);
-    void setFgPage();
-    void setItem(QString id, QString name, int cell, bool registered);
 
     void showCardTouch(QString name);
     void showCardChange(QString name);
@@ -81,41 +70,25 @@ private:
     void showCloudError(QString resultCode);
 
     void tryShowPopup(QString id);
-    void tryMovePage(QString id);
-    void moveToBack();
     void trySave();
     void tryDelete();
     void trySaveCloud();
     void tryDeleteCloud();
-    void loadListUser(QString groupCode);
-    void loadUserCardPage();
-    void loadUserCard(int userID);
-    void setUserCard(int userID, QString cardID);
     // Writes the pending card (or "CLEAR") as the selected employee's only
     // card row and resets the selection.
     void storePending(bool deletion);
-    void resetSelection();
     // Back to the list, drawn in full and taking touches.
     void showList();
 
-    MyLabel* myLabel = nullptr;
     ICCardModule* icCard = nullptr;
     CloudWarker* cloudWarker = nullptr;
     VeltoWarker* veltoWarker = nullptr;
-    LabelItemList item;
     int mode = 0;
 
-    QString groupCode;
-    bool groupsExist = false;
-    EmployeeList list;
     QMap<int, UserCardData> cache;
-    bool active = false;
-    bool armed = false;
     bool awaitingService = false;
     RegistrationBox::Box box = RegistrationBox::None;
 
-    int selectedUserID = 0;
-    QString selectedName;
     QString pendingID;
     QString pendingType;
     QString pendingLen;

@@ -11,7 +11,6 @@
 #include "MyLabel.h"
 #include "MyTimer.h"
 #include "PageSwitchboard.h"
-#include "RegistrationListFlow.h"
 
 namespace
 {
@@ -22,11 +21,8 @@ const QString kInstruction = QStringLiteral("氏名を選択してください")
 
 Form2FingerTouroku::Form2FingerTouroku(QObject* parent, QString groupCode)
     : QObject(parent)
-    , groupCode(groupCode)
 {
     DBG_LOG << "group:" << groupCode << "ctor.";
-    myLabel = MyLabel::getInstance();
-    connect(myLabel, &MyLabel::clicked, this, &Form2FingerTouroku::clickMyLabel);
     finger = FingerModule::getInstance();
     connect(finger, &FingerModule::sigDetectFinger, this, &Form2FingerTouroku::detectFinger);
     // The sensor's own answer: any match counts, the test template's too,
@@ -34,11 +30,7 @@ Form2FingerTouroku::Form2FingerTouroku(QObject* parent, QString groupCode)
     // employee as no match.
     connect(finger, &FingerModule::sigConfirm, this, &Form2FingerTouroku::onConfirm);
     connect(finger, &FingerModule::sigRecvData, this, &Form2FingerTouroku::receaveData);
-    armed = false;
-    groupsExist = DBMaster::existsGroup();
-    loadListUser(groupCode);
-    activate();
-    updateScreenNew();
+    openList(groupCode);
 }
 
 Form2FingerTouroku::~Form2FingerTouroku()
@@ -48,155 +40,68 @@ Form2FingerTouroku::~Form2FingerTouroku()
     MyTimer::getInstance()->unlock();
 }
 
+RegistrationTexts Form2FingerTouroku::texts()
+{
+    return {QStringLiteral("指静脈の登録"), kInstruction, QStringLiteral("FingerReg")};
+}
+
 // ---------------------------------------------------------------- drawing
-
-void Form2FingerTouroku::updateScreen()
-{
-    RegistrationListFlow::updateScreen(this);
-}
-
-void Form2FingerTouroku::updateScreenNew()
-{
-    myLabel->setNew();
-    myLabel->setClear();
-    setBackground();
-    // The count belongs to the full drawing alone; the snapshot keeps it.
-    setFgCount();
-    myLabel->setCopy();
-    myLabel->setFlash();
-    updateScreen();
-}
-
-void Form2FingerTouroku::updateScreenFade()
-{
-    RegistrationListFlow::updateScreenFade(this);
-}
-
-void Form2FingerTouroku::setBackground()
-{
-    setBgImage();
-    setBgTitle();
-    setBgBackButton();
-    setBgItems();
-}
-
-void Form2FingerTouroku::setForeground()
-{
-    loadUserFingerPage();
-    setFgItems();
-    setFgMessage(kInstruction);
-    setFgPage();
-}
-
-void Form2FingerTouroku::setBgImage()
-{
-    RegistrationListFlow::setBgImage(this);
-}
-
-void Form2FingerTouroku::setBgTitle()
-{
-    RegistrationListFlow::setBgTitle(this, QStringLiteral("指静脈の登録"));
-}
 
 void Form2FingerTouroku::setBgBackButton()
 {
     ItemPainter(myLabel, &item)
         .area(QStringLiteral("Practice"), 444, 14, 84, 51,
             QStringLiteral("../Parts/右上ボタン/練習.png"));
-    RegistrationListFlow::setBgStrip(this);
+    setBgStrip();
 }
 
-void Form2FingerTouroku::setBgItems()
-{
-    RegistrationListFlow::setBgItems(this);
-}
-
-void Form2FingerTouroku::setFgItems()
-{
-    RegistrationListFlow::setFgItems(
-        this, &UserFingerData::fingerID, &FingerEnrolment::isRegistered);
-}
-
-void Form2FingerTouroku::setFgMessage(QString text)
-{
-    RegistrationListFlow::setFgMessage(this, text);
-}
-
-void Form2FingerTouroku::setFgPage()
-{
-    RegistrationListFlow::setFgPage(this);
-}
-
-void Form2FingerTouroku::setFgCount()
+void Form2FingerTouroku::setFullDrawingItems()
 {
     ItemPainter(myLabel, &item)
         .text(GroupChoice::fingerCountText(DBMaster::getFingerUserCount()), 580, 75, 24, 0,
             ItemPainter::Black);
 }
 
-void Form2FingerTouroku::setItem(QString id, QString name, int cell, bool registered)
-{
-    RegistrationListFlow::setItem(this, id, name, cell, registered);
-}
-
 // ---------------------------------------------------------------- boxes
-
-void Form2FingerTouroku::showAsk(const QString& title, QString name, bool second)
-{
-    const QStringList lines = FingerEnrolment::askLines(second);
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardTouch(title, name, lines.value(0), lines.value(1), lines.value(2));
-    armed = true;
-}
 
 void Form2FingerTouroku::showFingerTouch(QString name)
 {
-    showAsk(QStringLiteral("登録"), name, false);
+    showAsk(QStringLiteral("登録"), name, FingerEnrolment::askLines(false));
 }
 
 void Form2FingerTouroku::showFingerTouch2(QString name)
 {
-    showAsk(QStringLiteral("登録"), name, true);
+    showAsk(QStringLiteral("登録"), name, FingerEnrolment::askLines(true));
 }
 
 void Form2FingerTouroku::showFingerChange(QString name)
 {
-    showAsk(QStringLiteral("変更"), name, false);
+    showAsk(QStringLiteral("変更"), name, FingerEnrolment::askLines(false));
 }
 
 void Form2FingerTouroku::showFingerChange2(QString name)
 {
-    showAsk(QStringLiteral("変更"), name, true);
+    showAsk(QStringLiteral("変更"), name, FingerEnrolment::askLines(true));
 }
 
 void Form2FingerTouroku::showFingerAction(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardAction(name, QStringLiteral("は登録済みです"), QString(), QString());
+    showRegistered(name);
 }
 
 void Form2FingerTouroku::showFingerSave(QString name)
 {
-    const QStringList lines = FingerEnrolment::saveLines(level1, level2);
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardYesNo(name, lines.value(0), lines.value(1), lines.value(2));
+    showConfirm(name, FingerEnrolment::saveLines(level1, level2));
 }
 
 void Form2FingerTouroku::showFingerCaution(QString name)
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showCardInfo(name, QStringLiteral("として登録されています"), QString(), QString());
+    showInUse(name);
 }
 
 void Form2FingerTouroku::showFingerDelete()
 {
-    deactivate();
-    updateScreenFade();
-    Form3Popup::showYesNoDelete(QString(), QStringLiteral("削除しますか"), QString());
+    showDeleteQuestion();
 }
 
 // ---------------------------------------------------------------- touches
@@ -207,13 +112,9 @@ void Form2FingerTouroku::clickMyLabel(MyLabel* obj, QString id)
     if (!obj)
         return;
     if (active) {
-        if (id == QLatin1String("Prev") || id == QLatin1String("Next"))
-            tryMovePage(id);
-        else if (id == QLatin1String("Back"))
-            moveToBack();
-        else if (id == QLatin1String("Practice"))
+        if (id == QLatin1String("Practice"))
             moveTo(20);
-        else if (!id.isEmpty())
+        else if (!takeListTouch(id))
             tryShowPopup(id);
         return;
     }
@@ -230,44 +131,25 @@ void Form2FingerTouroku::clickMyLabel(MyLabel* obj, QString id)
         armed = false;
         tryDelete();
     } else if (id == QLatin1String("Pop_No")) {
-        activate();
-        armed = false;
         stopAwaiting();
-        updateScreenNew();
+        backToList();
         finger->deleteTestFvData();
     } else if (id == QLatin1String("Pop_Err") || id == QLatin1String("Pop_Info")) {
-        activate();
-        armed = false;
         stopAwaiting();
-        updateScreenNew();
+        backToList();
     }
 }
 
 void Form2FingerTouroku::tryShowPopup(QString id)
 {
-    int userID = 0;
-    if (!RegistrationListFlow::pick(this, id, &userID))
+    if (!pick(id))
         return;
-    const UserFingerData& record = cache[userID];
     enrolStep = 0;
-    selectedUserID = userID;
-    selectedName = record.name;
-    selectedFingerID = record.fingerID;
-    if (FingerEnrolment::isRegistered(record.fingerID))
+    selectedFingerID = cache.value(selectedUserID).fingerID;
+    if (FingerEnrolment::isRegistered(selectedFingerID))
         showFingerAction(selectedName);
     else
         showFingerTouch(selectedName);
-}
-
-void Form2FingerTouroku::tryMovePage(QString id)
-{
-    armed = false;
-    RegistrationListFlow::tryMovePage(this, id);
-}
-
-void Form2FingerTouroku::moveToBack()
-{
-    RegistrationListFlow::moveToBack(this, QStringLiteral("FingerReg"));
 }
 
 void Form2FingerTouroku::moveTo(int page)
@@ -444,41 +326,8 @@ void Form2FingerTouroku::tryDelete()
 
 void Form2FingerTouroku::saved(bool ok, const QString& fingerID)
 {
-    if (ok) {
-        setUserFinger(selectedUserID, fingerID);
-    } else {
-        ERR_LOG << "保存に失敗しました。";
-        BeepModule::playTouchNG();
-    }
-    selectedUserID = 0;
-    selectedName.clear();
     selectedFingerID.clear();
     template1.clear();
     template2.clear();
-    activate();
-    armed = false;
-    updateScreenNew();
-}
-
-// ---------------------------------------------------------------- loading
-
-void Form2FingerTouroku::loadListUser(QString code)
-{
-    RegistrationListFlow::loadListUser(this, code);
-}
-
-void Form2FingerTouroku::loadUserFingerPage()
-{
-    RegistrationListFlow::loadPage(this, &Form2FingerTouroku::loadUserFinger);
-}
-
-void Form2FingerTouroku::loadUserFinger(int userID)
-{
-    RegistrationListFlow::loadUser(
-        this, userID, &DBMaster::getFingerIDByUserID, &Form2FingerTouroku::setUserFinger);
-}
-
-void Form2FingerTouroku::setUserFinger(int userID, QString fingerID)
-{
-    RegistrationListFlow::setUser(this, userID, &UserFingerData::fingerID, fingerID);
+    stored(ok, fingerID);
 }

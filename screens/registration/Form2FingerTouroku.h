@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EmployeeList.h"
-#include "LabelItemList.h"
+#include "FingerEnrolment.h"
+#include "RegistrationListPage.h"
 
 #include <QMap>
 #include <QObject>
@@ -20,7 +20,7 @@ class MyLabel;
 // Each placement holds the scheduler until its result. A result counts only
 // while it is awaited and answers the latest request; one that comes after
 // the box was closed, or after a newer request, is dropped.
-class Form2FingerTouroku : public QObject
+class Form2FingerTouroku : public QObject, public RegistrationListPage<Form2FingerTouroku>
 {
     Q_OBJECT
 public:
@@ -49,72 +49,47 @@ public Q_SLOTS:
     void clickMyLabel(MyLabel* obj, QString id);
 
 private:
-    friend struct RegistrationListFlow;
+    friend class RegistrationListPage<Form2FingerTouroku>;
+    using Record = UserFingerData;
+    static constexpr QString UserFingerData::*IdField = &UserFingerData::fingerID;
+    static constexpr bool (*IsRegistered)(const QString&) = &FingerEnrolment::isRegistered;
+    static constexpr bool (*ReadStoredId)(int, QString*) = &DBMaster::getFingerIDByUserID;
+    static RegistrationTexts texts();
 
     enum class Awaiting { Nothing, Identification, Capture };
 
-    void activate() { active = true; }
-    void deactivate() { active = false; }
-
-    void updateScreen();
-    void updateScreenNew();
-    void updateScreenFade();
-    void setBackground();
-    void setForeground();
-    void setBgImage();
-    void setBgTitle();
     void setBgBackButton();
-    void setBgItems();
-    void setFgItems();
-    void setFgMessage(QString text);
-    void setFgPage();
-    void setFgCount();
-    void setItem(QString id, QString name, int cell, bool registered);
+    // The registration count, in the full drawing alone.
+    void setFullDrawingItems();
 
     void showFingerTouch(QString name);
     void showFingerTouch2(QString name);
     void showFingerChange(QString name);
     void showFingerChange2(QString name);
-    void showAsk(const QString& title, QString name, bool second);
     void showFingerAction(QString name);
     void showFingerSave(QString name);
     void showFingerCaution(QString name);
     void showFingerDelete();
 
     void tryShowPopup(QString id);
-    void tryMovePage(QString id);
-    void moveToBack();
     void moveTo(int page);
     void trySave();
     void tryDelete();
     void saved(bool ok, const QString& fingerID);
-    void loadListUser(QString groupCode);
-    void loadUserFingerPage();
-    void loadUserFinger(int userID);
-    void setUserFinger(int userID, QString fingerID);
 
     // Nothing is awaited any more: the hold goes.
     void stopAwaiting();
     // A result that answers nothing awaited, or an older request.
     bool isStale(Awaiting kind, int* outstanding);
 
-    MyLabel* myLabel = nullptr;
     FingerModule* finger = nullptr;
-    LabelItemList item;
 
-    QString groupCode;
-    bool groupsExist = false;
-    EmployeeList list;
     QMap<int, UserFingerData> cache;
-    bool active = false;
-    bool armed = false;
     int enrolStep = 0;
     Awaiting awaiting = Awaiting::Nothing;
     int identificationsOut = 0;
     int capturesOut = 0;
 
-    int selectedUserID = 0;
-    QString selectedName;
     QString selectedFingerID;
     int level1 = 0;
     QString template1;

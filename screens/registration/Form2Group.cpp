@@ -135,7 +135,7 @@ void Form2Group::setItems()
     for (const GroupChoice::Button& b : buttons)
         setItem(b.code, b.name, b.x, b.y, GroupChoice::ButtonW, GroupChoice::ButtonH);
     for (const QString& code : left)
-        ERR_LOG << "グループのボタンなし(20件超):" << code;
+        ERR_LOG << "グループのボタンなし(21件超):" << code;
 }
 
 void Form2Group::setItem(QString id, QString text, int x, int y, int w, int h)

@@ -172,9 +172,8 @@ void Form5Kanri1MasterToroku::onCardTouchRaw(QString id, QString type, QString l
         DBG_LOG << "描画中なので回避";
         return;
     }
-    // Only the page itself, with its cards shown, takes a card: not under a
-    // box, and not without the foreground that says what a card does here.
-    if (!active || !showsCards())
+    // Only the page itself takes a card, not a box over it.
+    if (!active)
         return;
     DBG_LOG << "カード採用";
     deactivate();
@@ -185,8 +184,12 @@ void Form5Kanri1MasterToroku::onCardTouchRaw(QString id, QString type, QString l
 
     int cardAuth = 0;
     const bool found = DBMaster::getCardAuthByCardID(id, &cardAuth);
+    int owner = 0;
+    QString ownerName;
+    const bool employeeCard
+        = !found && DBMaster::getUserByCardID(id, &owner, &ownerName, nullptr, nullptr);
     const MasterCardRules::Read read
-        = MasterCardRules::readOutcome(authority, count, found, cardAuth);
+        = MasterCardRules::readOutcome(authority, count, found, cardAuth, employeeCard);
     switch (read) {
     case MasterCardRules::Offer:
         deleteNewest = false;
@@ -201,6 +204,10 @@ void Form5Kanri1MasterToroku::onCardTouchRaw(QString id, QString type, QString l
     case MasterCardRules::Unknown:
         ERR_LOG << "登録枚数取得失敗";
         showRefusal(MasterCardRules::refusalText(read, cardAuth));
+        return;
+    case MasterCardRules::EmployeeCard:
+        IFO_LOG << "社員のカード userID:" << owner;
+        showRefusal(MasterCardRules::refusalText(read, cardAuth, ownerName));
         return;
     case MasterCardRules::Full:
     case MasterCardRules::OtherKind:

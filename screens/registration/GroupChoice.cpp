@@ -49,10 +49,15 @@ GroupChoice::Button GroupChoice::slotButton(int slot)
 
 QList<GroupChoice::Button> GroupChoice::layout(const QList<QStringList>& groups, QStringList* left)
 {
-    QVector<int> slotOf(groups.size(), -1);
+    const int drawn = qMin(int(groups.size()), MaxButtons);
+    if (left)
+        for (int i = drawn; i < groups.size(); ++i)
+            left->append(groups.at(i).value(0));
+    QVector<int> slotOf(drawn, -1);
     bool taken[Slots] = {};
-    // First the codes that name a slot of the grid, then the rest in order.
-    for (int i = 0; i < groups.size(); ++i) {
+    // First the codes that name a slot, then the rest in order: 21 buttons
+    // always find one of the 24.
+    for (int i = 0; i < drawn; ++i) {
         bool ok = false;
         const int code = groups.at(i).value(0).trimmed().toInt(&ok);
         if (ok && code >= 1 && code <= Slots && !taken[code - 1]) {
@@ -61,23 +66,16 @@ QList<GroupChoice::Button> GroupChoice::layout(const QList<QStringList>& groups,
         }
     }
     int nextFree = 0;
-    for (int i = 0; i < groups.size(); ++i) {
+    for (int i = 0; i < drawn; ++i) {
         if (slotOf[i] >= 0)
             continue;
-        while (nextFree < Slots && taken[nextFree])
+        while (taken[nextFree])
             ++nextFree;
-        if (nextFree == Slots) {
-            if (left)
-                left->append(groups.at(i).value(0));
-            continue;
-        }
         slotOf[i] = nextFree;
         taken[nextFree] = true;
     }
     QList<Button> out;
-    for (int i = 0; i < groups.size(); ++i) {
-        if (slotOf[i] < 0)
-            continue;
+    for (int i = 0; i < drawn; ++i) {
         Button b = slotButton(slotOf[i]);
         b.code = groups.at(i).value(0);
         b.name = groups.at(i).value(1);

@@ -9,10 +9,13 @@
 class GroupChoice
 {
 public:
-    // The button grid: 4 columns of 188 px and 5 rows of 44 px from (23, 126).
+    // The button grid: 4 columns of 188 px and 5 rows of 44 px from (23, 126),
+    // and a sixth row below it for codes 21 to 24.
     static constexpr int Columns = 4;
     static constexpr int Rows = 5;
-    static constexpr int Slots = Columns * Rows;
+    static constexpr int Slots = Columns * (Rows + 1);
+    // At most this many groups get a button, the first in list order.
+    static constexpr int MaxButtons = 21;
     static constexpr int ButtonW = 188;
     static constexpr int ButtonH = 44;
 
@@ -33,13 +36,14 @@ public:
         int x = 0;
         int y = 0;
     };
-    // The top-left corner of grid slot 0 to 19.
+    // The top-left corner of slot 0 to 23.
     static Button slotButton(int slot);
-    // The groups' buttons in list order (entries: code, name). A code from 1
-    // to 20 stands at its own slot, codes 1 to 4 on the first row; any other
-    // code (0 or less, above 20, not a number, or a slot taken already) takes
-    // the first free slot. Groups for which no slot is left come back in
-    // `left`.
+    // The buttons of the first 21 groups in list order (entries: code,
+    // name). A code from 1 to 24 stands at its own slot, codes 1 to 4 on the
+    // first row, 21 to 24 on the row below the grid; a code that would stand
+    // off the screen or under the message (0 or less, above 24, not a number)
+    // or on a slot taken already takes the first free slot. The groups after
+    // the 21st come back in `left`.
     static QList<Button> layout(const QList<QStringList>& groups, QStringList* left = nullptr);
 
     // What a touch on the screen asks for.

@@ -146,10 +146,9 @@ MagLayoutRules::Check MagLayoutRules::check(
     if (keyType == kIdType) {
         const bool startUnset = values.value(0, -1) < 0;
         const bool endUnset = values.value(1, -1) < 0;
-        // An unset pair is kept as it is; half a pair reads no ID.
-        if (startUnset && endUnset)
-            return Accepted;
-        if (startUnset || endUnset)
+        // Half a pair reads no ID. A pair unset on both ends passes the range
+        // and is then too narrow a width.
+        if (startUnset != endUnset)
             return TooShort;
     }
     if (isOutOfRange(values, min, max))

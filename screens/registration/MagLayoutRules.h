@@ -52,8 +52,8 @@ public:
         OutOfRange, // "入力可能範囲は%1～%2です。"
         Overlong, // "読取幅は3-9桁です。"
     };
-    // The checks of an entry, in order. An unset pair of ID positions (both
-    // -1) is saved as it is; one unset position of a pair is too short.
+    // The checks of an entry, in order. One unset position of an ID pair is
+    // too short; both unset (-1, -1) are refused by the width.
     static Check check(const QString& keyType, const QList<int>& values, bool minimumOrMore,
         int min, int max);
     static bool isOutOfRange(const QList<int>& values, int min, int max);

@@ -1,5 +1,7 @@
 #include "MasterCardRules.h"
 
+#include "CardRegistration.h"
+
 int MasterCardRules::authorityOf(const QString& itemId)
 {
     if (itemId == QLatin1String("00"))
@@ -10,8 +12,12 @@ int MasterCardRules::authorityOf(const QString& itemId)
 }
 
 MasterCardRules::Read MasterCardRules::readOutcome(
-    int authority, int count, bool found, int cardAuth)
+    int authority, int count, bool found, int cardAuth, bool employeeCard)
 {
+    // An employee's card registered here would also open the administrator's
+    // pages and corrections for whoever stamps with it.
+    if (!found && employeeCard)
+        return EmployeeCard;
     if (!found) {
         // A count that cannot be read says nothing about the limit.
         if (count < 0)
@@ -21,9 +27,11 @@ MasterCardRules::Read MasterCardRules::readOutcome(
     return cardAuth == authority ? OfferDelete : OtherKind;
 }
 
-QString MasterCardRules::refusalText(Read read, int cardAuth)
+QString MasterCardRules::refusalText(Read read, int cardAuth, const QString& owner)
 {
     switch (read) {
+    case EmployeeCard:
+        return QStringLiteral("すでに%1として登録されています。").arg(CardRegistration::ownerName(owner));
     case Full:
         return QStringLiteral("これ以上登録できません。");
     case Unknown:

@@ -18,19 +18,22 @@ public:
     static constexpr int SlotY = 133;
 
     // What a card read leads to on the page of `authority`, given the cards
-    // of the kind registered now (`count`, -1 when it cannot be read) and the
-    // card's own registration (`found`, with `cardAuth`).
+    // of the kind registered now (`count`, -1 when it cannot be read), the
+    // card's own registration (`found`, with `cardAuth`) and whether it is an
+    // employee's card.
     enum Read {
         Offer, // unregistered: confirm its registration
         Full, // unregistered, and nine are registered
         Unknown, // unregistered, and the count cannot be read: nothing is stored
         OfferDelete, // a card of this kind: confirm its deletion
         OtherKind, // a card of the other kind
+        EmployeeCard, // an employee's card: it would stamp with authority
     };
-    static Read readOutcome(int authority, int count, bool found, int cardAuth);
+    static Read readOutcome(int authority, int count, bool found, int cardAuth, bool employeeCard);
 
-    // The error line of a card of the other kind or another refusal.
-    static QString refusalText(Read read, int cardAuth);
+    // The error line of a card of the other kind or another refusal; an
+    // employee's card is named by its owner ("不明" without a name).
+    static QString refusalText(Read read, int cardAuth, const QString& owner = QString());
 
     // The delete-all box's first line.
     static QString deleteAllText(int authority);

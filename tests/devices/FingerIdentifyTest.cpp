@@ -11,19 +11,25 @@ using namespace finger_test;
 namespace
 {
 
-// Employee 5001 owns finger 312, employee 5002 finger 5; finger 777 belongs
-// to employee 7000, who is not in the master table.
+// An employee known by the master and card tables, with a finger id.
+void storeEmployee(int userID, const char* name, const char* card, const char* finger)
+{
+    ASSERT_TRUE(DBMaster::setUser(userID, QString::fromUtf8(name), 1));
+    ASSERT_TRUE(DBMaster::setCard(QString::fromLatin1(card), QStringLiteral("FeliCa"), 8, userID));
+    ASSERT_TRUE(DBMaster::setFinger(QString::fromLatin1(finger), userID, QString(), QString()));
+}
+
+// Employee 5001 owns finger 312, employee 5002 finger 5, and two more the
+// fingers past 32767 up to the last id below the test template's bank;
+// fingers 777 and 7232 belong to employees who are not in the master table.
 void storeEmployees()
 {
-    ASSERT_TRUE(DBMaster::setUser(5001, QStringLiteral("山田太郎"), 1));
-    ASSERT_TRUE(
-        DBMaster::setCard(QStringLiteral("0102030405060708"), QStringLiteral("FeliCa"), 8, 5001));
-    ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("312"), 5001, QString(), QString()));
-    ASSERT_TRUE(DBMaster::setUser(5002, QStringLiteral("佐藤花子"), 1));
-    ASSERT_TRUE(
-        DBMaster::setCard(QStringLiteral("1112131415161718"), QStringLiteral("FeliCa"), 8, 5002));
-    ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("5"), 5002, QString(), QString()));
+    storeEmployee(5001, "山田太郎", "0102030405060708", "312");
+    storeEmployee(5002, "佐藤花子", "1112131415161718", "5");
+    storeEmployee(5003, "鈴木一郎", "2122232425262728", "40000");
+    storeEmployee(5004, "高橋次郎", "3132333435363738", "3276699");
     ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("777"), 7000, QString(), QString()));
+    ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("7232"), 7001, QString(), QString()));
 }
 
 // The service's side of an identification: step 0 asks for the next step,
@@ -57,6 +63,14 @@ TEST_F(FingerIdentifyTest, IdentificationTakesTwoStepsAndEndsInTheEvent)
             {"confirm 0 312", "touch 1 finger 0 5001 山田太郎"}, nullptr},
         {"second template of the same finger", replyOf(8, 0, 0, 32771, 12),
             {"confirm 0 3277112", "touch 1 finger 0 5001 山田太郎"}, nullptr},
+        {"first template of finger 40000", replyOf(8, 0, 0, 400, 0),
+            {"confirm 0 40000", "touch 1 finger 0 5003 鈴木一郎"}, nullptr},
+        {"second template of finger 40000, not finger 7232", replyOf(8, 0, 0, 33168, 0),
+            {"confirm 0 3316800", "touch 1 finger 0 5003 鈴木一郎"}, nullptr},
+        {"first template of the last finger id", replyOf(8, 0, 0, 32766, 99),
+            {"confirm 0 3276699", "touch 1 finger 0 5004 高橋次郎"}, nullptr},
+        {"second template of the last finger id", replyOf(8, 0, 0, 65534, 99),
+            {"confirm 0 6553499", "touch 1 finger 0 5004 高橋次郎"}, nullptr},
         {"finger in bank 0", replyOf(8, 0, 0, 0, 5),
             {"confirm 0 5", "touch 1 finger 0 5002 佐藤花子"}, nullptr},
         {"finger whose employee is gone", replyOf(8, 0, 0, 7, 77),
@@ -65,6 +79,8 @@ TEST_F(FingerIdentifyTest, IdentificationTakesTwoStepsAndEndsInTheEvent)
             {"confirm 0 401", "touch 0 finger 0 0 "}, "指のユーザが存在しない"},
         {"the registration screen's test template", replyOf(8, 0, 0, 32767, 0),
             {"confirm 0 3276700", "touch 0 finger 0 0 "}, "指のユーザが存在しない"},
+        {"the test template's bank above the second banks", replyOf(8, 0, 0, 65535, 0),
+            {"confirm 0 6553500", "touch 0 finger 0 0 "}, "指のユーザが存在しない"},
         {"sensor could not identify", replyOf(8, 0, 1, -1, -1, QByteArray("該当なし")),
             {"confirm 1 -1", "touch 0 finger 0 0 "}, "何かしらのエラー"},
     };

@@ -172,9 +172,8 @@ TEST_F(FingerUploadTest, UploadOfAllFingersGoesOnPastAFailedOneAndReportsIt)
     EXPECT_EQ(requests[1].text.toHex(), text(7, 1, 0, 0, 0).toHex()) << "delete-all comes first";
     EXPECT_EQ(
         writes(rig.fake), (QStringList{"0/1", "32768/1", "0/2", "0/2", "0/2", "0/5", "32768/5"}));
-    EXPECT_EQ(rig.events.lines,
-        (QStringList{
-            "upload 0 5", "upload 1 5", "upload 2 5", "upload 3 5", "upload 4 5", "upload 5 5"}));
+    // Only the stored ids: the numbers between them hold nothing to write.
+    EXPECT_EQ(rig.events.lines, (QStringList{"upload 1 5", "upload 2 5", "upload 5 5"}));
 }
 
 TEST_F(FingerUploadTest, UploadOfAllFingersSucceedsWhenEveryTemplateIsWritten)
@@ -184,8 +183,28 @@ TEST_F(FingerUploadTest, UploadOfAllFingersSucceedsWhenEveryTemplateIsWritten)
     Rig rig;
     EXPECT_TRUE(rig.module->transAllFvData());
     EXPECT_EQ(writes(rig.fake), (QStringList{"0/0", "32768/0", "1/1", "32769/1"}));
-    EXPECT_EQ(rig.events.lines.size(), 102);
-    EXPECT_EQ(rig.events.lines.last(), QStringLiteral("upload 101 101"));
+    EXPECT_EQ(rig.events.lines, (QStringList{"upload 0 101", "upload 101 101"}));
+}
+
+TEST_F(FingerUploadTest, IdsPastTheOldLimitGoToTheirBanksAndNoneBeyondTheLast)
+{
+    for (int id : {40000, 3276699, 3276700})
+        storeFinger(id);
+    ASSERT_TRUE(DBMaster::setFinger(QStringLiteral("CLEAR"), 9999, QString(), QString()));
+    LogCapture log;
+    {
+        Rig rig;
+        EXPECT_TRUE(rig.module->transFvData(40000));
+        EXPECT_TRUE(rig.module->transFvData(3276699));
+        EXPECT_FALSE(rig.module->transFvData(3276700)) << "the test template's bank";
+        EXPECT_TRUE(log.syslogContains(QStringLiteral("指静脈 ID範囲外")));
+        EXPECT_EQ(writes(rig.fake), (QStringList{"400/0", "33168/0", "32766/99", "65534/99"}));
+    }
+    Rig all;
+    EXPECT_FALSE(all.module->transAllFvData()) << "3276700 has no place on the sensor";
+    EXPECT_EQ(writes(all.fake), (QStringList{"400/0", "33168/0", "32766/99", "65534/99"}));
+    EXPECT_EQ(all.events.lines, (QStringList{"upload 40000 3276699", "upload 3276699 3276699"}));
+    EXPECT_TRUE(log.syslogContains(QStringLiteral("指静脈 MAX ID範囲外")));
 }
 
 TEST_F(FingerUploadTest, EmptyFingerTableOnlyClearsTheSensor)
@@ -250,7 +269,7 @@ TEST_F(FingerUploadTest, UploadOfAllFingersStopsWhenTheServiceDoesNotAnswer)
     const int requestQueue = msgget(
         ftok(QFile::encodeName(root.path(FvRequestKeyFile)).constData(), FvRequestKeyProj), 0);
     EXPECT_EQ(FakeFingerService::pending(requestQueue), 4);
-    EXPECT_EQ(events.lines, (QStringList{"upload 0 3", "upload 1 3", "upload 2 3"}));
+    EXPECT_EQ(events.lines, (QStringList{"upload 1 3", "upload 2 3"}));
 }
 
 TEST_F(FingerUploadTest, LateAnswerIsNeverTakenForTheNextWrite)

@@ -31,14 +31,16 @@ protected:
         int kind;
         const char* time; // stamp time on 2024-03-02
         const char* flag = " ";
+        qint64 insert = -1; // -1: one second after the row before
     };
     void storeDay(const QList<DayRow>& rows, int user = 1, qint64 date = D())
     {
         qint64 insert = now() - 1000;
         for (const DayRow& r : rows) {
             const QString stamp = QStringLiteral("2024-03-02 ") + r.time;
+            const qint64 inserted = r.insert >= 0 ? r.insert : insert++;
             insertRow(
-                {user, insert++, date, secs(stamp.toLatin1().constData()), r.kind, r.flag, 0});
+                {user, inserted, date, secs(stamp.toLatin1().constData()), r.kind, r.flag, 0});
         }
     }
     static void master(int user, int group, int auth = 0, const QVariant& login = "login")
@@ -538,96 +540,101 @@ TEST_F(StampQueries, GoingOutAndReEntryComeInTimeOrder)
 
 // --- Corrections ------------------------------------------------------------------------
 
-TEST_F(StampQueries, FlagChangeMatchesOneStampOfTheKindClass)
+// Both corrections name one live stamp by user, business date, stamp time and
+// kind (1 and 102 stand for their classes) and take the first or the last
+// stored of equal candidates. A cancellation that names nothing fails with
+// "参照失敗"; a time correction moves only a stamp with an insert time and a
+// kind above 0 and adds a new one otherwise.
+TEST_F(StampQueries, CorrectionsMatchOneLiveStampOrFailOrAddAsTheirRulesSay)
 {
+    enum Op { Cancel, Move };
     struct Case {
         const char* name;
-        QList<DayRow> rows;
-        int kind;
-        DBDakoku::PickOrder pick;
-        bool result;
-        QStringList flags; // afterwards, in storing order
-    } cases[] = {
-        {"clock-in class matches 800", {{800, "08:00:00"}}, 1, DBDakoku::PickFirst, true, {"C"}},
-        {"clock-out class matches 114", {{114, "08:00:00"}}, 102, DBDakoku::PickFirst, true, {"C"}},
-        {"exact kind", {{302, "08:00:00"}, {303, "08:00:00"}}, 303, DBDakoku::PickFirst, true,
-            {" ", "C"}},
-        {"first stored of equal times", {{1, "08:00:00"}, {11, "08:00:00"}}, 1, DBDakoku::PickFirst,
-            true, {"C", " "}},
-        {"last stored of equal times", {{1, "08:00:00"}, {11, "08:00:00"}}, 1, DBDakoku::PickLast,
-            true, {" ", "C"}},
-        {"a corrected stamp can be deleted", {{1, "08:00:00", "A"}}, 1, DBDakoku::PickFirst, true,
-            {"C"}},
-        // Nothing matched is an empty cell, not a failure.
-        {"cancelled rows are not matched", {{1, "08:00:00", "D"}}, 1, DBDakoku::PickFirst, true,
-            {"D"}},
-        {"another time", {{1, "08:00:01"}}, 1, DBDakoku::PickFirst, true, {" "}},
-        {"a kind outside the class", {{102, "08:00:00"}}, 1, DBDakoku::PickFirst, true, {" "}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        freshCase();
-        storeDay(c.rows);
-        runSql(DakokuFile, "UPDATE dakoku SET send = 1709000000");
-        LogCapture log;
-        EXPECT_EQ(DBDakoku::updateDakokuShoukaiFlag(
-                      "1", int(D()), num(secs("2024-03-02 08:00:00")), c.kind, "C", c.pick),
-            c.result);
-        EXPECT_FALSE(log.syslogContains("参照失敗"));
-        const QList<QStringList> rows = allRows();
-        EXPECT_EQ(column(rows, 5), c.flags);
-        for (int i = 0; i < rows.size(); ++i) {
-            const bool changed = c.flags[i] == "C";
-            EXPECT_EQ(rows[i][6], changed ? "0" : "1709000000");
-        }
-    }
-}
-
-TEST_F(StampQueries, TimeCorrectionMovesTheMatchedStampOrAddsOne)
-{
-    const qint64 insertNow = secs("2024-03-02 10:00:00");
-    struct Case {
-        const char* name;
+        Op op;
         QList<DayRow> rows;
         const char* stamp; // the stamp time the screen knows, "" for an empty cell
-        int kind, minutes;
+        int kind;
         DBDakoku::PickOrder pick;
-        QList<QStringList> after; // kind, stamp time, flag, send of every row
+        int minutes; // Move only
+        bool result;
+        // kind, stamp time ("+" for the next day), flag and send of every row
+        QList<QStringList> after;
     } cases[] = {
-        {"move a clock-in class stamp, its kind stays", {{11, "08:00:00"}}, "08:00:00", 1, 510,
-            DBDakoku::PickLast, {{"11", num(secs("2024-03-02 08:30:00")), "A", "0"}}},
-        {"past midnight", {{102, "23:00:00"}}, "23:00:00", 102, 1500, DBDakoku::PickLast,
-            {{"102", num(secs("2024-03-03 01:00:00")), "A", "0"}}},
-        {"the last stored of equal times", {{102, "18:00:00"}, {900, "18:00:00"}}, "18:00:00", 102,
-            1140, DBDakoku::PickLast,
-            {{"102", num(secs("2024-03-02 18:00:00")), " ", "7"},
-                {"900", num(secs("2024-03-02 19:00:00")), "A", "0"}}},
-        {"empty cell adds a stamp on the given day", {}, "", 1, 120, DBDakoku::PickLast,
-            {{"1", num(secs("2024-03-02 02:00:00")), "A", "0"}}},
-        {"no live match adds one", {{5000, "01:00:00", "C"}}, "01:00:00", 5000, 90,
-            DBDakoku::PickFirst,
-            {{"5000", num(secs("2024-03-02 01:00:00")), "C", "7"},
-                {"5000", num(secs("2024-03-02 01:30:00")), "A", "0"}}},
+        {"clock-in class matches 800", Cancel, {{800, "08:00:00"}}, "08:00:00", 1,
+            DBDakoku::PickFirst, 0, true, {{"800", "08:00:00", "C", "0"}}},
+        {"clock-out class matches 114", Cancel, {{114, "08:00:00"}}, "08:00:00", 102,
+            DBDakoku::PickFirst, 0, true, {{"114", "08:00:00", "C", "0"}}},
+        {"another kind matches exactly", Cancel, {{302, "08:00:00"}, {303, "08:00:00"}},
+            "08:00:00", 303, DBDakoku::PickFirst, 0, true,
+            {{"302", "08:00:00", " ", "7"}, {"303", "08:00:00", "C", "0"}}},
+        {"the first stored of equal times", Cancel, {{1, "08:00:00"}, {11, "08:00:00"}},
+            "08:00:00", 1, DBDakoku::PickFirst, 0, true,
+            {{"1", "08:00:00", "C", "0"}, {"11", "08:00:00", " ", "7"}}},
+        {"the last stored of equal times", Cancel, {{1, "08:00:00"}, {11, "08:00:00"}},
+            "08:00:00", 1, DBDakoku::PickLast, 0, true,
+            {{"1", "08:00:00", " ", "7"}, {"11", "08:00:00", "C", "0"}}},
+        {"a corrected stamp can be cancelled", Cancel, {{1, "08:00:00", "A"}}, "08:00:00", 1,
+            DBDakoku::PickFirst, 0, true, {{"1", "08:00:00", "C", "0"}}},
+        {"a cancelled row is no match", Cancel, {{1, "08:00:00", "D"}}, "08:00:00", 1,
+            DBDakoku::PickFirst, 0, false, {{"1", "08:00:00", "D", "7"}}},
+        {"another time is no match", Cancel, {{1, "08:00:01"}}, "08:00:00", 1, DBDakoku::PickFirst,
+            0, false, {{"1", "08:00:01", " ", "7"}}},
+        {"a kind outside the class is no match", Cancel, {{102, "08:00:00"}}, "08:00:00", 1,
+            DBDakoku::PickFirst, 0, false, {{"102", "08:00:00", " ", "7"}}},
+        {"an empty cell names nothing", Cancel, {}, "", 1, DBDakoku::PickFirst, 0, false, {}},
+        {"a clock-in class stamp moves and keeps its kind", Move, {{11, "08:00:00"}}, "08:00:00",
+            1, DBDakoku::PickLast, 510, true, {{"11", "08:30:00", "A", "0"}}},
+        {"a move past midnight", Move, {{102, "23:00:00"}}, "23:00:00", 102, DBDakoku::PickLast,
+            1500, true, {{"102", "+01:00:00", "A", "0"}}},
+        {"the last stored of equal times moves", Move, {{102, "18:00:00"}, {900, "18:00:00"}},
+            "18:00:00", 102, DBDakoku::PickLast, 1140, true,
+            {{"102", "18:00:00", " ", "7"}, {"900", "19:00:00", "A", "0"}}},
+        {"an empty cell adds a stamp", Move, {}, "", 1, DBDakoku::PickLast, 120, true,
+            {{"1", "02:00:00", "A", "0"}}},
+        {"no live match adds one", Move, {{5000, "01:00:00", "C"}}, "01:00:00", 5000,
+            DBDakoku::PickFirst, 90, true,
+            {{"5000", "01:00:00", "C", "7"}, {"5000", "01:30:00", "A", "0"}}},
+        {"a match without an insert time stays and one is added", Move,
+            {{1, "08:00:00", " ", 0}}, "08:00:00", 1, DBDakoku::PickLast, 510, true,
+            {{"1", "08:00:00", " ", "7"}, {"1", "08:30:00", "A", "0"}}},
+        {"a match of kind 0 stays and one is added", Move, {{0, "00:00:00"}}, "00:00:00", 0,
+            DBDakoku::PickFirst, 60, true,
+            {{"0", "00:00:00", " ", "7"}, {"0", "01:00:00", "A", "0"}}},
+    };
+    const auto at = [](const QString& time) {
+        return time.startsWith(QLatin1Char('+'))
+            ? num(secs(("2024-03-03 " + time.mid(1)).toLatin1().constData()))
+            : num(secs(("2024-03-02 " + time).toLatin1().constData()));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshCase();
         storeDay(c.rows);
         runSql(DakokuFile, "UPDATE dakoku SET send = 7");
-        const QString stamp
-            = *c.stamp ? num(secs((std::string("2024-03-02 ") + c.stamp).c_str())) : QString();
-        EXPECT_TRUE(DBDakoku::setDakokuShoukai("1", int(D()), stamp, c.kind, c.minutes, c.pick));
-        QList<QStringList> after;
-        for (const QStringList& r : allRows())
-            after << QStringList{r[4], r[3], r[5], r[6]};
-        EXPECT_EQ(after, c.after);
-        // A new stamp carries the business date given, not one worked out.
-        for (const QStringList& r : allRows()) {
-            EXPECT_EQ(r[2], num(D()));
-            if (r[6] == "0" && c.rows.isEmpty()) {
-                EXPECT_EQ(r[1], num(insertNow));
-            }
+        const QString stamp = *c.stamp ? at(QString::fromLatin1(c.stamp)) : QString();
+        LogCapture log;
+        const bool result = c.op == Cancel
+            ? DBDakoku::updateDakokuShoukaiFlag("1", int(D()), stamp, c.kind, "C", c.pick)
+            : DBDakoku::setDakokuShoukai("1", int(D()), stamp, c.kind, c.minutes, c.pick);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(log.syslogContains("参照失敗"), !c.result);
+        QList<QStringList> expected;
+        for (QStringList r : c.after) {
+            r[1] = at(r[1]);
+            expected << r;
         }
+        QList<QStringList> after;
+        const QList<QStringList> rows = allRows();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList& r = rows.at(i);
+            after << QStringList{r[4], r[3], r[5], r[6]};
+            // A new stamp carries the business date given, not one worked
+            // out, and is stored now.
+            EXPECT_EQ(r[2], num(D()));
+            if (i >= c.rows.size())
+                EXPECT_EQ(r[1], num(now()));
+        }
+        EXPECT_EQ(after, expected);
     }
 }
 

@@ -605,6 +605,35 @@ TEST_F(MasterData, LargestFingerIdReadsTextAsZero)
     }
 }
 
+TEST_F(MasterData, FingerIdsAreTheStoredNumbersInOrder)
+{
+    struct Case {
+        const char* name;
+        const char* rows;
+        QList<int> ids;
+    } cases[] = {
+        {"empty table", nullptr, {}},
+        {"CLEAR rows only", "('CLEAR', 1, 0, 3, '', '')", {}},
+        {"numbers in numeric order, each once",
+            "('3276699', 1, 0, 3, '', ''), ('40000', 2, 0, 3, '', ''), ('9', 3, 0, 3, '', ''),"
+            "('40000', 4, 0, 3, '', ''), ('0', 5, 0, 3, '', '')",
+            {0, 9, 40000, 3276699}},
+        {"texts that are no finger's number",
+            "('0012', 1, 0, 3, '', ''), ('x7', 2, 0, 3, '', ''), ('-3', 3, 0, 3, '', ''),"
+            "('', 4, 0, 3, '', ''), ('12', 5, 0, 3, '', '')",
+            {12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runSql(File, "DELETE FROM finger");
+        if (c.rows)
+            runSql(File, QStringLiteral("INSERT INTO finger VALUES ") + c.rows);
+        QList<int> ids{-7};
+        EXPECT_TRUE(DBMaster::getFingerIDList(&ids));
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
 TEST_F(MasterData, RequestAlertNeedsAuthTwoAndASwitchRow)
 {
     runSql(File, "INSERT INTO master (user_id, name, auth) VALUES (107, '未設定', 2)");

@@ -219,10 +219,9 @@ TEST(TerminalServices, AStartAndAStampLogNoErrorButTheOnesTheDemoDataExplains)
     ASSERT_TRUE(presentTo(root, {QStringLiteral("card"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stampedEmployees(root) == QList<int>{1001}; }, kStampMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return beepsIn(root) == 1; }, kStampMs));
-    // The demo data has no finger id 0, which the upload of all fingers asks
-    // for first, and no chime schedule: both are error lines of the
+    // The demo data has no chime schedule: an error line of the
     // application's own. Nothing else is (the backlight's line, for one).
-    const QStringList explained{QStringLiteral("指静脈データ 取得失敗 0"), QStringLiteral("chime non hits")};
+    const QStringList explained{QStringLiteral("chime non hits")};
     QStringList errors;
     for (const QString& line : QString::fromLocal8Bit(run.console()).split(QLatin1Char('\n'))) {
         if (!line.contains(QLatin1String("<ERR>")))

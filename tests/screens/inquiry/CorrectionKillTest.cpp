@@ -1,15 +1,20 @@
-// A correction killed at any moment: a child corrects one day's clock-in and
-// flips its work category back and forth with the store operations the work
-// inquiries use, and is killed with SIGKILL at a random point. The day then
-// holds exactly one live category, the old one or the new one, one live
-// clock-in, and the file is sound. HX_KILL_LOOPS raises the number of kills.
+// Corrections killed at any moment, with the store operations the work
+// inquiries use. A child corrects one day's clock-in and flips its work
+// category back and forth and is killed with SIGKILL at a random point: the
+// day then holds exactly one live category, the old one or the new one, one
+// live clock-in, and the file is sound. A child moves a going-out whose row
+// is renumbered by the move and is killed anywhere in that write: the row is
+// wholly as before or wholly as after. HX_KILL_LOOPS raises the number of
+// kills.
 #include "CorrectionRules.h"
 #include "DBDakoku.h"
 #include "InquiryTestSupport.h"
 #include "TestRoot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -126,4 +131,157 @@ TEST(CorrectionKill, ADayKeepsOneLiveCategoryWhereverTheKillLands)
         EXPECT_EQ(live("kubun = 1").size(), 1) << "the clock-in was lost or doubled";
     }
     EXPECT_GT(reportedAtAll, 0) << "no category change was ever committed";
+}
+
+namespace
+{
+
+const char* const kPairDay = "2024-04-11";
+
+// The going-out at 12:00 of an employee whose first pair is empty, moved to
+// `minutes` as the work inquiry saves it: the six pair cells as the save
+// leaves them, their renumbering written with the move.
+bool moveGoingOut(int minutes)
+{
+    const int date = int(midnight(kPairDay));
+    const QString goingOut = QString::number(date + 720 * 60);
+    QList<CorrectionRules::PairCell> six;
+    for (int i = 0; i < 6; ++i) {
+        CorrectionRules::PairCell c;
+        c.present = true;
+        c.date = date;
+        if (i == 2) {
+            c.filled = true;
+            c.kind = 103;
+            c.stamptime = QString::number(date + minutes * 60);
+        } else if (i == 3) {
+            c.filled = true;
+            c.kind = 4;
+            c.stamptime = QString::number(date + 780 * 60);
+        }
+        six << c;
+    }
+    return DBDakoku::setDakokuShoukai(QStringLiteral("2"), date, goingOut, 103, minutes,
+        CorrectionRules::pickFor(103), CorrectionRules::kindChanges(six));
+}
+
+// The child: the move, with SIGKILL set to come `killAfterNs` after it
+// starts, wherever the move then is; done, it waits for that kill.
+[[noreturn]] void moveUntilKilled(int minutes, qint64 killAfterNs)
+{
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGKILL;
+    timer_t timer;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        _exit(3);
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(killAfterNs / 1000000000);
+    when.it_value.tv_nsec = long(killAfterNs % 1000000000);
+    if (timer_settime(timer, 0, &when, nullptr) != 0)
+        _exit(3);
+    moveGoingOut(minutes);
+    for (;;)
+        pause();
+}
+
+// How long a move takes in a child of this process, where the kills land:
+// the middle one of a few.
+qint64 moveInAChildNs()
+{
+    QList<qint64> times;
+    for (int i = 0; i < 5; ++i) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 0;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const auto start = std::chrono::steady_clock::now();
+            moveGoingOut(730 + i);
+            const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now() - start)
+                                  .count();
+            _exit(write(fds[1], &ns, sizeof ns) == sizeof ns ? 0 : 2);
+        }
+        close(fds[1]);
+        qint64 ns = 0;
+        if (read(fds[0], &ns, sizeof ns) == sizeof ns)
+            times << ns;
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    std::sort(times.begin(), times.end());
+    return times.value(times.size() / 2);
+}
+
+// The live going-out and re-entry of the day: kind and minutes after midnight.
+QList<QStringList> pairs()
+{
+    QList<QStringList> rows;
+    DB::getInstance()->selectQueryBase(QStringLiteral("../DB/dakoku.db"),
+        QStringLiteral("SELECT kubun, (stamptime - date) / 60 FROM dakoku WHERE user_id = 2 AND "
+                       "date = ? AND flag IN (' ', 'A', 'S') ORDER BY rowid"),
+        {midnight(kPairDay)}, &rows);
+    return rows;
+}
+
+void layOutPairs()
+{
+    execDakoku(QStringLiteral("DELETE FROM dakoku WHERE user_id = 2"));
+    addStamps({{2, kPairDay, 720, 103}, {2, kPairDay, 780, 4}});
+}
+
+} // namespace
+
+TEST(CorrectionKill, AMoveAndItsRenumberingLandWholeOrNotAtAll)
+{
+    TestRoot root;
+    const QList<QStringList> before{{"103", "720"}, {"4", "780"}};
+    layOutPairs();
+    ASSERT_TRUE(moveGoingOut(730));
+    ASSERT_EQ(pairs(), (QList<QStringList>{{"121", "730"}, {"22", "780"}}));
+    // The kills land anywhere within about the time of a move.
+    layOutPairs();
+    const qint64 moveNs = moveInAChildNs();
+    ASSERT_GT(moveNs, 0);
+
+    const int loops = qMax(1, qEnvironmentVariableIntValue("HX_KILL_LOOPS") ?: 100);
+    std::random_device seedSource;
+    const unsigned seed = seedSource();
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", one move " << moveNs << " ns");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qint64> killAt(1, moveNs * 6 / 5);
+    int whollyOld = 0;
+    int whollyNew = 0;
+    for (int loop = 0; loop < loops; ++loop) {
+        SCOPED_TRACE(loop);
+        layOutPairs();
+        const int minutes = 721 + loop % 60;
+        const qint64 killAfterNs = killAt(random);
+        const pid_t pid = fork();
+        if (pid == 0)
+            moveUntilKilled(minutes, killAfterNs);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
+
+        QList<QVariant> check;
+        ASSERT_TRUE(DB::getInstance()->execQueryBase(QStringLiteral("../DB/dakoku.db"),
+            QStringLiteral("PRAGMA integrity_check"), {}, &check));
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        const QList<QStringList> now = pairs();
+        const QList<QStringList> after{{"121", QString::number(minutes)}, {"22", "780"}};
+        if (now == before)
+            ++whollyOld;
+        else if (now == after)
+            ++whollyNew;
+        else
+            ADD_FAILURE() << "the row is neither as before nor as after: "
+                          << QStringList(now.value(0) + now.value(1)).join(' ').toStdString();
+    }
+    RecordProperty("wholly_old", whollyOld);
+    RecordProperty("wholly_new", whollyNew);
 }

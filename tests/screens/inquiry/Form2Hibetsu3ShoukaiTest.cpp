@@ -73,6 +73,61 @@ TEST_F(Form2Hibetsu3ShoukaiTest, RowsAndPagesOfAGroup)
     EXPECT_EQ(rowLabelsOf(fg), first);
 }
 
+// The daily inquiry's texts and buttons in both views and column sets: its
+// rows are employees, so the rows' heading names them.
+TEST_F(Form2Hibetsu3ShoukaiTest, TheHeadingsTitlesAndButtonsAreTheDailyOnes)
+{
+    addEmployees(1, 1, 1);
+    setSettingRow(U("日別勤務エラー照会"), 1);
+    open(QStringLiteral("1"));
+    // A text drawn, as "text@x,y px r,g,b".
+    const auto drawn = [](const SentRequest& r, const QString& text) {
+        for (const SentItem& t : r.texts())
+            if (t.label.text == text)
+                return QStringLiteral("%1@%2,%3 %4 %5,%6,%7")
+                    .arg(text)
+                    .arg(t.label.x)
+                    .arg(t.label.y)
+                    .arg(t.label.px, t.label.r, t.label.g, t.label.b);
+        return QStringLiteral("%1 not drawn").arg(text);
+    };
+    const auto headings = [](const SentRequest& r) {
+        QStringList out;
+        for (const SentItem& t : r.texts())
+            if (t.label.y == 88)
+                out << t.label.text;
+        return out;
+    };
+    const auto button = [](const SentRequest& r, const char* id) {
+        const SentItem* b = r.withId(QString::fromLatin1(id));
+        return b ? QStringLiteral("%1@%2,%3 %4x%5 %6").arg(QString::fromLatin1(id)).arg(b->x).arg(b->y)
+                       .arg(b->w).arg(b->h).arg(b->filename)
+                 : QStringLiteral("%1 not drawn").arg(QString::fromLatin1(id));
+    };
+
+    EXPECT_EQ(drawn(bg, U("日別勤務照会")), U("日別勤務照会@70,26 22 170,35,95"));
+    EXPECT_EQ(drawn(bg, U("2024/04/10 (水)")), U("2024/04/10 (水)@250,28 18 170,35,95"));
+    EXPECT_EQ(drawn(bg, U("総務部")), U("総務部@530,435 22 255,255,255"));
+    EXPECT_EQ(button(bg, "Print"), U("Print@538,14 82x51 ../Parts/右上ボタン/印刷エラー戻る.png"));
+    EXPECT_EQ(button(bg, "Error"), QStringLiteral("Error@620,14 82x51 "));
+    EXPECT_EQ(button(bg, "Back"), QStringLiteral("Back@700,14 82x51 "));
+    EXPECT_EQ(drawn(fg, U("社員1")), U("社員1@75,123 18 200,35,95"));
+    EXPECT_EQ(headings(fg), (QStringList{"氏名", "勤務", "届出1", "出勤", "外出1", "再入1", "退勤",
+                                "外出2", "再入2", "外出3", "再入3"}));
+    moveTo(QStringLiteral("Act_Right"));
+    EXPECT_EQ(headings(fg).value(0), U("氏名"));
+    EXPECT_EQ(headings(fg).mid(1, 8), (QStringList{"勤務", "出勤", "申請出", "退勤", "申請退",
+                                          "届出1", "届出2", "届出3"}));
+
+    moveTo(QStringLiteral("Error"));
+    EXPECT_EQ(drawn(bg, U("日別勤務照会（エラー）")), U("日別勤務照会（エラー）@70,26 20 170,35,95"));
+    EXPECT_EQ(drawn(bg, U("2024/04/10 (水)")), U("2024/04/10 (水)@290,28 18 170,35,95"));
+    EXPECT_EQ(button(bg, "Print"), U("Print@600,14 82x51 ../Parts/右上ボタン/印刷戻る.png"));
+    EXPECT_EQ(button(bg, "Back"), QStringLiteral("Back@682,14 82x51 "));
+    EXPECT_EQ(button(bg, "Error"), QStringLiteral("Error not drawn"));
+    EXPECT_EQ(headings(fg).value(0), U("氏名"));
+}
+
 TEST_F(Form2Hibetsu3ShoukaiTest, AllGroupsListUnknownUsersLastByTheirPaddedId)
 {
     addEmployees(1, 2, 1);

@@ -367,6 +367,8 @@ TEST_F(WorkCorrectionTest, SavesWriteTheStampAndTheCellReadsItBack)
             false, "", ""},
         {"a going-out in the second pair after an empty first is the first", {}, false, "C06",
             "1000", "Enter", {{"121", "600", "A", "0"}}, {0, 3}, "10:00", true, "", ""},
+        {"a going-out in the third pair after two empty ones moves down one pair", {}, false,
+            "C08", "1500", "Enter", {{"123", "900", "A", "0"}}, {0, 3}, "15:00", true, "", ""},
         {"a going-out in the second pair after a filled first",
             {at(540, 121), at(570, 22)}, false, "C06", "1200", "Enter",
             {{"121", "540", " ", "5"}, {"22", "570", " ", "5"}, {"123", "720", "A", "0"}}, {0, 6},
@@ -385,6 +387,8 @@ TEST_F(WorkCorrectionTest, SavesWriteTheStampAndTheCellReadsItBack)
             {0, 0}, "", false, "", ""},
         {"a deleted reason", {at(0, 2002)}, false, "C01", "", "Delete", {{"2002", "0", "C", "0"}},
             {0, 1}, "", false, "", ""},
+        {"a deleted empty category changes nothing", {}, false, "C00", "", "Delete", {}, {0, 0}, "",
+            false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,25 +97,34 @@ TEST(MasterCardRules, ACardReadLeadsByItsRegistrationAndTheCount)
         int authority, count;
         bool found;
         int cardAuth;
+        const char* employee; // the owner when it is an employee's card, else null
         R::Read read;
         const char* refusal;
     } cases[] = {
-        {"new card, none yet", 2, 0, false, -1, R::Offer, ""},
-        {"new card, eight", 2, 8, false, -1, R::Offer, ""},
-        {"new card, nine", 2, 9, false, -1, R::Full, "これ以上登録できません。"},
-        {"new card, count unreadable", 1, -1, false, -1, R::Unknown, "保存できませんでした。"},
-        {"own kind, master", 2, 9, true, 2, R::OfferDelete, ""},
-        {"own kind, data entry", 1, 3, true, 1, R::OfferDelete, ""},
-        {"data-entry card on the master page", 2, 1, true, 1, R::OtherKind,
+        {"new card, none yet", 2, 0, false, -1, nullptr, R::Offer, ""},
+        {"new card, eight", 2, 8, false, -1, nullptr, R::Offer, ""},
+        {"new card, nine", 2, 9, false, -1, nullptr, R::Full, "これ以上登録できません。"},
+        {"new card, count unreadable", 1, -1, false, -1, nullptr, R::Unknown, "保存できませんでした。"},
+        {"own kind, master", 2, 9, true, 2, nullptr, R::OfferDelete, ""},
+        {"own kind, data entry", 1, 3, true, 1, nullptr, R::OfferDelete, ""},
+        {"data-entry card on the master page", 2, 1, true, 1, nullptr, R::OtherKind,
             "すでにデータ入力カードとして登録されています。"},
-        {"master card on the data-entry page", 1, 1, true, 2, R::OtherKind,
+        {"master card on the data-entry page", 1, 1, true, 2, nullptr, R::OtherKind,
             "すでにマスターカードとして登録されています。"},
+        {"an employee's card on the master page", 2, 0, false, -1, "山田太郎", R::EmployeeCard,
+            "すでに山田太郎として登録されています。"},
+        {"an employee's card at nine", 1, 9, false, -1, "山田太郎", R::EmployeeCard,
+            "すでに山田太郎として登録されています。"},
+        {"an employee without a name", 2, 0, false, -1, "", R::EmployeeCard,
+            "すでに不明として登録されています。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const R::Read read = R::readOutcome(c.authority, c.count, c.found, c.cardAuth);
+        const R::Read read
+            = R::readOutcome(c.authority, c.count, c.found, c.cardAuth, c.employee != nullptr);
         EXPECT_EQ(read, c.read);
-        EXPECT_EQ(R::refusalText(read, c.cardAuth), U(c.refusal));
+        EXPECT_EQ(R::refusalText(read, c.cardAuth, c.employee ? U(c.employee) : QString()),
+            U(c.refusal));
     }
 }
 
@@ -208,7 +217,7 @@ TEST(MagLayoutRules, EntriesAreCheckedForLengthRangeAndWidth)
         {"width 8 (5, 13)", id, {5, 13}, true, 2, 69, M::Accepted},
         {"below the start row's minimum", id, {1, 5}, true, 2, 69, M::OutOfRange},
         {"above its maximum", id, {65, 70}, true, 2, 69, M::OutOfRange},
-        {"an unset pair is kept", id, {-1, -1}, true, 2, 69, M::Accepted},
+        {"an unset pair is 0 apart", id, {-1, -1}, true, 2, 69, M::Overlong},
         {"half a pair is too short", id, {-1, 20}, true, 2, 69, M::TooShort},
         {"too short an entry", id, {12, 20}, false, 2, 69, M::TooShort},
         {"unset security start", start, {-1}, true, 2, 66, M::Accepted},

@@ -12,7 +12,8 @@ TEST(FingerEnrolment, AFingerIdNamesItsTwoSensorPositions)
         int id;
         P first, second;
     } cases[] = {{1, {0, 1}, {32768, 1}}, {100, {1, 0}, {32769, 0}}, {199, {1, 99}, {32769, 99}},
-        {32767, {327, 67}, {33095, 67}}};
+        {32767, {327, 67}, {33095, 67}}, {40000, {400, 0}, {33168, 0}},
+        {3276699, {32766, 99}, {65534, 99}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_TRUE(FingerEnrolment::firstPosition(c.id) == c.first);
@@ -26,7 +27,9 @@ TEST(FingerEnrolment, TheNextIdFollowsTheLargestWhileThereIsRoom)
         const char* max;
         const char* next;
     } cases[] = {{"", "1"}, {"0", "1"}, {"1", "2"}, {"99", "100"}, {"32766", "32767"},
-        {"32767", ""}, {"40000", ""}};
+        {"32767", "32768"}, {"40000", "40001"}, {"3276698", "3276699"},
+        // The next bank is the test template's.
+        {"3276699", ""}, {"5000000", ""}, {"99999999999", ""}, {"-5", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.max);
         EXPECT_EQ(FingerEnrolment::nextFingerId(QString::fromLatin1(c.max)), QString::fromLatin1(c.next));
@@ -49,8 +52,9 @@ TEST(FingerEnrolment, AMatchNamesItsFingerAndTheTestTemplateNobody)
     const struct {
         int sensorId;
         int finger;
-    } cases[] = {{1, 1}, {100, 100}, {32768 * 100 + 1, 1}, {32769 * 100, 100},
-        {32767 * 100, -1}, {32767 * 100 + 5, -1}, {-1, -1}};
+    } cases[] = {{1, 1}, {100, 100}, {32768 * 100 + 1, 1}, {32769 * 100, 100}, {40000, 40000},
+        {(32768 + 400) * 100, 40000}, {3276699, 3276699}, {(32768 + 32766) * 100 + 99, 3276699},
+        {32767 * 100, -1}, {32767 * 100 + 5, -1}, {(32768 + 32767) * 100, -1}, {-1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sensorId);
         EXPECT_EQ(FingerEnrolment::matchedFingerId(c.sensorId), c.finger);

@@ -259,6 +259,49 @@ TEST_F(CardScreenTest, TheCardFlowFollowsItsStateTable)
     }
 }
 
+// A master or data-entry card is a card in use: as an employee's it would
+// stamp for him and carry its authority. It is refused like another
+// employee's card, with the NG buzzer, and both card tables stay as they are.
+TEST_F(CardScreenTest, AMasterOrDataEntryCardIsRefusedAndTheTablesStay)
+{
+    masterrows::addEmployee(1, U("山田太郎"), 1, kCardA);
+    masterrows::addEmployee(3, U("鈴木一郎"), 1);
+    masterrows::exec(QStringLiteral("DELETE FROM card_auth"));
+    masterrows::exec(QStringLiteral("INSERT INTO card_auth VALUES ('A000000000000001', 'FeliCa', 8, "
+                                    "100, 2), ('D000000000000001', 'FeliCa', 8, 100, 1)"));
+    const QList<QStringList> before = cardTables();
+    const struct {
+        const char* name;
+        QStringList touches; // up to the box that asks for a card
+        const char* card;
+        const char* kind;
+    } cases[] = {
+        {"a master card for a new registration", {"3"}, "A000000000000001", "マスターカード"},
+        {"a data-entry card for a new registration", {"3"}, "D000000000000001", "データ入力カード"},
+        {"a master card in lower case", {"3"}, "a000000000000001", "マスターカード"},
+        {"a master card as a changed card", {"1", "Pop_C_Yes"}, "A000000000000001", "マスターカード"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(QStringLiteral("-1"));
+        for (const QString& t : c.touches)
+            touch(t);
+        root.clearCalls();
+        const QList<SentRequest> box = card(QString::fromLatin1(c.card));
+        EXPECT_TRUE(textsOf(box).contains(U(c.kind))) << textsOf(box).join('|').toStdString();
+        EXPECT_TRUE(textsOf(box).contains(U("として登録されています")));
+        EXPECT_FALSE(textsOf(box).contains(U("登録しますか")));
+        EXPECT_EQ(root.calls(), (QStringList{buzzerOK(), buzzerNG()}));
+        // The box's only answer; Yes is not on it.
+        EXPECT_TRUE(touch(QStringLiteral("Pop_Yes")).isEmpty());
+        touch(QStringLiteral("Pop_Info"));
+        EXPECT_EQ(cardTables(), before);
+        EXPECT_TRUE(screen()->isActive());
+        delete board.screen;
+        board.screen = nullptr;
+    }
+}
+
 TEST_F(CardScreenTest, ASavedOrDeletedCardChangesTheCellWithoutReadingTheTableAgain)
 {
     masterrows::addEmployee(1, U("山田太郎"), 1, kCardA);

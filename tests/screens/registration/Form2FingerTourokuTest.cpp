@@ -5,6 +5,7 @@
 #include "Form2FingerTouroku.h"
 #include "RegistrationTestSupport.h"
 
+#include <QSignalSpy>
 #include <optional>
 
 using namespace registration_test;
@@ -184,6 +185,70 @@ TEST_F(FingerScreenTest, ANewRegistrationTakesTheNextIdAndItsPositions)
         board.screen = nullptr;
         // The next case starts from an empty sensor.
         sensor->clear();
+    }
+}
+
+// Finger ids reach 3276699 (bank 32766, below the test template's bank).
+// Employee 2 holds the largest id; employee 1 registers after it and gets
+// the next one. Each of the four templates, matched by the sensor, names its
+// own employee in the identification event the stamps are made by.
+TEST_F(FingerScreenTest, FingerIdsReachTheLastBankBelowTheTestTemplate)
+{
+    using P = FingerEnrolment::Position;
+    const struct {
+        int largest;
+        P largestFirst, largestSecond;
+        int next;
+        P nextFirst, nextSecond;
+    } cases[] = {
+        {1, {0, 1}, {32768, 1}, 2, {0, 2}, {32768, 2}},
+        {32766, {327, 66}, {33095, 66}, 32767, {327, 67}, {33095, 67}},
+        {32767, {327, 67}, {33095, 67}, 32768, {327, 68}, {33095, 68}},
+        {40000, {400, 0}, {33168, 0}, 40001, {400, 1}, {33168, 1}},
+        {100000, {1000, 0}, {33768, 0}, 100001, {1000, 1}, {33768, 1}},
+        {3276698, {32766, 98}, {65534, 98}, 3276699, {32766, 99}, {65534, 99}},
+    };
+    FingerModule* module = FingerModule::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.largest);
+        masterrows::exec(QStringLiteral("DELETE FROM master"));
+        masterrows::exec(QStringLiteral("DELETE FROM card"));
+        masterrows::exec(QStringLiteral("DELETE FROM finger"));
+        sensor->clear();
+        masterrows::addEmployee(1, U("山田太郎"), 1, QStringLiteral("0000000000000001"));
+        masterrows::addEmployee(2, U("佐藤花子"), 1, QStringLiteral("0000000000000002"));
+        masterrows::addFinger(2, QString::number(c.largest), textOf(vein(61)), textOf(vein(62)));
+        sensor->store(c.largestFirst.bank, c.largestFirst.slot, vein(61));
+        sensor->store(c.largestSecond.bank, c.largestSecond.slot, vein(62));
+
+        open();
+        touch(QStringLiteral("1"));
+        place(63);
+        lift();
+        place(64);
+        touch(QStringLiteral("Pop_Yes"));
+        EXPECT_EQ(screen()->record(1).fingerID, QString::number(c.next));
+        EXPECT_EQ(fingerRows(1),
+            (QList<QStringList>{{QString::number(c.next), textOf(vein(63)), textOf(vein(64))}}));
+        EXPECT_EQ(sensor->templateAt(c.nextFirst.bank, c.nextFirst.slot), vein(63).left(536));
+        EXPECT_EQ(sensor->templateAt(c.nextSecond.bank, c.nextSecond.slot), vein(64).left(536));
+        delete board.screen;
+        board.screen = nullptr;
+
+        const struct {
+            int seed;
+            int employee;
+        } matches[] = {{61, 2}, {62, 2}, {63, 1}, {64, 1}};
+        for (const auto& m : matches) {
+            SCOPED_TRACE(m.seed);
+            QSignalSpy touched(module, &FingerModule::cardTouch);
+            sensor->place(vein(m.seed));
+            ASSERT_TRUE(module->reqConfirm());
+            ASSERT_TRUE(touched.wait(kPatienceMs));
+            EXPECT_TRUE(touched.at(0).at(0).toBool());
+            EXPECT_EQ(touched.at(0).at(3).toInt(), m.employee);
+            sensor->lift();
+        }
     }
 }
 

@@ -148,20 +148,32 @@ TEST_F(Form2GroupTest, AnEmptyIdDoesNothing)
     EXPECT_EQ(board.moves, QStringList{QStringLiteral("returnPage release")});
 }
 
-TEST_F(Form2GroupTest, GroupsBeyondTheGridAreNamedInAnErrorLine)
+TEST_F(Form2GroupTest, TwentyOneGroupsGetButtonsAndTheRestAreNamedInAnErrorLine)
 {
-    for (int c = 1; c <= 25; ++c)
-        masterrows::addGroup(c, QStringLiteral("グループ%1").arg(c));
-    LogCapture log;
-    const SentRequest r = open(QStringLiteral("AlertGroup"));
-    int buttons = 0;
-    for (const SentItem& i : r.touchAreas())
-        buttons += i.w == 188 ? 1 : 0;
-    EXPECT_EQ(buttons, 20);
-    for (int c = 21; c <= 25; ++c)
-        EXPECT_TRUE(log.syslogContains(QStringLiteral("グループのボタンなし(20件超): \"%1\"").arg(c))) << c;
-    EXPECT_FALSE(log.syslogContains(QStringLiteral("グループのボタンなし(20件超): \"20\"")));
-    // "All" still reaches them.
-    touchAndWait(kAll);
-    EXPECT_EQ(board.moves, QStringList{QStringLiteral("moveToShokai 22  -1")});
+    for (int count : {21, 25}) {
+        SCOPED_TRACE(count);
+        masterrows::exec(QStringLiteral("DELETE FROM user_group"));
+        for (int c = 1; c <= count; ++c)
+            masterrows::addGroup(c, QStringLiteral("グループ%1").arg(c));
+        LogCapture log;
+        board.moves.clear();
+        const SentRequest r = open(QStringLiteral("AlertGroup"));
+        QStringList buttons;
+        for (const SentItem& i : r.touchAreas())
+            if (i.w == 188)
+                buttons << i.id;
+        EXPECT_EQ(buttons.size(), 21);
+        // The 21st below the grid, named and taking its touch.
+        const SentItem* last = r.withId(QStringLiteral("21"));
+        ASSERT_TRUE(last);
+        EXPECT_EQ(QList<int>({last->x, last->y}), QList<int>({23, 346}));
+        EXPECT_EQ(last->label.text, QStringLiteral("グループ21"));
+        for (int c = 22; c <= count; ++c)
+            EXPECT_TRUE(log.syslogContains(QStringLiteral("グループのボタンなし(21件超): \"%1\"").arg(c))) << c;
+        EXPECT_FALSE(log.syslogContains(QStringLiteral("グループのボタンなし(21件超): \"21\"")));
+        touchAndWait(QStringLiteral("21"));
+        EXPECT_EQ(board.moves, QStringList{QStringLiteral("moveToShokai 22  21")});
+        delete board.screen;
+        board.screen = nullptr;
+    }
 }

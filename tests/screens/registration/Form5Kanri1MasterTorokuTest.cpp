@@ -159,6 +159,49 @@ TEST_F(MasterCardPageTest, CardReadsLeadToTheirBoxesAndRows)
     }
 }
 
+// An employee's card is a card in use: as a master or data-entry card it
+// would carry that authority for whoever stamps with it. It is refused with
+// the NG buzzer and its owner, and both card tables stay as they are.
+TEST_F(MasterCardPageTest, AnEmployeesCardIsRefusedAndTheTablesStay)
+{
+    masterrows::addEmployee(1, U("山田太郎"), 1, QStringLiteral("E000000000000001"));
+    masterrows::addEmployee(2, QString(), 1, QStringLiteral("E000000000000002"));
+    const struct {
+        const char* name;
+        const char* item;
+        int masters;
+        const char* card;
+        const char* shows;
+    } cases[] = {
+        {"on the master page", "00", 1, "E000000000000001", "すでに山田太郎として登録されています。"},
+        {"on the data-entry page", "01", 1, "E000000000000001",
+            "すでに山田太郎として登録されています。"},
+        {"with nine master cards", "00", 9, "E000000000000001",
+            "すでに山田太郎として登録されています。"},
+        {"an employee without a name", "00", 1, "E000000000000002",
+            "すでに不明として登録されています。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        masterrows::exec(QStringLiteral("DELETE FROM card_auth"));
+        for (int i = 1; i <= c.masters; ++i)
+            addAuthCard(masterCard(i), 2, 100 + i);
+        const QList<QStringList> before = cardTables();
+        open(c.item);
+        root.clearCalls();
+        const QList<SentRequest> box = card(QString::fromLatin1(c.card));
+        EXPECT_TRUE(textsOf(box).contains(U(c.shows))) << textsOf(box).join('|').toStdString();
+        EXPECT_EQ(root.calls(), (QStringList{buzzerOK(), buzzerNG()}));
+        // Neither Yes nor Del is on the box.
+        EXPECT_TRUE(touch(QStringLiteral("Pop_Yes")).isEmpty());
+        EXPECT_TRUE(touch(QStringLiteral("Pop_Del")).isEmpty());
+        touch(QStringLiteral("Pop_Err"));
+        EXPECT_EQ(cardTables(), before);
+        EXPECT_TRUE(screen()->isActive());
+        close();
+    }
+}
+
 TEST_F(MasterCardPageTest, AnUnreadableCountRefusesANewCard)
 {
     masterrows::exec(QStringLiteral("DROP TABLE card_auth"));
@@ -172,16 +215,24 @@ TEST_F(MasterCardPageTest, AnUnreadableCountRefusesANewCard)
     EXPECT_TRUE(touch(QStringLiteral("Pop_Yes")).isEmpty());
 }
 
-TEST_F(MasterCardPageTest, CardsAreTakenOnlyWithThePagesCardsShownAndDrawn)
+TEST_F(MasterCardPageTest, CardsAreTakenWhenDrawnAlsoWithoutThePagesCardsShown)
 {
-    // Another key type: the page shows no cards and takes none.
+    // Another key type: the page shows no cards, yet a card read still leads
+    // to its registration.
     setKeyTypeRow(U("マスターカードの登録"), U("有効無効"));
     const QList<SentRequest> drawn = open("00");
     EXPECT_FALSE(textsOf(drawn).contains(U("カードをタッチしてください")));
     root.clearCalls();
-    EXPECT_TRUE(card(QStringLiteral("AAAA000000000001")).isEmpty());
-    EXPECT_TRUE(root.calls().isEmpty());
+    EXPECT_TRUE(textsOf(card(QStringLiteral("AAAA000000000001"))).contains(U("未登録です")));
+    EXPECT_EQ(root.calls(), QStringList{buzzerOK()});
+    touch(QStringLiteral("Pop_Yes"));
+    EXPECT_EQ(authRows(), (QList<QStringList>{{"AAAA000000000001", "2"}}));
+    // And a card of the page's kind to its deletion.
+    EXPECT_TRUE(textsOf(card(QStringLiteral("AAAA000000000001"))).contains(U("登録済みです")));
+    touch(QStringLiteral("Pop_Del"));
+    EXPECT_TRUE(authRows().isEmpty());
     close();
+    masterrows::exec(QStringLiteral("DELETE FROM card_auth"));
 
     setKeyTypeRow(U("マスターカードの登録"), U("カード登録"));
     open("00");

@@ -157,16 +157,26 @@ TEST_F(MagLayoutPageTest, EntriesAreCheckedBeforeAnythingIsWritten)
     }
 }
 
-TEST_F(MagLayoutPageTest, AnUnsetPairIsKeptAsItIs)
+TEST_F(MagLayoutPageTest, AnUnsetPairIsRefusedByTheWidth)
 {
     setSettingRow(kStart1, -1);
     setSettingRow(kEnd1, -1);
-    // The untouched entry of an unset pair.
+    const int loads = readerLoads();
+    root.clearCalls();
+    // The untouched entry of an unset pair: -1 and -1 are 0 apart.
     const QList<SentRequest> after = enter(QStringLiteral("00_1"), QString());
-    EXPECT_TRUE(screen()->isTableActive());
+    EXPECT_TRUE(textsOf(after).contains(U("読取幅は3-9桁です。")));
+    EXPECT_TRUE(root.calls().contains(touchNG()));
+    EXPECT_EQ(readerLoads(), loads) << "nothing written";
+    EXPECT_FALSE(screen()->isTableActive());
     EXPECT_EQ(settingValue(kStart1), -1);
     EXPECT_EQ(settingValue(kEnd1), -1);
-    EXPECT_FALSE(textsOf(after).contains(U("読取幅は3-9桁です。")));
+    // Pop_Err brings the keypad back; Cancel leaves it.
+    const QList<SentRequest> again = touch(QStringLiteral("Pop_Err"));
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_TRUE(again.first().withId(QStringLiteral("Enter")));
+    touch(QStringLiteral("Cancel"));
+    EXPECT_TRUE(screen()->isTableActive());
 }
 
 TEST_F(MagLayoutPageTest, AFailingEndRowLeavesBothRowsAndTheKeypadOpen)

@@ -3,6 +3,7 @@
 #include "GroupChoice.h"
 #include "XSystem.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 TEST(GroupChoice, EachKeyHasItsPageTitleAndButtons)
@@ -83,8 +84,10 @@ TEST(GroupChoice, ButtonsStandAtTheirCodesSlotOrTheFirstFreeOne)
         {"codes name their slots", {"1", "2", "7"}, "1@23,126 2@211,126 7@399,170", {}},
         {"the first row and the last slot", {"4", "17", "20"}, "4@587,126 17@23,302 20@587,302",
             {}},
-        {"codes off the grid take free slots in list order", {"0", "21", "101", "A1", "1"},
-            "0@211,126 21@399,126 101@587,126 A1@23,170 1@23,126", {}},
+        {"codes off the screen take free slots in list order", {"0", "21", "101", "A1", "1"},
+            "0@211,126 21@23,346 101@399,126 A1@587,126 1@23,126", {}},
+        {"codes 21 to 24 stand on the row below the grid", {"24", "22", "25"},
+            "24@587,346 22@211,346 25@23,126", {}},
         {"a negative code and a taken slot", {"-3", "2", "02"},
             "-3@23,126 2@211,126 02@399,126", {}},
         {"no groups", {}, "", {}},
@@ -100,16 +103,37 @@ TEST(GroupChoice, ButtonsStandAtTheirCodesSlotOrTheFirstFreeOne)
     }
 }
 
-TEST(GroupChoice, TwentyFiveGroupsGetTwentyButtons)
+TEST(GroupChoice, TheFirstTwentyOneGroupsInListOrderGetButtons)
 {
-    QStringList codes;
-    for (int c = 1; c <= 25; ++c)
-        codes << QString::number(c);
-    QStringList left;
-    const QList<GroupChoice::Button> buttons = GroupChoice::layout(groupsWithCodes(codes), &left);
-    ASSERT_EQ(buttons.size(), 20);
-    EXPECT_EQ(buttons.last().code, QStringLiteral("20"));
-    EXPECT_EQ(left, (QStringList{"21", "22", "23", "24", "25"}));
+    const struct {
+        const char* name;
+        int first, last; // codes in list order
+        const char* lastPlaced;
+        QStringList left;
+    } cases[] = {
+        {"21 groups", 1, 21, "21@23,346", {}},
+        {"25 groups", 1, 25, "21@23,346", {"22", "23", "24", "25"}},
+        {"25 groups listed from 25 down", 25, 1, "5@23,170", {"4", "3", "2", "1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList codes;
+        for (int code = c.first;; code += c.first < c.last ? 1 : -1) {
+            codes << QString::number(code);
+            if (code == c.last)
+                break;
+        }
+        QStringList left;
+        const QList<GroupChoice::Button> buttons = GroupChoice::layout(groupsWithCodes(codes), &left);
+        ASSERT_EQ(buttons.size(), 21);
+        EXPECT_EQ(placed({buttons.last()}), QString::fromLatin1(c.lastPlaced));
+        EXPECT_EQ(left, c.left);
+        // No two buttons on one place.
+        QSet<QPair<int, int>> places;
+        for (const GroupChoice::Button& b : buttons)
+            places.insert({b.x, b.y});
+        EXPECT_EQ(places.size(), 21);
+    }
 }
 
 TEST(GroupChoice, TouchesAskForTheirMove)

@@ -132,6 +132,18 @@ inline bool sendMagCard(const QString& track)
 }
 
 // Card rows of an employee as (card id, type, length).
+// Every row of the employees' card table and of the master and data-entry
+// card table, each row led by its table's name.
+inline QList<QStringList> cardTables()
+{
+    QList<QStringList> rows;
+    DB::getInstance()->selectQueryBase(QStringLiteral("../DB/master.db"),
+        QStringLiteral("SELECT 'card', card_id, card_type, id_length, user_id FROM card UNION ALL "
+                       "SELECT 'card_auth', card_id, card_type, id_length, auth FROM card_auth"),
+        {}, &rows);
+    return rows;
+}
+
 inline QList<QStringList> cardRows(int userId)
 {
     QList<QStringList> rows;

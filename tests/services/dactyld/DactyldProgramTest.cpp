@@ -161,7 +161,7 @@ TEST_F(DactyldEndToEndTest, UploadedEmployeesAreIdentifiedByTheirFingerAndStrang
     ASSERT_TRUE(FingerModule::isActive());
     QSignalSpy uploads(module.get(), &FingerModule::sigUpload);
     ASSERT_TRUE(module->transAllFvData());
-    EXPECT_EQ(uploads.size(), 251); // ids 0 to 250
+    EXPECT_EQ(uploads.size(), 3); // the three stored ids, the highest 250
     EXPECT_EQ(sensor.templateCount(), 6);
     for (const Employee& e : employees) {
         SCOPED_TRACE(e.name);
