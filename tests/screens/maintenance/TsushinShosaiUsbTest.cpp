@@ -56,11 +56,9 @@ TEST_F(TsushinShosaiTest, EachTitleOpensOnlyWithItsCode)
         openKeypad();
         const QString right = *c.right ? QString::fromLatin1(c.right) : dayCodeText();
         EXPECT_FALSE(enterCode(QString::fromLatin1(c.wrong)));
-        // The keypad stays with its entry; a right code after it opens.
+        // The keypad stays open and starts empty: the right code typed at
+        // once opens, not joined to the refused digits behind the mask.
         EXPECT_TRUE(screen()->isKeypadOpen());
-        vellum.touch(QStringLiteral("Sel3x4_C"));
-        for (int i = 0; i < 8; ++i)
-            vellum.touch(QStringLiteral("Sel3x4_C"));
         EXPECT_TRUE(enterCode(right));
         EXPECT_FALSE(screen()->isKeypadOpen());
         // "いいえ": the screen again.
