@@ -136,6 +136,25 @@ TEST_F(DemoDataTest, TheDemoSetsTheBackupKeyThatTheDayCodeToolReads)
         QStringLiteral("%1\n").arg(head % 100000000u, 8, 10, QLatin1Char('0')).toLatin1());
 }
 
+// The root's own sim/present takes --root as the repository's does, so the
+// command a run prints works with either.
+TEST_F(DemoDataTest, TheRootsPresenterTakesTheRootAsTheRepositorysDoes)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HX_DEMO_DATA), root.path(QStringLiteral("/sim/demo.json"))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HX_ROOT"));
+    for (const QStringList& rootArgs :
+        {QStringList{QStringLiteral("--root"), root.root()}, QStringList{QStringLiteral("--root=") + root.root()}}) {
+        SCOPED_TRACE(rootArgs.join(QLatin1Char(' ')).toStdString());
+        QProcess present;
+        present.setProcessEnvironment(env);
+        present.start(QStringLiteral(HX_BUILD_DIR "/root/sim/present"), rootArgs + QStringList{QStringLiteral("list")});
+        ASSERT_TRUE(present.waitForFinished(kPatienceMs));
+        EXPECT_EQ(present.exitCode(), 0) << present.readAllStandardError().constData();
+        EXPECT_TRUE(present.readAllStandardOutput().contains(demo.employees().first().idm.toUtf8()));
+    }
+}
+
 TEST_F(DemoDataTest, EveryEmployeesFingerIsTheVeinThePresenterPlaces)
 {
     for (const DemoEmployee& e : demo.employees()) {
