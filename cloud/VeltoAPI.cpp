@@ -189,7 +189,20 @@ void VeltoAPI::post(const QString& path, const QString& body, Handler reply)
     // Exactly one handler receives the reply.
     disconnect(http, nullptr, this, nullptr);
     connect(http, &HttpClient::finish, this, reply);
-    http->httpRequest(HttpClient::Post, serviceUrl + path, {kJsonHeader}, body);
+    http->httpRequest(HttpClient::Post, requestUrl(serviceUrl, path), {kJsonHeader}, body);
+}
+
+QString VeltoAPI::requestUrl(const QString& serviceUrl, const QString& path)
+{
+    // velto.param's address usually ends in "/" and most paths begin with
+    // one: a plain concatenation asks for ".../communication//putStamp".
+    QString base = serviceUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    int start = 0;
+    while (start < path.size() && path.at(start) == QLatin1Char('/'))
+        ++start;
+    return base + QLatin1Char('/') + path.mid(start);
 }
 
 void VeltoAPI::readReply(

@@ -69,6 +69,10 @@ public:
     // The client key, fixed at construction; read by the main thread.
     QString clientKey() const { return m_clientKey; }
 
+    // The address of a request: the service address and the operation's path
+    // joined by exactly one "/", whichever side has one (or both, or neither).
+    static QString requestUrl(const QString& serviceUrl, const QString& path);
+
 public Q_SLOTS:
     // True while a request runs; read by the main thread.
     bool busy();

@@ -261,8 +261,11 @@ install -m 700 "$source_dir/sim/standins/iccard_socket_count.sh" "$service_dir/"
 # The touch panel's pseudo-terminal comes first: Vellum opens it at start-up.
 device_file="$root/sim/touch-device"
 snapshot="$root/sim/screen.png"
+# The window's title names the mode and the root: two runs on one display.
+mode_name=${args[0]:--Basic}
+mode_name=${mode_name#-}
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    start panel "$root" "$panel_program" "$device_file" "$snapshot"
+    start panel "$root" "$panel_program" "$device_file" "$snapshot" --mode "$mode_name"
 else
     start panel "$root" "$panel_program" "$device_file" "$snapshot" --headless
 fi

@@ -373,10 +373,12 @@ bool Form4Settei0ShosaiBase2::takeKeypadValues()
 {
     values = keypad->getValues();
     if (!keypad->isMinimumOrMore()) {
+        keypad->entryRefused();
         refuseEntry(KeypadText::shortMessage());
         return false;
     }
     if (isOutOfRange()) {
+        keypad->entryRefused();
         refuseEntry(KeypadText::rangeMessage(keyType, min, max));
         return false;
     }

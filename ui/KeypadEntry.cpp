@@ -227,6 +227,12 @@ void KeypadEntry::appendNG(QString* text, const QString& restore)
 
 void KeypadEntry::appendValue(QString* text, const QString& key)
 {
+    // A full masked entry refuses the digit: replacing its last digit, as a
+    // visible entry does, would change the entry where nobody can see it.
+    if (KeypadText::isPassword(keyType) && text->size() >= maxLength) {
+        BeepModule::playTouchNG();
+        return;
+    }
     QString removed;
     if (text->size() >= maxLength) {
         removed = text->right(1);
@@ -373,6 +379,14 @@ void KeypadEntry::calcClear()
         value = QStringLiteral("-1");
     else
         value.clear();
+    changed = true;
+}
+
+void KeypadEntry::entryRefused()
+{
+    if (!KeypadText::isPassword(keyType))
+        return;
+    value.clear();
     changed = true;
 }
 

@@ -36,6 +36,12 @@ public:
     void calcFree();
     void calcClear();
 
+    // The owner refused the entry (too short, out of range, a wrong code): a
+    // masked entry starts again empty, since what stayed behind the mask
+    // cannot be seen and the next digits would join it. A visible entry stays
+    // for the user to mend.
+    void entryRefused();
+
     bool isMinimumOrMore() const;
     bool isValidDate() const;
     QList<int> getValues();

@@ -326,7 +326,10 @@ QString KeypadText::display(const QString& keyType, const QString& s, QString* s
     // Every password key type, the six-digit one included, is masked.
     if (isPassword(keyType))
         return masked(s);
-    if (is(keyType, {"ポート番号", "ID"}))
+    // An unset port reads as the lists show it, never as its marker.
+    if (is(keyType, {"ポート番号"}))
+        return s == QLatin1String("-1") ? L("未設定") : s;
+    if (is(keyType, {"ID"}))
         return s;
     if (is(keyType, {"磁気カード1"}))
         return s == QLatin1String("-1") ? QString()

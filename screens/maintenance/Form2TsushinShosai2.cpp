@@ -322,6 +322,9 @@ void Form2TsushinShosai2::tryMoveToNext(PageMode next)
     timer->stop();
     if (mode == R::SendAll && next == R::SendAll + 1 && !codeAccepted()) {
         BeepModule::playBuzzerNG();
+        // The masked code starts again empty for another try.
+        keypad->entryRefused();
+        keypad->updateScreen();
         return;
     }
     if (mode == R::SendPeriod && next == R::SendPeriod + 1

@@ -101,8 +101,10 @@ void Form2TsushinShosai::tryWork()
         showYesNoUsb();
         return;
     }
-    // The entry stays for another try; nothing of it reaches the log.
+    // Another try starts empty; nothing of the entry reaches the log.
     BeepModule::playTouchNG();
+    keypad->entryRefused();
+    keypad->updateScreen();
 }
 
 bool Form2TsushinShosai::codeMatches()

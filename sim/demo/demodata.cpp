@@ -14,7 +14,7 @@
 #include "DBKinmuKubun.h"
 #include "DBShift.h"
 #include "DBShoukai.h"
-#include "DBSetting.h"
+#include "DBTransaction.h"
 #include "FvSensorSim.h"
 #include "HxClock.h"
 #include "HxRoot.h"
@@ -27,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
+#include <QSqlQuery>
+#include <QVariant>
 #include <cstdio>
 
 namespace
@@ -101,19 +103,31 @@ bool writePanel(const QJsonArray& panels)
     return DBPanel::replaceAllPanel(buttons) || fail("cannot write the stamp panel");
 }
 
+// A row gives its setting a number ("value") or, for a text setting such as
+// the backup day code's key, a text ("text").
 bool writeSettings(const QJsonArray& served, const QJsonArray& local)
 {
-    QList<QPair<QString, int>> rows;
+    QList<QPair<QString, QVariant>> rows;
     for (const QJsonArray& list : {served, local}) {
         for (const QJsonValue& v : list) {
             const QJsonObject s = v.toObject();
-            rows.append({s.value(QStringLiteral("jname")).toString(),
-                s.value(QStringLiteral("value")).toInt()});
+            const QVariant value = s.contains(QStringLiteral("text"))
+                ? QVariant(s.value(QStringLiteral("text")).toString())
+                : QVariant(s.value(QStringLiteral("value")).toInt());
+            rows.append({s.value(QStringLiteral("jname")).toString(), value});
         }
     }
     // All or none: a name the settings table does not know fails the whole set.
-    return DBSetting::setSettings(rows)
-        || fail("cannot write the settings (is every name a setting?)");
+    const bool written = DBTransaction::run(QStringLiteral("../DB/setting.db"), [&](QSqlQuery& q) {
+        for (const auto& r : rows) {
+            if (!DBTransaction::exec(q, QStringLiteral("UPDATE setting SET value = ? WHERE jname = ?"),
+                    {r.second, r.first})
+                || q.numRowsAffected() != 1)
+                return false;
+        }
+        return true;
+    });
+    return written || fail("cannot write the settings (is every name a setting?)");
 }
 
 // Alerts received some days before the run, marked shown: the clock screen's

@@ -1,5 +1,6 @@
 // present: identifications for the running simulated terminal below
-// $HX_ROOT (the repository's sim/present finds the root and runs this).
+// $HX_ROOT, or below the root that --root ROOT names (the repository's
+// sim/present finds the root and runs this).
 //
 //   present list                        the demo employees and what identifies them
 //   present card <who> [--rest]         an IC card touched to the reader
@@ -39,7 +40,7 @@ QTextStream& out()
 
 int usage()
 {
-    std::fputs("usage: present list\n"
+    std::fputs("usage: present [--root ROOT] list\n"
                "       present card <who>|<IDm> [--rest]\n"
                "       present master [--rest]\n"
                "       present swipe <who>|<track> [--bad-check]\n"
@@ -78,9 +79,25 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const QString root = qEnvironmentVariable("HX_ROOT");
+    QString root = qEnvironmentVariable("HX_ROOT");
+    // --root ROOT or --root=ROOT, anywhere, as the repository's sim/present takes it.
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--root")) {
+            if (i + 1 >= args.size())
+                return usage();
+            root = args.at(i + 1);
+            args.removeAt(i + 1);
+            args.removeAt(i);
+            break;
+        }
+        if (args.at(i).startsWith(QLatin1String("--root="))) {
+            root = args.at(i).mid(7);
+            args.removeAt(i);
+            break;
+        }
+    }
     if (root.isEmpty())
-        return fail(QStringLiteral("HX_ROOT must name the running terminal's root"));
+        return fail(QStringLiteral("HX_ROOT or --root must name the running terminal's root"));
     if (args.isEmpty())
         return usage();
     const bool rest = args.removeAll(QStringLiteral("--rest")) > 0;

@@ -1,11 +1,13 @@
-// hx_panel DEVICE_FILE SNAPSHOT.png [--headless]
+// hx_panel DEVICE_FILE SNAPSHOT.png [--headless] [--mode MODE]
 //
 // The terminal's screen and touch panel on a desktop. Opens the touch panel's
 // pseudo-terminal and writes its device path into DEVICE_FILE, for the GUI
 // server's TSLIB_TSDEVICE. With a display, a window shows the frame-buffer file
 // $HX_ROOT/dev/fb0 live and the mouse plays the finger: a held button is a
 // finger resting on the panel. Headless, or when no window can be opened, the
-// screen is saved as SNAPSHOT.png every two seconds instead.
+// screen is saved as SNAPSHOT.png every two seconds instead. The window's
+// title names the operating mode (MODE, as the run was started) and the
+// platform root, so that two runs on one display can be told apart.
 // Runs until closed, or ended by SIGINT or SIGTERM.
 //
 // The buzzer: the panel reads the buzzer's I2C device $HX_ROOT/dev/i2c-0 (a
@@ -43,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -418,11 +421,24 @@ bool openDisplay()
 
 int main(int argc, char** argv)
 {
-    const bool headless = argc == 4 && std::strcmp(argv[3], "--headless") == 0;
-    if (argc != 3 && !headless) {
-        std::fprintf(stderr, "usage: %s DEVICE_FILE SNAPSHOT.png [--headless]\n", argv[0]);
+    bool headless = false;
+    std::string mode = "Basic";
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            headless = true;
+        else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc)
+            mode = argv[++i];
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "usage: %s DEVICE_FILE SNAPSHOT.png [--headless] [--mode MODE]\n",
+            argv[0]);
         return 2;
     }
+    const char* deviceFile = files[0];
+    const char* snapshot = files[1];
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
@@ -432,8 +448,8 @@ int main(int argc, char** argv)
         std::perror("hx_panel: touch panel");
         return 1;
     }
-    if (!writeDeviceFile(argv[1], panel.devicePath())) {
-        std::fprintf(stderr, "hx_panel: cannot write %s\n", argv[1]);
+    if (!writeDeviceFile(deviceFile, panel.devicePath())) {
+        std::fprintf(stderr, "hx_panel: cannot write %s\n", deviceFile);
         return 1;
     }
     const QByteArray fb = hxPath(QStringLiteral("/dev/fb0")).toLocal8Bit();
@@ -443,24 +459,25 @@ int main(int argc, char** argv)
         BuzzerDevice buzzer(buzzerPath, callsLog);
         if (!buzzer.start())
             std::fprintf(stderr, "hx_panel: no buzzer: %s\n", buzzer.error().c_str());
-        return runHeadless(fb, argv[2]);
+        return runHeadless(fb, snapshot);
     }
 
     // Our own handlers stay: SDL would turn the signals into a quit event anyway.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Window* window = nullptr;
+    const std::string title = "HalvernX terminal, " + mode + " mode, root "
+        + HxRoot::root().toStdString()
+        + " - keys 1-9 card, Shift+1-9 swipe, F1-F9 finger, M master card, 0 remove";
     if (openDisplay())
-        window = SDL_CreateWindow("HalvernX terminal - keys 1-9 card, Shift+1-9 swipe, F1-F9 "
-                                  "finger, M master card, 0 remove",
-            SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-            SDL_WINDOW_RESIZABLE);
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+            kWidth, kHeight, SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::fprintf(stderr, "hx_panel: no window (%s)\n", SDL_GetError());
         SDL_Quit();
         BuzzerDevice buzzer(buzzerPath, callsLog);
         if (!buzzer.start())
             std::fprintf(stderr, "hx_panel: no buzzer: %s\n", buzzer.error().c_str());
-        return runHeadless(fb, argv[2]);
+        return runHeadless(fb, snapshot);
     }
     int rc = 0;
     {

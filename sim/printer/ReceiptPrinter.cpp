@@ -1,5 +1,7 @@
 #include "ReceiptPrinter.h"
 
+#include "SelfTestPage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,12 @@ ReceiptPrinter::ReceiptPrinter(const QString& devicePath)
     m_decoder.onCut = [this](const Receipt& r) {
         m_receipts << r;
         m_justCut << r;
+    };
+    // The self-test prints the printer's own page, cut off like a receipt.
+    m_decoder.onSelfTest = [this] {
+        const Receipt page = SelfTestPage::receipt();
+        m_receipts << page;
+        m_justCut << page;
     };
 
     QDir().mkpath(QFileInfo(m_link).absolutePath());

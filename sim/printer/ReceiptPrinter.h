@@ -6,7 +6,8 @@
 // printer. A thread of its own reads what is printed, decodes it
 // (ReceiptDecoder) and answers status requests (GS r) with the status byte
 // chosen by the test or the program (ready, paper out, cover open), or not at
-// all (silent).
+// all (silent). The self-test command prints the printer's test page
+// (SelfTestPage), handed on like a receipt that was cut off.
 
 #include "ReceiptDecoder.h"
 

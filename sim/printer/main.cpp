@@ -4,7 +4,8 @@
 //
 // Puts the printer at DEVICE (default $HX_ROOT/dev/usb/lp0) and writes every
 // receipt that is cut off into FOLDER (default $HX_ROOT/sim/printer) as
-// receipt-NNNN.txt (its lines) and receipt-NNNN.png (its picture). The answer
+// receipt-NNNN.txt (its lines) and receipt-NNNN.png (its picture); the
+// self-test command's test page is written the same way. The answer
 // to status requests is read from FOLDER/status at each request: "ready"
 // (also when the file is missing), "paper-out", "cover-open" or "silent".
 // Runs until SIGINT or SIGTERM.

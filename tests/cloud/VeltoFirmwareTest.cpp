@@ -45,7 +45,7 @@ TEST_F(VeltoFirmware, TheServerCheckAnswersWithTheServicesCode)
         EXPECT_EQ(lastEnd(), QStringLiteral("finishedGetServiceName %1").arg(c.code));
         const QList<QJsonObject> posts = fake->requests("getServiceName");
         ASSERT_EQ(posts.size(), 1);
-        EXPECT_EQ(posts[0]["path"].toString(), "/api/communication//getServiceName");
+        EXPECT_EQ(posts[0]["path"].toString(), "/api/communication/getServiceName");
         EXPECT_EQ(posts[0]["body"].toString(),
             QStringLiteral(R"({"client_key":"HXVLT00042","token":"%1"})")
                 .arg(posts[0]["fields"].toObject()["token"].toString()));

@@ -52,6 +52,46 @@ TEST_F(VeltoFrame, ServiceAddressAndKeyComeFromTheFileElseFromTheBuiltInSettings
     }
 }
 
+TEST(VeltoRequestUrl, AddressAndPathAreJoinedByExactlyOneSlash)
+{
+    const struct {
+        const char* service;
+        const char* path;
+    } cases[] = {
+        {"https://example.test/api/communication/", "/putStamp"},
+        {"https://example.test/api/communication", "/putStamp"},
+        {"https://example.test/api/communication/", "putStamp"},
+        {"https://example.test/api/communication", "putStamp"},
+        {"https://example.test/api/communication//", "//putStamp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " + " + c.path);
+        EXPECT_EQ(VeltoAPI::requestUrl(QString::fromLatin1(c.service), QString::fromLatin1(c.path)),
+            QStringLiteral("https://example.test/api/communication/putStamp"));
+    }
+}
+
+// Whether velto.param's address ends in "/" or not, every request of a run,
+// the token's and its release included, reaches its operation's path with
+// single slashes.
+TEST_F(VeltoFrame, EveryRequestGoesToItsPathWithSingleSlashes)
+{
+    for (const QString& address : {fake->veltoUrl(), fake->veltoUrl().chopped(1)}) {
+        SCOPED_TRACE(address.toStdString());
+        ASSERT_TRUE(fake->clearLog());
+        writeVeltoParam(address);
+        newClient();
+        insertUnsent(2);
+        ASSERT_TRUE(run(4));
+        QStringList paths;
+        for (const QJsonObject& r : fake->requests())
+            paths << r.value(QStringLiteral("path")).toString();
+        EXPECT_EQ(paths,
+            (QStringList{"/api/communication/getToken", "/api/communication/putStamp",
+                "/api/communication/releaseToken"}));
+    }
+}
+
 TEST_F(VeltoFrame, TheKeyIsSentToTheService)
 {
     root->writeFile("/sim/eeprom", "SN=00000815\n");

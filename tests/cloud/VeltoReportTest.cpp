@@ -42,7 +42,7 @@ TEST_F(VeltoReport, ACardRegistrationSendsTheNineDigitIdAndTheIdm)
         EXPECT_EQ(lastEnd(), "finishedPutUserIDm 0");
         const QList<QJsonObject> posts = fake->requests("putUserIDm");
         ASSERT_EQ(posts.size(), 1);
-        EXPECT_EQ(posts[0]["path"].toString(), "/api/communication//putUserIDm");
+        EXPECT_EQ(posts[0]["path"].toString(), "/api/communication/putUserIDm");
         EXPECT_TRUE(posts[0]["token_ok"].toBool());
         const QString token = posts[0]["fields"].toObject()["token"].toString();
         EXPECT_EQ(posts[0]["body"].toString(),
@@ -131,7 +131,7 @@ TEST_F(VeltoReport, TheTerminalReportListsVersionSettingsAndChimes)
     EXPECT_EQ(lastEnd(), "allUpdateFinish 3 success");
     const QList<QJsonObject> posts = fake->requests("putHalvernInfo");
     ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(posts[0]["path"].toString(), "/api/communication//putHalvernInfo");
+    EXPECT_EQ(posts[0]["path"].toString(), "/api/communication/putHalvernInfo");
     EXPECT_TRUE(posts[0]["token_ok"].toBool());
     EXPECT_TRUE(posts[0]["problems"].toArray().isEmpty());
     const QString token = posts[0]["fields"].toObject()["token"].toString();

@@ -42,7 +42,7 @@ TEST_F(VeltoStampUpload, TheBatchGoesOutInTheServicesForm)
     ASSERT_EQ(posts.size(), 1);
     const QJsonObject& post = posts[0];
     EXPECT_EQ(post["method"].toString(), "POST");
-    EXPECT_EQ(post["path"].toString(), "/api/communication//putStamp");
+    EXPECT_EQ(post["path"].toString(), "/api/communication/putStamp");
     EXPECT_EQ(post["headers"].toObject()["Content-Type"].toString(),
         "application/json; charset=utf-8");
     EXPECT_TRUE(post["problems"].toArray().isEmpty()) << post["problems"].toArray().size();
@@ -60,7 +60,7 @@ TEST_F(VeltoStampUpload, TheBatchGoesOutInTheServicesForm)
 
     const QList<QJsonObject> releases = fake->requests("releaseToken");
     ASSERT_EQ(releases.size(), 1);
-    EXPECT_EQ(releases[0]["path"].toString(), "/api/communication//releaseToken");
+    EXPECT_EQ(releases[0]["path"].toString(), "/api/communication/releaseToken");
     EXPECT_EQ(releases[0]["body"].toString(),
         QStringLiteral(R"({"client_key":"HXVLT00042","token":"%1"})").arg(token));
     EXPECT_TRUE(releases[0]["token_ok"].toBool());

@@ -5,6 +5,7 @@
 #include "PrinterTestSupport.h"
 #include "ReceiptDecoder.h"
 #include "ReceiptPicture.h"
+#include "SelfTestPage.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -133,6 +134,42 @@ TEST(ReceiptStandIn, CharacterOrCommandSplitBetweenReadsIsDecodedWhole)
     }
 }
 
+// The self-test command prints the printer's own page, apart from what it
+// was printing: its name and settings and every character it prints, each
+// line on the paper whole.
+TEST(ReceiptStandIn, TheSelfTestCommandPrintsTheTestPage)
+{
+    PrinterBench bench;
+    PrinterModule::init();
+    PrinterModule::printString(QStringLiteral("before\n"), 0, 0);
+    PrinterModule::printTest();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.printer.receipts().size() == 1; }, 10000));
+    const Receipt page = bench.printer.receipts().value(0);
+    const QStringList texts = page.texts();
+    ASSERT_GE(texts.size(), 10);
+    EXPECT_EQ(texts.first(), QStringLiteral("SELF TEST"));
+    EXPECT_EQ(page.lines.first().size, 0x11);
+    EXPECT_EQ(texts.last(), QStringLiteral("*** END ***"));
+    EXPECT_FALSE(texts.contains(QStringLiteral("before")));
+    // Every printable single byte, as this printer prints it.
+    QString printable;
+    for (int b = 0x20; b < 0x7F; ++b)
+        printable += b == 0x5C ? QChar(0x00A5) : b == 0x7E ? QChar(0x203E) : QChar(b);
+    for (int b = 0xA1; b <= 0xDF; ++b)
+        printable += QChar(0xFF61 + b - 0xA1);
+    EXPECT_TRUE(texts.join(QString()).contains(printable));
+    EXPECT_TRUE(texts.contains(QStringLiteral("漢字 ひらがな カタカナ ＡＢＣ１２３ ￥")));
+    for (const PrintedLine& l : page.lines) {
+        EXPECT_FALSE(l.wrapped) << l.text.toStdString();
+        EXPECT_LE(l.widthBytes, ReceiptDecoder::LineCells) << l.text.toStdString();
+        EXPECT_FALSE(l.text.contains(QChar(0xFFFD))) << l.text.toStdString();
+    }
+    EXPECT_EQ(bench.printer.selfTests(), 1);
+    EXPECT_EQ(bench.printer.unknownCommands(), QList<QByteArray>{});
+    // What was being printed goes on after the page.
+    EXPECT_EQ(bench.printer.pending().texts(), QStringList{QStringLiteral("before")});
+}
+
 TEST(ReceiptStandIn, DrawsAPictureOfEachReceipt)
 {
     QTemporaryDir dir;
@@ -185,6 +222,14 @@ TEST(ReceiptStandIn, ProgramWritesEachReceiptAndAnswersFromItsStatusFile)
     EXPECT_EQ(QString::fromUtf8(root.readFile(QStringLiteral("/sim/printer/receipt-0001.txt"))),
         QStringLiteral("【弁当】") + QString(25, QLatin1Char(' '))
             + QStringLiteral("05/01\n幕の内 ｘ2\n"));
+
+    // The self-test's page lands beside the receipts.
+    PrinterModule::printTest();
+    const QString page = root.path(QStringLiteral("/sim/printer/receipt-0002.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(page); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(root.readFile(QStringLiteral("/sim/printer/receipt-0002.txt"))),
+        SelfTestPage::receipt().texts().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_TRUE(root.readFile(QStringLiteral("/sim/printer/receipt-0002.txt")).startsWith("SELF TEST\n"));
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10000));

@@ -263,6 +263,16 @@ TEST(SettingCatalogue, CodesAndSecretsStayOnTheTerminal)
     }
 }
 
+// A terminal leaves the factory without a day code key: no typed code opens
+// the backup and restore until a site sets one (a master card still does).
+TEST(SettingCatalogue, TheBackupKeyShipsEmpty)
+{
+    TestRoot root;
+    const auto rows = rowsOf(File, "SELECT value FROM setting WHERE jname = ?", {"バックアップ暗証キー"});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().first().isEmpty());
+}
+
 TEST(SettingCatalogue, EveryManualKeyTypeIsOneTheKeypadKnows)
 {
     TestRoot root;

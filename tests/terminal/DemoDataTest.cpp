@@ -19,7 +19,10 @@
 #include "QtPrinters.h"
 #include "TestRoot.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QLocalSocket>
+#include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -106,6 +109,50 @@ TEST_F(DemoDataTest, TheMasterCardOpensTheAdministratorsMenus)
     int auth = -1;
     ASSERT_TRUE(DBMaster::getCardAuthByCardID(demo.masterCardIdm(), &auth));
     EXPECT_EQ(auth, 2);
+}
+
+// The demo gives the backup's day code a key, so the README's way to the
+// backup works in a run; the tool reads it from the run's settings and
+// derives the code as the README says.
+TEST_F(DemoDataTest, TheDemoSetsTheBackupKeyThatTheDayCodeToolReads)
+{
+    QString key;
+    ASSERT_TRUE(DBSetting::getSettingText(QStringLiteral("バックアップ暗証キー"), &key));
+    ASSERT_FALSE(key.isEmpty());
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HX_ROOT"));
+    env.remove(QStringLiteral("HX_TEST_CLOCK"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(HX_DAYCODE), {QStringLiteral("--root"), root.root(), QStringLiteral("2025-02-28")});
+    ASSERT_TRUE(tool.waitForFinished(kPatienceMs));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    // Eight digits: the first four bytes of HMAC-SHA256 over "yyyyMMdd",
+    // big-endian, modulo 10^8.
+    const QByteArray mac = QMessageAuthenticationCode::hash("20250228", key.toUtf8(), QCryptographicHash::Sha256);
+    const quint32 head = quint32(quint8(mac[0])) << 24 | quint32(quint8(mac[1])) << 16
+        | quint32(quint8(mac[2])) << 8 | quint32(quint8(mac[3]));
+    EXPECT_EQ(tool.readAllStandardOutput(),
+        QStringLiteral("%1\n").arg(head % 100000000u, 8, 10, QLatin1Char('0')).toLatin1());
+}
+
+// The root's own sim/present takes --root as the repository's does, so the
+// command a run prints works with either.
+TEST_F(DemoDataTest, TheRootsPresenterTakesTheRootAsTheRepositorysDoes)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HX_DEMO_DATA), root.path(QStringLiteral("/sim/demo.json"))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HX_ROOT"));
+    for (const QStringList& rootArgs :
+        {QStringList{QStringLiteral("--root"), root.root()}, QStringList{QStringLiteral("--root=") + root.root()}}) {
+        SCOPED_TRACE(rootArgs.join(QLatin1Char(' ')).toStdString());
+        QProcess present;
+        present.setProcessEnvironment(env);
+        present.start(QStringLiteral(HX_BUILD_DIR "/root/sim/present"), rootArgs + QStringList{QStringLiteral("list")});
+        ASSERT_TRUE(present.waitForFinished(kPatienceMs));
+        EXPECT_EQ(present.exitCode(), 0) << present.readAllStandardError().constData();
+        EXPECT_TRUE(present.readAllStandardOutput().contains(demo.employees().first().idm.toUtf8()));
+    }
 }
 
 TEST_F(DemoDataTest, EveryEmployeesFingerIsTheVeinThePresenterPlaces)

@@ -255,26 +255,35 @@ int loudest(const std::vector<int16_t>& samples, std::size_t from)
     return peak;
 }
 
+// A virtual display of its own in `display`: its name (":N"), empty when
+// Xvfb did not name the free one it took.
+QString startVirtualDisplay(QProcess& display)
+{
+    display.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1024x768x24")});
+    QByteArray number;
+    if (!QTest::qWaitFor(
+            [&] {
+                number += display.readAllStandardOutput();
+                return number.contains('\n');
+            },
+            kPatienceMs))
+        return QString();
+    return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+}
+
 } // namespace
 
 // The panel in its window, on a virtual display, its sound written to a file.
 TEST(PanelWindowSoundTest, TheWindowPlaysTheBeepsAndTheSoundFilesItIsAskedFor)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb (Debian package xvfb) is needed for a window";
-    // A display of its own: Xvfb names the free one it took.
     QProcess display;
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1024x768x24")});
-    QByteArray number;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            number += display.readAllStandardOutput();
-            return number.contains('\n');
-        },
-        kPatienceMs));
+    const QString displayName = startVirtualDisplay(display);
+    ASSERT_FALSE(displayName.isEmpty());
 
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -294,7 +303,7 @@ TEST(PanelWindowSoundTest, TheWindowPlaysTheBeepsAndTheSoundFilesItIsAskedFor)
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), audio);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env.insert(QStringLiteral("DISPLAY"), displayName);
     panel.setProcessEnvironment(env);
     panel.setProcessChannelMode(QProcess::MergedChannels);
     panel.start(QStringLiteral(HX_PANEL),
@@ -343,6 +352,55 @@ TEST(PanelWindowSoundTest, TheWindowPlaysTheBeepsAndTheSoundFilesItIsAskedFor)
     panel.terminate();
     EXPECT_TRUE(panel.waitForFinished(kPatienceMs));
     EXPECT_EQ(panel.exitCode(), 0);
+    display.terminate();
+    display.waitForFinished(kPatienceMs);
+}
+
+// Two runs on one display are told apart by their windows' titles, which
+// name the operating mode and the platform root.
+TEST(PanelWindowTitleTest, TheTitleNamesTheModeAndTheRoot)
+{
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() || xwininfo.isEmpty())
+        GTEST_SKIP() << "Xvfb and xwininfo (Debian packages xvfb, x11-utils) are needed";
+    QProcess display;
+    const QString displayName = startVirtualDisplay(display);
+    ASSERT_FALSE(displayName.isEmpty());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("dev")));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("sim")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(root.filePath(QStringLiteral("dev/i2c-0"))).constData(), 0600), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HX_ROOT"), root.path());
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), displayName);
+    QProcess panel;
+    panel.setProcessEnvironment(env);
+    panel.setProcessChannelMode(QProcess::MergedChannels);
+    panel.start(QStringLiteral(HX_PANEL),
+        {root.filePath(QStringLiteral("sim/dev")), root.filePath(QStringLiteral("sim/screen.png")),
+            QStringLiteral("--mode"), QStringLiteral("Velto")});
+    // The window's name, as the display lists it.
+    QString windows;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            QProcess list;
+            list.setProcessEnvironment(env);
+            list.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+            list.waitForFinished(kPatienceMs);
+            windows = QString::fromUtf8(list.readAllStandardOutput());
+            return windows.contains(QStringLiteral("HalvernX terminal"));
+        },
+        kPatienceMs);
+    EXPECT_TRUE(listed) << windows.toStdString() << panel.readAll().constData();
+    EXPECT_TRUE(windows.contains(QStringLiteral("Velto mode")) && windows.contains(root.path()))
+        << windows.toStdString();
+
+    panel.terminate();
+    EXPECT_TRUE(panel.waitForFinished(kPatienceMs));
     display.terminate();
     display.waitForFinished(kPatienceMs);
 }

@@ -132,8 +132,12 @@ TEST_F(KeypadEntryTest, PasswordsTakeExactlyTheirLength)
         {"too short keeps the previous values", "パスワード******", {-1}, "12345", "12345", false,
             {-1}, 0},
         {"six digits", "パスワード******", {-1}, "123456", "123456", true, {123456}, 0},
-        {"a seventh digit replaces the sixth", "パスワード******", {-1}, "1234567", "123457", true,
-            {123457}, 0},
+        // Masked, a full entry refuses the digit rather than change unseen.
+        {"a seventh digit is refused", "パスワード******", {-1}, "1234567", "123456", true,
+            {123456}, 1},
+        {"a ninth digit of eight is refused", "パスワード********", {-1}, "123456789", "12345678",
+            true, {12345678}, 1},
+        {"a fifth digit of four is refused", "パスワード****", {-1}, "00125", "0012", true, {12}, 1},
         {"leading zeros", "パスワード****", {-1}, "0012", "0012", true, {12}, 0},
         {"four of eight are too short", "パスワード********", {-1}, "1234", "1234", false, {-1}, 0},
         {"stored six-digit password padded", "パスワード", {42}, "", "000042", true, {42}, 0},
@@ -142,6 +146,48 @@ TEST_F(KeypadEntryTest, PasswordsTakeExactlyTheirLength)
         {"stored four-digit password as typed", "パスワード****", {12}, "", "0012", true, {12}, 0},
     };
     run(cases, std::size(cases));
+}
+
+// After the owner refused an entry, a masked one starts again empty and the
+// next digits make a new entry; a visible one stays as typed, to be mended.
+TEST_F(KeypadEntryTest, ARefusedMaskedEntryStartsEmpty)
+{
+    const struct {
+        const char* name;
+        const char* keyType;
+        QList<int> start;
+        const char* before; // typed, then refused
+        const char* after; // typed after the refusal
+        const char* edit;
+        QList<int> result;
+    } cases[] = {
+        {"short password, then six digits", "パスワード", {-1}, "2468", "246810", "246810",
+            {246810}},
+        {"stored password, short entry", "パスワード", {135792}, "24", "864209", "864209",
+            {864209}},
+        {"full wrong code, then the right one", "パスワード******", {-1}, "731469", "731468",
+            "731468", {731468}},
+        {"day code", "パスワード********", {-1}, "1234", "05555516", "05555516", {5555516}},
+        {"a visible port stays", "ポート番号", {80}, "80", "8", "808", {808}},
+        {"a visible time stays", "時刻", {540}, "12", "3", "123", {723}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.clearCalls();
+        KeypadEntry e;
+        e.setKeyType(U(c.keyType));
+        e.setOriginalValues(c.start);
+        type(&e, c.before);
+        e.entryRefused();
+        if (KeypadText::isPassword(U(c.keyType))) {
+            EXPECT_EQ(e.value, QString());
+            EXPECT_FALSE(e.isMinimumOrMore());
+        }
+        type(&e, c.after);
+        EXPECT_EQ(e.value, U(c.edit));
+        EXPECT_EQ(e.getValues(), c.result);
+        EXPECT_EQ(refusals(), 0);
+    }
 }
 
 TEST_F(KeypadEntryTest, TimesCheckHoursAndMinutesAsTyped)

@@ -250,6 +250,29 @@ TEST_F(TsushinShosai2Test, TheAllStampSendOpensOnlyWithTheMasterModeCode)
     }
 }
 
+// A refused code leaves nothing behind the mask: the right code typed at once
+// sends, never joined to the digits before it.
+TEST_F(TsushinShosai2Test, AfterARefusedCodeTheKeypadStartsEmpty)
+{
+    insertStamps(1, 2, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    setSettingRow(QStringLiteral("マスターモード暗証番号"), 731468);
+    for (const char* refused : {"731469", "7314"}) {
+        SCOPED_TRACE(refused);
+        openKey(XSystem::Cloud, "12");
+        vellum.touch(QStringLiteral("DA_Send"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->isKeypadOpen(); }, kPatienceMs));
+        typeKeys(QString::fromLatin1(refused));
+        const int ngBefore = callsOf(QStringLiteral("Chirpd 4 "));
+        vellum.touch(QStringLiteral("Enter"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return callsOf(QStringLiteral("Chirpd 4 ")) > ngBefore; }, kPatienceMs));
+        typeKeys(QStringLiteral("731468"));
+        vellum.touch(QStringLiteral("Enter"));
+        EXPECT_EQ(waitForResult(), (QStringList{"完了", "3件の送信に", "成功しました"}));
+        closeScreen();
+    }
+}
+
 TEST_F(TsushinShosai2Test, ADateRangeIsSentOnlyWhenItIsOne)
 {
     insertStamps(2, 0, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));

@@ -4,6 +4,8 @@
 #include "LogCapture.h"
 #include "TsushinShosaiSupport.h"
 
+#include <QProcess>
+
 TEST_F(TsushinShosaiTest, DrawsItsTitlesPictureBackAndRun)
 {
     struct Case {
@@ -56,11 +58,9 @@ TEST_F(TsushinShosaiTest, EachTitleOpensOnlyWithItsCode)
         openKeypad();
         const QString right = *c.right ? QString::fromLatin1(c.right) : dayCodeText();
         EXPECT_FALSE(enterCode(QString::fromLatin1(c.wrong)));
-        // The keypad stays with its entry; a right code after it opens.
+        // The keypad stays open and starts empty: the right code typed at
+        // once opens, not joined to the refused digits behind the mask.
         EXPECT_TRUE(screen()->isKeypadOpen());
-        vellum.touch(QStringLiteral("Sel3x4_C"));
-        for (int i = 0; i < 8; ++i)
-            vellum.touch(QStringLiteral("Sel3x4_C"));
         EXPECT_TRUE(enterCode(right));
         EXPECT_FALSE(screen()->isKeypadOpen());
         // "いいえ": the screen again.
@@ -71,6 +71,45 @@ TEST_F(TsushinShosaiTest, EachTitleOpensOnlyWithItsCode)
         board.screen = nullptr;
         mode.reset();
     }
+}
+
+// The README's tool gives the code the backup takes: of the date asked, or of
+// the terminal's frozen clock; without a key it gives none.
+TEST_F(TsushinShosaiTest, TheDayCodeToolGivesTheCodeTheBackupTakes)
+{
+    auto daycode = [&](const QStringList& args, bool frozenClock, QByteArray* out) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HX_ROOT"));
+        env.remove(QStringLiteral("HX_TEST_CLOCK"));
+        if (frozenClock)
+            env.insert(QStringLiteral("HX_TEST_CLOCK"), QStringLiteral("/sim/clock"));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(HX_DAYCODE), QStringList{QStringLiteral("--root"), root.root()} + args);
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        *out = tool.readAllStandardOutput().trimmed();
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    };
+    QByteArray code;
+    ASSERT_EQ(daycode({QStringLiteral("2026-12-14")}, false, &code), 0);
+    EXPECT_EQ(code, dayCodeText().toLatin1());
+    root.writeFile(QStringLiteral("/sim/clock"), "2027-01-01T00:00:05\n");
+    QByteArray frozen;
+    ASSERT_EQ(daycode({}, true, &frozen), 0);
+    EXPECT_EQ(frozen,
+        QStringLiteral("%1")
+            .arg(TsushinShosaiRules::dayCode(QDate(2027, 1, 1), QByteArray(DayKey)), 8, 10,
+                QLatin1Char('0'))
+            .toLatin1());
+    EXPECT_NE(frozen, code);
+
+    openKey(XSystem::Basic, "04");
+    openKeypad();
+    EXPECT_TRUE(enterCode(QString::fromLatin1(code)));
+
+    setDayKey(QString());
+    EXPECT_EQ(daycode({QStringLiteral("2026-12-14")}, false, &code), 1);
+    EXPECT_TRUE(code.isEmpty());
 }
 
 TEST_F(TsushinShosaiTest, AMissingOrUnsetCodeLetsNoEntryIn)

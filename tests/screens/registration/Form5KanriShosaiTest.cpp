@@ -146,6 +146,55 @@ TEST_F(AdminDetailTest, ADayChangeRangeBelowTheTimesDifferenceIsRefused)
     EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 50 mode 1"}));
 }
 
+// Whatever was refused before, the password stored is the one typed last:
+// a refused entry leaves nothing behind the mask, and a digit past the
+// password's length is refused with the NG sound, never put in the last
+// place unseen.
+TEST_F(AdminDetailTest, ThePasswordStoredIsTheOneTypedLastAfterRefusals)
+{
+    struct Case {
+        const char* name;
+        int stored; // the setting when the page opens
+        int max; // the setting's maximum
+        QStringList entries; // each followed by Enter; all but the last refused
+        int result; // the setting afterwards
+        int digitsRefused; // digits refused with the NG sound while typing
+    };
+    const Case cases[] = {
+        {"short, then six digits", -1, 999999, {"2468", "246810"}, 246810, 0},
+        {"nothing typed, then six digits", -1, 999999, {"", "135790"}, 135790, 0},
+        {"two short entries", 135792, 999999, {"1", "12345", "555555"}, 555555, 0},
+        {"out of range, then in range", -1, 99, {"654321", "000042"}, 42, 0},
+        {"a seventh digit is refused", -1, 999999, {"24", "2468107"}, 246810, 1},
+        {"short after a stored password", 135792, 999999, {"24", "864209"}, 864209, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSettingRowWithRange(U("管理者パスワード"), c.stored, -1, c.max);
+        board.moves.clear();
+        open(51, "03");
+        for (int i = 0; i < c.entries.size(); ++i) {
+            const bool last = i + 1 == c.entries.size();
+            root.clearCalls();
+            press(c.entries.at(i));
+            const int refusedDigits = int(root.calls().count(touchNG()));
+            EXPECT_EQ(refusedDigits, last ? c.digitsRefused : 0) << i;
+            touch(QStringLiteral("Enter"));
+            if (last)
+                break;
+            EXPECT_TRUE(board.moves.isEmpty()) << i;
+            EXPECT_EQ(settingValue(U("管理者パスワード")), c.stored) << i;
+            // The box's button brings the keypad back empty: no asterisk
+            // stands for a digit of the refused entry.
+            for (const QString& t : textsOf(touch(QStringLiteral("Pop_Err"))))
+                EXPECT_FALSE(t.contains(QLatin1Char('*'))) << i << " " << t.toStdString();
+        }
+        EXPECT_EQ(settingValue(U("管理者パスワード")), c.result);
+        EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 50 mode 1"}));
+        close();
+    }
+}
+
 TEST_F(AdminDetailTest, TypedPasswordDigitsNeverReachTheLogNorTheScreen)
 {
     setSettingRowWithRange(U("管理者パスワード"), 135792, -1, 999999);

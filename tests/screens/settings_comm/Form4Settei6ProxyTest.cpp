@@ -308,6 +308,43 @@ TEST_F(Form4Settei6ProxyTest, KeypadEntriesAreCheckedThenStoredWhole)
     }
 }
 
+// An unset value reads the same on its keypad as in the list: never the
+// stored -1.
+TEST_F(Form4Settei6ProxyTest, AnUnsetValueOnItsKeypadReadsAsTheListShowsIt)
+{
+    const struct {
+        const char* open;
+        int listY; // the value's row in the main view, at x 245
+        const char* list;
+        int keypadX, keypadY; // the keypad's value display on the keypad at (270, 81)
+        const char* keypad;
+    } cases[] = {
+        {"ModePort", 185, "未設定", 270 + 130, 81 + 20, "未設定"},
+        {"ModeAddr", 140, "未設定", 270 + 160, 81 + 26, "---.---.---.---"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        setStored(1, 0, {-1, -1, -1, -1}, -1);
+        open();
+        (void)drawn();
+        tap(QLatin1String(c.open));
+        // The main view with the keypad's picture, then the keypad's value.
+        QStringList listed, keypad;
+        for (const QString& one : drawn().split(QStringLiteral("</items>"), Qt::SkipEmptyParts)) {
+            for (const SentItem& t : parseRequest(one + QStringLiteral("</items>")).texts()) {
+                if (t.label.x == 245 && t.label.y == c.listY)
+                    listed << t.label.text;
+                if (t.label.x == c.keypadX && t.label.y == c.keypadY)
+                    keypad << t.label.text;
+            }
+        }
+        listed.removeDuplicates();
+        keypad.removeDuplicates();
+        EXPECT_EQ(listed, QStringList{U(c.list)});
+        EXPECT_EQ(keypad, QStringList{U(c.keypad)});
+    }
+}
+
 TEST_F(Form4Settei6ProxyTest, AMissingAddressRowLeavesAllFourUnchanged)
 {
     setStored(1, 0, {10, 0, 0, 8}, 8080);
