@@ -249,3 +249,22 @@ TEST(CloudPagesOnVellum, AnUpdaterThatCannotStartLeavesTheTerminalStamping)
         QFile::remove(vellum.root().path(QStringLiteral("/sim/arun.status")));
     }
 }
+
+TEST(CloudPagesOnVellum, AnImageLeftHalfWayIsRemovedWhenTheTerminalStarts)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    // A conversion cut short left its temporary image beside a checked one.
+    const QString image = vellum.root().path(QStringLiteral("/HVX/var/fwup/firm.bin"));
+    const QString half = vellum.root().path(QStringLiteral("/HVX/var/fwup/firm.bin.new"));
+    vellum.root().writeFile(QStringLiteral("/HVX/var/fwup/firm.bin"), "the checked image");
+    vellum.root().writeFile(QStringLiteral("/HVX/var/fwup/firm.bin.new"), QByteArray(1 << 20, 'x'));
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    HalvernXProgram halvernx(vellum.root());
+    startHalvernX(halvernx);
+    EXPECT_FALSE(QFile::exists(half));
+    QFile kept(image);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the checked image"));
+}
