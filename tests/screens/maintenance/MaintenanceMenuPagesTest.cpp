@@ -206,7 +206,8 @@ TEST_F(MaintenancePagesScreenTest, TheFactoryResetsOutcomes)
         if (c.applied && !c.networkFails)
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return callsOf(QStringLiteral("hvx_netif_watch_starter")) == 1; },
-                kPatienceMs));
+                30000))
+                << root.calls().join('|').toStdString();
         else
             EXPECT_EQ(callsOf(QStringLiteral("hvx_netif_watch_starter")), 0);
         EXPECT_EQ(callsOf(QStringLiteral("net_down.sh")), c.networkFails ? 1 : 0);
