@@ -1,6 +1,7 @@
 #include "AlertsBentoPages.h"
 #include "DB.h"
 #include "DBSetting.h"
+#include "FirmwareInstall.h"
 #include "Form1Clock.h"
 #include "HxRoot.h"
 #include "InquiryPages.h"
@@ -57,6 +58,10 @@ int main(int argc, char** argv)
     XSystem::setMode(modeFromArguments(argc, argv));
     static const char* const modeNames[] = {"Basic", "Cloud", "Velto"};
     DBG_LOG << "動作モード:" << modeNames[XSystem::mode()];
+
+    // A firmware image cut short by the last end of the program is of no use,
+    // and as large as the image itself.
+    FirmwareInstall::removeLeftover();
 
     MyTimer::getInstance();
     MyLabel::getInstance();

@@ -1,5 +1,6 @@
 #include "CloudAPI.h"
 
+#include "CloudLogText.h"
 #include "CloudReplies.h"
 #include "Heartbeat.h"
 #include "HttpClient.h"
@@ -9,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 // Server check and firmware: direct operations, one at a time beside the
@@ -114,6 +116,18 @@ void CloudAPI::getFirmwareFile()
 void CloudAPI::doGetFirmwareFile()
 {
     m_running = true;
+    // The image comes with the digest that checks it: in clear, whoever is on
+    // the way could send both, so the terminal's program travels only over
+    // verified TLS.
+    if (QUrl(m_serviceUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        ERR_LOG << "ファームウェア 暗号化されない通信のため受信しない"
+                << CloudLogText::redactedUrl(m_serviceUrl);
+        QFile::remove(HttpClient::tempFilePath());
+        info(QStringLiteral("ファームウェア更新データ 受信失敗"));
+        endDirectOperation();
+        Q_EMIT finishedGetFirmware(QStringLiteral("-9999"));
+        return;
+    }
     startOperation(QStringLiteral("ファームウェア更新データ"), &CloudAPI::resGetFirmwareFile);
 }
 

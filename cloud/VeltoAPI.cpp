@@ -153,10 +153,15 @@ void VeltoAPI::startDataRequest(int mode, QString str1, QString str2, QString st
 
     const QString dayFormat = QStringLiteral("yyyyMMddhhmmss");
     switch (mode) {
-    case 6:
+    case 6: {
         periodStart = QDateTime::fromString(str2 + QStringLiteral("000000"), dayFormat);
-        periodEnd = QDateTime::fromString(str3 + QStringLiteral("000000"), dayFormat);
+        // The range holds its whole end day: up to its last second, the
+        // query's bounds being inclusive.
+        const QDateTime endDay = QDateTime::fromString(str3 + QStringLiteral("000000"), dayFormat);
+        periodEnd = endDay.isValid() ? QDateTime(endDay.date().addDays(1), QTime(0, 0)).addSecs(-1)
+                                     : endDay;
         break;
+    }
     case 8:
         employeeId = str1.toInt();
         idm = str2;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <functional>
 #include <vector>
 
 extern char** environ;
@@ -87,8 +88,12 @@ bool isBackgroundLine(const QString& line)
     return t.endsWith(QLatin1Char('&')) && !t.endsWith(QLatin1String("&&"));
 }
 
+// With `atBound` set, a program still running at the bound is not killed:
+// atBound gets the result so far and the wait goes on to the program's end,
+// reading (and dropping) what it still writes, so it never blocks on a full pipe.
 CommandResult spawnAndWait(const QString& path, const QStringList& args, int waitMs,
-                           const QByteArray& input, Output output = Output::Captured)
+                           const QByteArray& input, Output output = Output::Captured,
+                           const std::function<void(const CommandResult&)>& atBound = nullptr)
 {
     CommandResult r;
     if (path.isEmpty())
@@ -141,6 +146,7 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
 
     r.started = true;
     const qint64 deadline = monoMs() + (waitMs < 0 ? 0 : waitMs);
+    bool pastBound = false;
     // Read until the program has exited. Output is not waited to its end: a
     // line like "prog &" leaves a background child holding the pipe open.
     fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
@@ -151,7 +157,7 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
     while (true) {
         while (!eof) {
             const ssize_t got = read(outPipe[0], buf, sizeof buf);
-            if (got > 0)
+            if (got > 0 && !pastBound)
                 r.out.append(buf, int(got));
             else if (got == 0)
                 eof = true;
@@ -168,12 +174,20 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
             continue;  // one last drain of what is already in the pipe
         }
         const qint64 left = deadline - monoMs();
-        if (left <= 0) {
-            r.timedOut = true;
-            break;
+        if (left <= 0 && !pastBound) {
+            if (!atBound) {
+                r.timedOut = true;
+                break;
+            }
+            pastBound = true;
+            CommandResult sofar = r;
+            sofar.timedOut = true;
+            atBound(sofar);
         }
         pollfd pfd{outPipe[0], POLLIN, 0};
-        poll(eof ? nullptr : &pfd, eof ? 0 : 1, int(qMin<qint64>(left, 10)));
+        // Past the bound only the end is awaited: a slower look is enough.
+        const int step = pastBound ? 100 : int(qMin<qint64>(left, 10));
+        poll(eof ? nullptr : &pfd, eof ? 0 : 1, step);
     }
     close(outPipe[0]);
 
@@ -314,6 +328,14 @@ CommandResult CommandRunner::run(const QString& program, const QStringList& args
                                  const QByteArray& input)
 {
     return spawnAndWait(resolveProgram(program), args, waitMs, input);
+}
+
+CommandResult CommandRunner::runPastBound(
+    const QString& program, const QStringList& args, int boundMs,
+    const std::function<void(const CommandResult&)>& atBound)
+{
+    return spawnAndWait(resolveProgram(program), args, boundMs, QByteArray(), Output::Captured,
+                        atBound ? atBound : [](const CommandResult&) {});
 }
 
 bool CommandRunner::startDetached(const QString& program, const QStringList& args)

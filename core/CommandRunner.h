@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct CommandResult {
     bool started = false;   // the program could be started
     bool timedOut = false;  // the wait ran out; the program was killed
@@ -51,6 +53,9 @@ struct CommandResult {
 //    of its own (sync, the screenshot, the sound-stop program, the mixer):
 //    ToEndWaitMs, with the freeze watchdog's check suspended meanwhile, so a
 //    slow flash write is not taken for a frozen application.
+//  - runPastBound() for a program that must never be killed halfway (a data
+//    transfer, a restore, the firmware updater): its bound ends the caller's
+//    wait, not the program.
 class CommandRunner {
 public:
     static constexpr int DefaultWaitMs = 30000;
@@ -69,6 +74,13 @@ public:
     // program with arguments, no shell, waited for up to waitMs.
     static CommandResult run(const QString& program, const QStringList& args,
                              int waitMs = DefaultWaitMs, const QByteArray& input = QByteArray());
+    // program with arguments, no shell, waited for to its end, however long:
+    // when it still runs after boundMs, atBound gets the result so far
+    // (timedOut set) once and the wait goes on, the program left to finish;
+    // what it writes after the bound is dropped. The returned result is the
+    // program's end. Meant for a thread of its own, never the main thread.
+    static CommandResult runPastBound(const QString& program, const QStringList& args, int boundMs,
+                                      const std::function<void(const CommandResult&)>& atBound);
     // program with arguments, no shell, not waited for.
     static bool startDetached(const QString& program, const QStringList& args);
 

@@ -8,10 +8,14 @@
 #include <memory>
 
 // One outside program run off the main thread, so that a transfer of minutes
-// never holds the event loop (and the watchdog's heartbeat): the command
-// runner waits for it in a thread of its own, up to a bound, and finished()
-// brings the result back in the owner's thread. An owner deleted meanwhile
-// gets nothing; the program still ends at its bound.
+// never holds the event loop (and the watchdog's heartbeat): a thread of its
+// own waits for it, and finished() brings the result back in the owner's
+// thread at the program's end or at the bound, whichever comes first. A
+// program past its bound is never killed, since a transfer or a restore
+// stopped halfway leaves its data half-written: the owner hears of the bound
+// (timedOut) and the program is left to finish. Until it has, stillRunning()
+// holds for every page, so that no second transfer starts beside it. An owner
+// deleted meanwhile gets nothing.
 class BoundedProgram : public QObject
 {
     Q_OBJECT
@@ -19,15 +23,25 @@ public:
     explicit BoundedProgram(QObject* parent = nullptr);
     ~BoundedProgram() override;
 
-    // False (and no finished()) when a run is still going.
+    // False (and no finished()) when this owner's run has not reported yet.
     bool start(const QString& program, const QStringList& args, int waitMs);
     bool isRunning() const { return running; }
+
+    // The same for a page that waits in the main thread: returns at the
+    // program's end or at the bound, the program then left running.
+    static CommandResult runWaiting(const QString& program, const QStringList& args, int waitMs);
+
+    // A program started here, by any page, has not ended yet (also one whose
+    // owner heard of its bound).
+    static bool stillRunning();
 
 Q_SIGNALS:
     void finished(CommandResult result);
 
 private:
     struct Link;
+    void deliver();
+
     std::shared_ptr<Link> link;
     bool running = false;
 };

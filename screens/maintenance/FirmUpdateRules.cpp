@@ -44,6 +44,9 @@ QStringList FirmUpdateRules::lines(
         return CloudResultText::firmwareUpdate(resultCode, false);
     case PageImageError:
         return CloudResultText::firmwareUpdate(resultCode, true);
+    case PageUpdaterError:
+        return {QStringLiteral("エラー"), QStringLiteral("ファームウエアの"),
+            QStringLiteral("更新を開始できません"), QString()};
     case PageNeedUpdate:
         return {QStringLiteral("更新必要"), QStringLiteral("新しいバージョンが"),
             QStringLiteral("あります"), QStringLiteral("Ver.") + version};

@@ -17,6 +17,7 @@ public:
         PageDownloadError = 12,
         PageConverting = 20,
         PageImageError = 21,
+        PageUpdaterError = 22, // the updater could not be started or refused the image
         PageLatest = 99,
     };
 

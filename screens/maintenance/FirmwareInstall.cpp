@@ -78,6 +78,12 @@ FirmwareInstall::Outcome checkAndPlace(
 
 } // namespace
 
+void FirmwareInstall::removeLeftover()
+{
+    if (QFile::remove(tempPath()))
+        IFO_LOG << "途中のファームイメージを削除";
+}
+
 QString FirmwareInstall::imagePath()
 {
     return hxPath(QStringLiteral("/HVX/var/fwup/firm.bin"));

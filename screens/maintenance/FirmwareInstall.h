@@ -29,6 +29,10 @@ public:
     // Velto: the downloaded file /tmp/cloudrecv.tmp itself.
     static Outcome fromDownload(qint64 size, const QString& md5Hex, const Hooks& hooks);
 
+    // Removes the temporary image a conversion or check cut short left
+    // (the terminal switched off, the program killed); called at start.
+    static void removeLeftover();
+
     static QString imagePath();
     static QString tempPath();
     static QString downloadPath();

@@ -1,6 +1,7 @@
 #include "Form2FirmUpdate.h"
 
 #include "BeepModule.h"
+#include "BoundedProgram.h"
 #include "CloudWarker.h"
 #include "CommandRunner.h"
 #include "FirmwareInstall.h"
@@ -22,6 +23,7 @@ namespace
 {
 
 int g_redrawMs = Form2FirmUpdate::RedrawMs;
+int g_updaterStartMs = Form2FirmUpdate::UpdaterStartMs;
 
 const TextColour kWhite{255, 255, 255, 255};
 
@@ -30,6 +32,11 @@ const TextColour kWhite{255, 255, 255, 255};
 void Form2FirmUpdate::setRedrawMs(int ms)
 {
     g_redrawMs = ms > 0 ? ms : RedrawMs;
+}
+
+void Form2FirmUpdate::setUpdaterStartMs(int ms)
+{
+    g_updaterStartMs = ms > 0 ? ms : UpdaterStartMs;
 }
 
 Form2FirmUpdate::Form2FirmUpdate(QObject* parent)
@@ -140,7 +147,8 @@ void Form2FirmUpdate::clickMyLabel(MyLabel* label, QString id)
 void Form2FirmUpdate::moveToBack()
 {
     PageSwitchboard* b = board();
-    if (FirmUpdateRules::isBusy(mode)) {
+    // Once the updater has the image, nothing on this page runs any more.
+    if (FirmUpdateRules::isBusy(mode) && !handedOver) {
         BeepModule::playBuzzerNG();
         if (b)
             b->stopClockModoriTimer();
@@ -301,9 +309,36 @@ void Form2FirmUpdate::installImage(bool cloudReply)
         return;
     case FirmwareInstall::Installed:
         IFO_LOG << "ファームウェア更新開始";
-        CommandRunner::runShell(QStringLiteral("/HVX/var/fwup/arun > /dev/null 2>&1 &"));
+        startUpdater();
         return;
     }
+}
+
+// The updater's start ends with its own exit status (0: the image taken, the
+// update going on by itself); one still running at the bound is updating in
+// the foreground and is left to it. A start that fails leaves the terminal as
+// it was: the page says so and the web server serves again.
+void Form2FirmUpdate::startUpdater()
+{
+    CommandResult r;
+    {
+        HeartbeatPass pass;
+        r = BoundedProgram::runWaiting(
+            QStringLiteral("/HVX/var/fwup/arun"), QStringList(), g_updaterStartMs);
+    }
+    selftick.fetch_add(1);
+    if (r.ok() || (r.started && r.timedOut)) {
+        IFO_LOG << "ファームウェア更新 引き渡し" << (r.timedOut ? "running" : "started");
+        handedOver = true;
+        return;
+    }
+    QString why = QStringLiteral("exit %1").arg(r.exitCode);
+    if (!r.started)
+        why = QStringLiteral("not started");
+    else if (r.exitCode < 0)
+        why = QStringLiteral("crashed");
+    ERR_LOG << "ファームウェア更新 起動失敗" << why;
+    endWithoutUpdater(FirmUpdateRules::PageUpdaterError);
 }
 
 // A failed step shows its page, and the web server stopped for the download

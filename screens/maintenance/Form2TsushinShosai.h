@@ -17,7 +17,9 @@ class QTimer;
 // The USB exchange screen (page 13): one operation chosen by the title of the
 // menu row that opened it. The USB transfers, backup and restore ask their
 // code (or a master card), confirm, run their program off the main thread
-// with dots running meanwhile and end with a box; "時刻同期" forces a time
+// with dots running meanwhile and end with a box (a program that outlives its
+// bound is reported failed and left to finish; no other transfer starts until
+// it has ended); "時刻同期" forces a time
 // synchronisation and follows its result files; "モデム着信" forces the
 // telephone line to the modem and follows a dial-in transfer through its
 // lock files. Back returns to the menu that opened the screen.
@@ -27,7 +29,8 @@ class Form2TsushinShosai : public QObject
 public:
     // The screen's one period: the running dots, the result polls, the pauses.
     static constexpr int TickMs = 1000;
-    // The longest a transfer program may run before it counts as failed.
+    // The longest the screen waits for a transfer program: past it the
+    // transfer counts as failed and the program is left to finish.
     static constexpr int ProgramBoundMs = 10 * 60 * 1000;
     // Result polls of a time synchronisation before it times out.
     static constexpr int SyncPolls = 30;
@@ -74,6 +77,7 @@ private:
 
     // The USB operations.
     void showKeypad();
+    bool refuseBesideRunningProgram();
     void showErrorUsbmem();
     void tryWork();
     bool codeMatches();

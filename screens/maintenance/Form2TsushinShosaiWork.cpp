@@ -40,6 +40,7 @@ const QString kSyncOk = QStringLiteral("/var/log/timesync_OK");
 const QString kSyncNg = QStringLiteral("/var/log/timesync_NG");
 const QString kWriteFailed = QStringLiteral("USBメモリへの書き込みに失敗しました。");
 const QString kReadFailed = QStringLiteral("USBメモリの読み込みに失敗しました。");
+const QString kStillRunning = QStringLiteral("前回の処理がまだ終わっていません。");
 
 bool exists(const QString& path)
 {
@@ -62,6 +63,8 @@ void Form2TsushinShosai::setProgramBoundMs(int ms)
 
 void Form2TsushinShosai::showKeypad()
 {
+    if (refuseBesideRunningProgram())
+        return;
     bool mounted = false;
     {
         // mount is waited for up to its bound: the watchdog is told to wait.
@@ -85,6 +88,18 @@ void Form2TsushinShosai::showKeypad()
     myLabel->setCopy();
     keypad->setForeground();
     myLabel->setFlash();
+}
+
+// A transfer or restore that outlived its bound still writes: none starts
+// beside it, on this page or another.
+bool Form2TsushinShosai::refuseBesideRunningProgram()
+{
+    if (!BoundedProgram::stillRunning())
+        return false;
+    IFO_LOG << "前回の処理が実行中";
+    BeepModule::playBuzzerNG();
+    showFinUsbError(kStillRunning);
+    return true;
 }
 
 void Form2TsushinShosai::showErrorUsbmem()
@@ -139,6 +154,8 @@ void Form2TsushinShosai::work()
 {
     if (op == TsushinShosaiRules::NoOperation || program->isRunning())
         return;
+    if (op != TsushinShosaiRules::TimeSync && refuseBesideRunningProgram())
+        return;
     if (PageSwitchboard* b = board())
         b->stopClockModoriTimer();
     // Armed before the dots' timer, so the pause ends just before its first tick.
@@ -168,8 +185,9 @@ void Form2TsushinShosai::startOperation()
 
 void Form2TsushinShosai::onFinishWork(CommandResult result)
 {
+    // A program past its bound is left to finish; its end is not awaited here.
     IFO_LOG << "enter" << result.exitCode << (result.started ? "started" : "not started")
-            << (result.timedOut ? "timed out" : "");
+            << (result.timedOut ? "timed out, still running" : "");
     timer->stop();
     blinkCount = 0;
     const bool ok = result.ok();

@@ -110,6 +110,10 @@ Form5Kanri4Shosai::~Form5Kanri4Shosai()
         disconnect(MagCardModule::getInstance(), nullptr, this, nullptr);
     if (is(title, "電話ジャック"))
         XSystem::gpio(XSystem::Gpio44, 0);
+    // The display test's last step dies with the page: its backlight comes on
+    // here, or the clock screen would stay dark.
+    if (displayTestRunning)
+        runBounded(QStringLiteral("/HVX/bin/hvx_backlight"), {QStringLiteral("on")}, QuickWaitMs);
     disconnect(MyLabel::getInstance(), nullptr, this, nullptr);
 }
 
@@ -292,6 +296,7 @@ void Form5Kanri4Shosai::runCommand_Display(QString id)
     if (id != QLatin1String("Start"))
         return;
     deactivate();
+    displayTestRunning = true;
     displayStep(0);
 }
 
@@ -312,6 +317,7 @@ void Form5Kanri4Shosai::displayStep(int step)
         return;
     }
     runBounded(QStringLiteral("/HVX/bin/hvx_backlight"), {QStringLiteral("on")}, QuickWaitMs);
+    displayTestRunning = false;
     updateScreenNew();
 }
 

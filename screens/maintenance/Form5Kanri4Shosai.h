@@ -9,7 +9,8 @@
 // test shows the colour screens and blinks the backlight; the sound test
 // plays both outputs and the buzzer; the device, printer and kernel-log
 // tests show what is there; the network test pings an address five times;
-// the input and output and the telephone tests switch their lines. Every
+// the input and output and the telephone tests switch their lines. Leaving
+// the page mid-way through the display test switches the backlight on. Every
 // outside program runs bounded with the watchdog told to wait; the pauses
 // are timers, the page taking no touches meanwhile.
 class Form5Kanri4Shosai : public Form4Settei0ShosaiBase2
@@ -67,6 +68,8 @@ private:
     // The page drawn without touch ids while a sequence runs.
     void drawInactive();
 
+    // From Start until the display test has switched the backlight on again.
+    bool displayTestRunning = false;
     bool swipeSeen = false;
     QString modeText;
     QString pingText;

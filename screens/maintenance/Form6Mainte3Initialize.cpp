@@ -1,5 +1,6 @@
 #include "Form6Mainte3Initialize.h"
 
+#include "BoundedProgram.h"
 #include "Heartbeat.h"
 #include "MaintenancePage.h"
 #include "MyDebug.h"
@@ -32,8 +33,21 @@ Form6Mainte3Initialize::~Form6Mainte3Initialize()
     DBG_LOG << "dest.";
 }
 
+// A transfer or restore that outlived its bound still writes: no restore
+// starts beside it.
+bool Form6Mainte3Initialize::refuseBesideRunningProgram()
+{
+    if (!BoundedProgram::stillRunning())
+        return false;
+    IFO_LOG << "前回の処理が実行中";
+    showError(QStringLiteral("前回の処理がまだ終わっていません。"), QString());
+    return true;
+}
+
 void Form6Mainte3Initialize::tryRunCommand()
 {
+    if (refuseBesideRunningProgram())
+        return;
     // Everything is lost: the box of the delete kind, whose button deletes.
     showYesNo(QStringLiteral("現在のデータがすべて失われます"),
         QStringLiteral("製造出荷時設定に戻しますか"), true);
@@ -41,14 +55,18 @@ void Form6Mainte3Initialize::tryRunCommand()
 
 void Form6Mainte3Initialize::runCommand()
 {
+    if (refuseBesideRunningProgram())
+        return;
     CommandResult r;
     {
-        // Bounded, so a retry never overlaps a restore that still runs.
+        // The page waits up to its bound; a restore that outlives it is left
+        // to finish (stopped halfway it would leave the data half restored),
+        // and no other restore or transfer starts until it has ended.
         HeartbeatPass pass;
-        r = CommandRunner::run(QStringLiteral("/HVX/bin/hvx_restore"), {}, g_waitMs);
+        r = BoundedProgram::runWaiting(QStringLiteral("/HVX/bin/hvx_restore"), {}, g_waitMs);
     }
     selftick.fetch_add(1);
-    if (!MaintenancePage::logOutcome(r)) {
+    if (!MaintenancePage::logOutcome(r, false)) {
         showError(QStringLiteral("製造出荷時設定に失敗しました。"), QString());
         return;
     }

@@ -6,7 +6,8 @@
 // runs the platform's restore program, bounded, and brings the running
 // application in line: the web server restarted, the network set up anew
 // and the clock screen's settings reloaded. A restore that fails or outlives
-// its bound changes nothing here and says so.
+// its bound changes nothing here and says so; one that outlives it is left to
+// finish, and none starts while a restore or transfer still runs.
 class Form6Mainte3Initialize : public MaintenanceStartPage
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     void runCommand();
 
 protected:
+    bool refuseBesideRunningProgram();
     void startPressed() override;
     void popupClicked(const QString& id) override;
 

@@ -11,7 +11,22 @@ void drawTitle(MyLabel* label, LabelItemList* item, const QString& title)
     ItemPainter(label, item).text(title, 70, 24, 26, 0, ItemPainter::White);
 }
 
-bool logOutcome(const CommandResult& result)
+namespace
+{
+
+QString whyFailed(const CommandResult& result, bool stoppedAtBound)
+{
+    if (!result.started)
+        return QStringLiteral("not started");
+    if (result.timedOut)
+        return stoppedAtBound ? QStringLiteral("timed out, stopped")
+                              : QStringLiteral("timed out, still running");
+    return result.exitCode < 0 ? QStringLiteral("crashed") : QStringLiteral("failed");
+}
+
+} // namespace
+
+bool logOutcome(const CommandResult& result, bool stoppedAtBound)
 {
     if (result.ok()) {
         DBG_LOG << "OK";
@@ -19,10 +34,7 @@ bool logOutcome(const CommandResult& result)
     }
     DBG_LOG << "NG";
     ERR_LOG << "exit:" << result.exitCode;
-    ERR_LOG << QStringLiteral("\"%1\"").arg(!result.started ? QStringLiteral("not started")
-            : result.timedOut                               ? QStringLiteral("timed out, stopped")
-            : result.exitCode < 0                           ? QStringLiteral("crashed")
-                                                            : QStringLiteral("failed"));
+    ERR_LOG << QStringLiteral("\"%1\"").arg(whyFailed(result, stoppedAtBound));
     return false;
 }
 

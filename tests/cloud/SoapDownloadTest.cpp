@@ -6,6 +6,7 @@
 
 #include "DBMaster.h"
 #include "DownloadedData.h"
+#include "LogCapture.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -637,6 +638,25 @@ TEST_F(SoapFirmware, AnImageThatDoesNotMatchTheAnnouncementIsRemoved)
         EXPECT_EQ(infoTexts().last(), "ファームウェア更新データ 受信失敗");
     }
     EXPECT_FALSE(updaterStarted());
+}
+
+TEST_F(SoapFirmware, AnImageIsNeverFetchedInClear)
+{
+    // The same service, over http: the version may come, the image may not.
+    writeCloudParam(
+        fake->cloudUrl(QStringLiteral("http")), soap_test::ClientKey, soap_test::TokenParam);
+    LogCapture log;
+    EXPECT_EQ(fetch(), "-9999");
+    EXPECT_EQ(spies->version.last().first().toString(), "0");
+    EXPECT_TRUE(fake->requests(QStringLiteral("GetFirmwareFile")).isEmpty());
+    EXPECT_FALSE(replyFileKept());
+    EXPECT_EQ(infoTexts().last(), "ファームウェア更新データ 受信失敗");
+    EXPECT_TRUE(log.syslogContains(QStringLiteral("暗号化されない通信のため受信しない")));
+    // The client goes on: the next request is served.
+    const int before = spies->service.size();
+    client->getServiceName();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spies->service.size() > before; }, 20000));
+    EXPECT_EQ(spies->service.last().first().toString(), "0");
 }
 
 TEST_F(SoapFirmware, ADownloadWithoutAVersionQueryIsNotKept)

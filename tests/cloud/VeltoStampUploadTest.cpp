@@ -262,20 +262,22 @@ TEST_F(VeltoStampUpload, ResendingEveryStampChangesNoSendState)
 
 TEST_F(VeltoStampUpload, APeriodIsSentAgainAndEveryRowOfItGetsTheNewUploadTime)
 {
-    // Stored on 1, 2, 3 and 4 April; the period is the 2nd 00:00 to the 3rd 00:00.
+    // Stored on 1, 2, 3 and 4 April; the period is the whole of the 2nd and
+    // the 3rd, from the 2nd 00:00:00 to the 3rd 23:59:59.
     const qint64 d = kDay.toSecsSinceEpoch();
-    insertStamp(1, at(0, 9, 0, 0), d, at(0, 9, 0, 0), 1, " ", 0);
+    insertStamp(1, at(0, 23, 59, 59), d, at(0, 23, 59, 59), 1, " ", 0);
     insertStamp(2, at(1, 0, 0, 0), d, at(1, 0, 0, 0), 1, " ", 1700000000);
     insertStamp(3, at(1, 18, 0, 0), d, at(1, 18, 0, 0), 102, " ", 0);
     insertStamp(4, at(2, 0, 0, 0), d, at(2, 0, 0, 0), 1, " ", 1700000000);
-    insertStamp(5, at(2, 0, 0, 1), d, at(2, 0, 0, 1), 1, " ", 0);
+    insertStamp(5, at(2, 23, 59, 59), d, at(2, 23, 59, 59), 1, " ", 0);
+    insertStamp(6, at(3, 0, 0, 0), d, at(3, 0, 0, 0), 1, " ", 0);
 
     ASSERT_TRUE(run(6, QString(), "20240402", "20240403"));
-    EXPECT_EQ(lastEnd(), "finishedDakokuSending 0 3");
-    EXPECT_EQ(postedStampUsers(), (QList<qint64>{2, 3, 4}));
+    EXPECT_EQ(lastEnd(), "finishedDakokuSending 0 4");
+    EXPECT_EQ(postedStampUsers(), (QList<qint64>{2, 3, 4, 5}));
     const qint64 now = HxClock::currentSecs();
     const QList<QPair<qint64, qint64>> expected
-        = {{1, 0}, {2, now}, {3, now}, {4, now}, {5, 0}};
+        = {{1, 0}, {2, now}, {3, now}, {4, now}, {5, now}, {6, 0}};
     EXPECT_EQ(stampStates(), expected);
 }
 

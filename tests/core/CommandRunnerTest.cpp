@@ -9,6 +9,14 @@
 
 namespace {
 
+// A program of the test's own in the root.
+void writeProgram(const TestRoot& root, const QString& path, const QByteArray& script)
+{
+    root.writeFile(path, script);
+    QFile::setPermissions(root.path(path),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST(CommandRunner, UnderARootProgramsAreFoundOnlyAmongTheRootsPrograms)
 {
     TestRoot root;
@@ -81,6 +89,44 @@ TEST(CommandRunner, BoundedWaitKillsASlowProgram)
     EXPECT_LT(t.elapsed(), 10000);
 }
 
+TEST(CommandRunner, PastItsBoundAProgramIsLeftToFinishAndItsEndAwaited)
+{
+    TestRoot root;
+    // Ends only once its gate is open, which the test opens at the bound: a
+    // runner that killed it there would never see its end or its last step.
+    writeProgram(root, "/HVX/bin/gated",
+        "#!/bin/sh\n"
+        "echo early\n"
+        "while [ ! -e \"$HX_ROOT/tmp/gate\" ]; do sleep 0.01; done\n"
+        "echo late\n"
+        "echo finished > \"$HX_ROOT/tmp/finished\"\n"
+        "exit 5\n");
+    QList<CommandResult> atBound;
+    const CommandResult end = CommandRunner::runPastBound("gated", {}, 100,
+        [&](const CommandResult& sofar) {
+            atBound << sofar;
+            root.writeFile("/tmp/gate", "");
+        });
+    ASSERT_EQ(atBound.size(), 1);
+    EXPECT_TRUE(atBound.first().started);
+    EXPECT_TRUE(atBound.first().timedOut);
+    EXPECT_FALSE(atBound.first().ok());
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_EQ(end.exitCode, 5);
+    EXPECT_EQ(root.readFile("/tmp/finished"), QByteArray("finished\n"));
+    // What came after the bound is not kept.
+    EXPECT_FALSE(end.out.contains("late"));
+
+    // A program that ends within its bound is reported once, at its end.
+    bool called = false;
+    const CommandResult quick = CommandRunner::runPastBound(
+        "/HVX/bin/hvx_eeprom", {"-R"}, 30000, [&](const CommandResult&) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(quick.ok());
+    EXPECT_EQ(quick.out, QByteArray("SN=00012345\n"));
+    EXPECT_FALSE(CommandRunner::runPastBound("no_such_program", {}, 100, nullptr).started);
+}
+
 TEST(CommandRunner, BackgroundLineReturnsWithoutWaitingForItsChild)
 {
     TestRoot root;
@@ -103,13 +149,11 @@ TEST(CommandRunner, BackgroundProgramThatWritesAfterTheShellEndedCompletesItsWor
     TestRoot root;
     // Writes only once the runner has returned (and closed what it read
     // from), then records the step after the write.
-    root.writeFile("/HVX/bin/late_writer",
+    writeProgram(root, "/HVX/bin/late_writer",
         "#!/bin/sh\n"
         "while [ ! -e \"$HX_ROOT/tmp/go\" ]; do sleep 0.01; done\n"
         "echo late output\n"
         "echo written >> \"$HX_ROOT/sim/after.log\"\n");
-    QFile::setPermissions(root.path("/HVX/bin/late_writer"),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const CommandResult r = CommandRunner::runShell("/HVX/bin/late_writer &");
     ASSERT_TRUE(r.ok());
     root.writeFile("/tmp/go", "");
@@ -126,9 +170,7 @@ TEST(CommandRunner, ProgramsRunInTheRootsApplicationFolderWithItsRoot)
     EXPECT_EQ(QString::fromLocal8Bit(shell.out),
         QDir(root.path("/HVX/app/App")).canonicalPath() + "\n" + root.root() + "\n");
     // A relative program path is the application folder's.
-    root.writeFile("/HVX/app/Service/Probe", "#!/bin/sh\necho probe \"$@\"\n");
-    QFile::setPermissions(root.path("/HVX/app/Service/Probe"),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeProgram(root, "/HVX/app/Service/Probe", "#!/bin/sh\necho probe \"$@\"\n");
     const CommandResult probe = CommandRunner::run("../Service/Probe", {"1"});
     EXPECT_TRUE(probe.ok());
     EXPECT_EQ(probe.out, QByteArray("probe 1\n"));

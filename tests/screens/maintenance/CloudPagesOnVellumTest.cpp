@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <cairo.h>
+#include <cstdlib>
 
 using namespace onvellum;
 
@@ -30,6 +32,65 @@ void startAgainstFake(
     vellum.root().writeFile(QStringLiteral("/HVX/var/velto.param"),
         QStringLiteral("%1\nHXVLT00042\n").arg(fake.veltoUrl()).toUtf8());
     startHalvernX(halvernx, mode);
+}
+
+// The firmware page's background `n` (1: the check, 2: the download) is on
+// the glass: its pixels at a few points that no text of the page covers (the
+// action button's corners, the panel, the ground), as 565 within a step or two.
+bool firmPictureOnGlass(VellumProgram& vellum, int n)
+{
+    const QString png = vellum.root().path(
+        QStringLiteral("/HVX/app/Parts/システム更新/背景_システム更新_%1.png").arg(n));
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.toLocal8Bit().constData());
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        return false;
+    }
+    const auto at565 = [&](int x, int y) {
+        const unsigned char* d = cairo_image_surface_get_data(picture);
+        const uint32_t p
+            = reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(picture))[x];
+        return uint16_t(
+            (((p >> 16) & 255) >> 3) << 11 | (((p >> 8) & 255) >> 2) << 5 | ((p & 255) >> 3));
+    };
+    const auto near = [](uint16_t a, uint16_t b) {
+        return std::abs((a >> 11) - (b >> 11)) <= 2
+            && std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 4
+            && std::abs((a & 31) - (b & 31)) <= 2;
+    };
+    const int probes[][2] = {{512, 276}, {733, 176}, {40, 300}, {790, 470}};
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const std::vector<uint16_t> f = vellum.frame();
+            for (const auto& p : probes)
+                if (!near(frameAt(f, p[0], p[1]), at565(p[0], p[1])))
+                    return false;
+            return true;
+        },
+        20000);
+    cairo_surface_destroy(picture);
+    return shown;
+}
+
+// Taps the button `id` at (x, y), where every drawing of the page has it,
+// until the page takes it: a tap tagged with a drawing that was replaced
+// meanwhile is dropped as late, and made again.
+bool tapUntilTaken(
+    VellumProgram& vellum, HalvernXProgram& halvernx, int x, int y, const QString& id)
+{
+    const QString taken = QStringLiteral("end parse: \"%1\"").arg(id);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int from = halvernx.log().size();
+        vellum.tap(x, y);
+        const auto seen
+            = [&](const QString& text) { return halvernx.log().indexOf(text, from) >= 0; };
+        if (!QTest::qWaitFor(
+                [&] { return seen(taken) || seen(QStringLiteral("タッチイベント遅れ")); }, 20000))
+            return false;
+        if (seen(taken))
+            return true;
+    }
+    return false;
 }
 
 QByteArray servedImage(int size)
@@ -119,4 +180,91 @@ TEST(CloudPagesOnVellum, AKilledConversionLeavesTheImageAbsentOrWholeAndChecked)
             std::printf("loop %d: killed after %d chunks, no image\n", loop, chunks());
         }
     }
+}
+
+TEST(CloudPagesOnVellum, AnUpdaterThatCannotStartLeavesTheTerminalStamping)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    FakeAttendance fake(vellum.root().path(QStringLiteral("/sim/attendance")));
+    ASSERT_TRUE(fake.isReady());
+    ASSERT_TRUE(fake.setData(
+        QJsonObject{{"firmware", QJsonObject{{"version", "X02-9Z31"}, {"size", 4096}}}}));
+    // 出勤 chosen all day, so a card alone stamps.
+    setSettingRow(QStringLiteral("出勤モード(開始)"), 0);
+    setSettingRow(QStringLiteral("出勤モード(終了)"), 1439);
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    const QString updater = vellum.root().path(QStringLiteral("/HVX/var/fwup/arun"));
+    struct Case {
+        const char* name;
+        const char* updater; // its start's exit status, or "missing"
+    };
+    const Case cases[] = {{"no updater", "missing"}, {"the image refused", "2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool missing = QLatin1String(c.updater) == QLatin1String("missing");
+        if (missing)
+            ASSERT_TRUE(QFile::rename(updater, updater + QStringLiteral(".kept")));
+        else
+            vellum.root().writeFile(QStringLiteral("/sim/arun.status"), c.updater);
+        HalvernXProgram halvernx(vellum.root());
+        startAgainstFake(vellum, fake, halvernx, QStringLiteral("-Cloud"));
+        vellum.root().clearCalls();
+        openFromPopUpMenu(
+            vellum, halvernx, 522, 302, QStringLiteral("Form2FirmUpdate::Form2FirmUpdate"));
+        int at = halvernx.log().size();
+        ASSERT_TRUE(firmPictureOnGlass(vellum, 1));
+        ASSERT_TRUE(tapUntilTaken(vellum, halvernx, 505 + 117, 168 + 57, QStringLiteral("Check")));
+        ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("version:"), 20000, at))
+            << halvernx.log().right(2000).toStdString();
+        ASSERT_TRUE(firmPictureOnGlass(vellum, 2));
+        ASSERT_TRUE(tapUntilTaken(vellum, halvernx, 505 + 117, 168 + 57, QStringLiteral("Update")));
+        ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("ファームウェア更新 起動失敗"), 60000, at))
+            << halvernx.log().right(2000).toStdString();
+        // The web server stopped for the download serves again.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !vellum.root()
+                            .calls()
+                            .filter(QStringLiteral("hvx_lighttpd_reboot"))
+                            .isEmpty();
+            },
+            kPatienceMs))
+            << vellum.root().calls().join('|').toStdString();
+        EXPECT_EQ(vellum.root().calls().filter(QStringLiteral("arun ")).size(), missing ? 0 : 1);
+        // Back is taken and the clock screen comes back live.
+        at = halvernx.log().size();
+        ASSERT_TRUE(tapUntilTaken(vellum, halvernx, 680 + 41, 14 + 25, QStringLiteral("Back")));
+        ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, at))
+            << halvernx.log().right(2000).toStdString();
+        // A card stamps.
+        at = halvernx.log().size();
+        ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCDEF")));
+        EXPECT_TRUE(halvernx.waitForLog(QStringLiteral("打刻保存 userID: 1"), 20000, at))
+            << halvernx.log().right(3000).toStdString();
+        EXPECT_TRUE(halvernx.running());
+        if (missing)
+            ASSERT_TRUE(QFile::rename(updater + QStringLiteral(".kept"), updater));
+        QFile::remove(vellum.root().path(QStringLiteral("/sim/arun.status")));
+    }
+}
+
+TEST(CloudPagesOnVellum, AnImageLeftHalfWayIsRemovedWhenTheTerminalStarts)
+{
+    VellumProgram vellum;
+    vellum.root().writeFile(QStringLiteral("/sys/class/gpio/gpio40/value"), "1\n");
+    // A conversion cut short left its temporary image beside a checked one.
+    const QString image = vellum.root().path(QStringLiteral("/HVX/var/fwup/firm.bin"));
+    const QString half = vellum.root().path(QStringLiteral("/HVX/var/fwup/firm.bin.new"));
+    vellum.root().writeFile(QStringLiteral("/HVX/var/fwup/firm.bin"), "the checked image");
+    vellum.root().writeFile(QStringLiteral("/HVX/var/fwup/firm.bin.new"), QByteArray(1 << 20, 'x'));
+    vellum.start();
+    ASSERT_TRUE(vellum.waitForSocket());
+    HalvernXProgram halvernx(vellum.root());
+    startHalvernX(halvernx);
+    EXPECT_FALSE(QFile::exists(half));
+    QFile kept(image);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the checked image"));
 }

@@ -125,6 +125,8 @@ TEST(FirmUpdateRules, EveryPageHasItsPictureButtonsAndLines)
         {F::PageConverting, 2, "戻る", "", true, "0",
             {"チェック中", "ファームウエアの", "チェック中です", "しばらくお待ちください"}},
         {F::PageImageError, 2, "戻る", "", false, "0", {"エラー", "イメージが異常です", "", ""}},
+        {F::PageUpdaterError, 2, "戻る", "", false, "0",
+            {"エラー", "ファームウエアの", "更新を開始できません", ""}},
         {F::PageLatest, 3, "終了", "", false, "0",
             {"更新不要", "最新のファームです", "", "Ver.X02-9Z31-C"}},
     };

@@ -1,7 +1,9 @@
 // The firmware update (page 16) against the fake attendance services in both
 // modes: the version question, the download with its progress, the image put
-// in place and handed to the updater, and every end that starts no updater.
+// in place and handed to the updater, and every end that hands over no image.
+#include "BoundedProgram.h"
 #include "Form2FirmUpdate.h"
+#include "LogCapture.h"
 #include "MaintenanceTestSupport.h"
 #include "ModeGuard.h"
 #include "XSystem.h"
@@ -37,19 +39,30 @@ protected:
     void TearDown() override
     {
         MaintenanceScreenTest::TearDown();
+        // An updater held in the foreground ends with its hold.
+        QFile::remove(root.path(QStringLiteral("/sim/arun.hold")));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !BoundedProgram::stillRunning(); }, kPatienceMs));
         Form2FirmUpdate::setRedrawMs(0);
+        Form2FirmUpdate::setUpdaterStartMs(0);
         rig.reset();
         mode.reset();
     }
 
     // The fake services serving firmware `version` (their suffix added) of
-    // kImageBytes, and the screen in the mode.
-    void openIn(XSystem::_xmode m, const QString& version)
+    // kImageBytes, reached over `scheme`, and the screen in the mode.
+    void openIn(
+        XSystem::_xmode m, const QString& version, const QString& scheme = QStringLiteral("https"))
     {
         Form2FirmUpdate::setRedrawMs(50);
         mode.emplace(m);
         rig.emplace(root);
         ASSERT_TRUE(rig->ready());
+        root.writeFile(QStringLiteral("/HVX/var/cloud.param"),
+            QStringLiteral("%1\nHXTEST0001\nHxSimTokenParam\n")
+                .arg(rig->fake->cloudUrl(scheme))
+                .toUtf8());
+        root.writeFile(QStringLiteral("/HVX/var/velto.param"),
+            QStringLiteral("%1\nHXVLT00042\n").arg(rig->fake->veltoUrl(scheme)).toUtf8());
         ASSERT_TRUE(rig->fake->setData(
             QJsonObject{{"firmware", QJsonObject{{"version", version}, {"size", kImageBytes}}}}));
         if (m == XSystem::Cloud)
@@ -96,6 +109,24 @@ protected:
     {
         return root.path(QStringLiteral("/HVX/var/fwup/") + name);
     }
+    // How the updater stand-in's next start ends: an exit status, "hold"
+    // (running in the foreground until the hold goes) or "missing".
+    void setUpdater(const QString& outcome)
+    {
+        if (outcome == QLatin1String("missing")) {
+            ASSERT_TRUE(QFile::rename(fwup("arun"), fwup("arun.kept")));
+            return;
+        }
+        root.writeFile(QStringLiteral("/sim/arun.status"), outcome.toUtf8());
+        if (outcome == QLatin1String("hold"))
+            root.writeFile(QStringLiteral("/sim/arun.hold"), "");
+    }
+    void restoreUpdater()
+    {
+        if (QFile::exists(fwup("arun.kept")))
+            ASSERT_TRUE(QFile::rename(fwup("arun.kept"), fwup("arun")));
+        QFile::remove(root.path(QStringLiteral("/sim/arun.status")));
+    }
 
     std::optional<ModeGuard> mode;
     std::optional<ServiceRig> rig;
@@ -117,13 +148,30 @@ TEST_F(FirmUpdateTest, ANewerFirmwareIsDownloadedCheckedAndHandedToTheUpdater)
                 "更新必要", "新しいバージョンが", "あります", "Ver." + newerVersion() + suffix}));
         vellum.touch(QStringLiteral("Update"));
         QStringList shown;
-        while (!called(QStringLiteral("arun "))) {
-            const QString r = vellum.nextRequest(20000);
-            ASSERT_FALSE(r.isEmpty()) << root.calls().join('\n').toStdString();
+        bool checking = false;
+        const auto take = [&](const QString& r) {
             const QStringList texts = textsOf(parseRequest(r));
             if (!texts.isEmpty() && texts.first().startsWith(QStringLiteral("受信中")))
                 shown << texts.first();
-        }
+            checking = checking || texts.value(0) == QStringLiteral("チェック中");
+        };
+        // The hand-over comes once the updater's start has ended; the page's
+        // last drawing, the check, comes after every drawing of the download.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const QString& r : vellum.drain())
+                    take(r);
+                return screen()->isHandedOver();
+            },
+            60000))
+            << root.calls().join('\n').toStdString();
+        if (!checking)
+            ASSERT_FALSE(vellum
+                             .nextRequestWhere([&](const QString& r) {
+                                 take(r);
+                                 return checking;
+                             })
+                             .isEmpty());
         // Progress from 0 on, something between, the updater with the served image.
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_EQ(shown.first(), QStringLiteral("受信中(0%)"));
@@ -140,8 +188,108 @@ TEST_F(FirmUpdateTest, ANewerFirmwareIsDownloadedCheckedAndHandedToTheUpdater)
         EXPECT_EQ(screen()->pageMode(), FirmUpdateRules::PageConverting);
         EXPECT_FALSE(QFile::exists(fwup("firm.bin.new")));
         EXPECT_EQ(board.timers, (QStringList{"stop", "set", "stop", "set"}));
+        // The updater has the image: Back returns to the clock screen and
+        // leaves the return armed.
+        touchAndWaitForMove(QStringLiteral("Back"));
+        EXPECT_EQ(board.moves, QStringList{QStringLiteral("returnPage release")});
+        EXPECT_EQ(board.timers, (QStringList{"stop", "set", "stop", "set"}));
+        EXPECT_FALSE(called(QStringLiteral("Chirpd 4 ")));
+        rig.reset();
+        mode.reset();
+    }
+}
+
+TEST_F(FirmUpdateTest, AnUpdaterThatCannotStartOrRefusesTheImageLeavesThePageUsable)
+{
+    struct Case {
+        const char* name;
+        XSystem::_xmode mode;
+        const char* updater; // its start's exit status, or "missing"
+    };
+    const Case cases[] = {
+        {"cloud, no updater", XSystem::Cloud, "missing"},
+        {"velto, no updater", XSystem::Velto, "missing"},
+        {"cloud, the image refused", XSystem::Cloud, "3"},
+        {"velto, the image refused", XSystem::Velto, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString updater = QString::fromLatin1(c.updater);
+        openIn(c.mode, newerVersion());
+        setUpdater(updater);
+        ASSERT_TRUE(touchUntil(QStringLiteral("Check"), FirmUpdateRules::PageNeedUpdate));
+        ASSERT_TRUE(touchUntil(QStringLiteral("Update"), FirmUpdateRules::PageUpdaterError));
+        EXPECT_EQ(linesStarting(QStringLiteral("エラー")),
+            (QStringList{"エラー", "ファームウエアの", "更新を開始できません"}));
+        EXPECT_EQ(called(QStringLiteral("arun ")), updater != QLatin1String("missing"));
+        EXPECT_FALSE(screen()->isHandedOver());
+        // The web server stopped for the download serves again.
+        EXPECT_TRUE(waitForCall(QStringLiteral("hvx_lighttpd_reboot 80")));
+        EXPECT_EQ(board.timers, (QStringList{"stop", "set", "stop", "set"}));
+        // The page is left like any finished one.
+        touchAndWaitForMove(QStringLiteral("Back"));
+        EXPECT_EQ(board.moves, QStringList{QStringLiteral("returnPage release")});
+        EXPECT_FALSE(called(QStringLiteral("Chirpd 4 ")));
+        restoreUpdater();
+        root.clearCalls();
+        rig.reset();
+        mode.reset();
+    }
+}
+
+TEST_F(FirmUpdateTest, AnUpdaterStillRunningAtItsBoundKeepsTheImageAndRuns)
+{
+    openIn(XSystem::Velto, newerVersion());
+    Form2FirmUpdate::setUpdaterStartMs(300);
+    setUpdater(QStringLiteral("hold"));
+    ASSERT_TRUE(touchUntil(QStringLiteral("Check"), FirmUpdateRules::PageNeedUpdate));
+    vellum.touch(QStringLiteral("Update"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->isHandedOver(); }, 60000))
+        << root.calls().join('\n').toStdString();
+    EXPECT_TRUE(root.calls().contains(QStringLiteral("arun ") + md5Of(servedImage(kImageBytes))));
+    EXPECT_FALSE(called(QStringLiteral("hvx_lighttpd_reboot")));
+    EXPECT_TRUE(BoundedProgram::stillRunning());
+    touchAndWaitForMove(QStringLiteral("Back"));
+    EXPECT_EQ(board.moves, QStringList{QStringLiteral("returnPage release")});
+    // Never stopped: it ends by itself, once its work (the hold) is done.
+    EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("/sim/arun.ended"))));
+    QFile::remove(root.path(QStringLiteral("/sim/arun.hold")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(root.path(QStringLiteral("/sim/arun.ended"))); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !BoundedProgram::stillRunning(); }, kPatienceMs));
+    restoreUpdater();
+}
+
+TEST_F(FirmUpdateTest, OverPlainHttpNoImageIsDownloadedOrRun)
+{
+    struct Case {
+        XSystem::_xmode mode;
+        const char* download; // the download's operation in the service's log
+        const char* logged;
+    };
+    const Case cases[] = {
+        {XSystem::Cloud, "GetFirmwareFile", "ファームウェア 暗号化されない通信のため受信しない"},
+        {XSystem::Velto, "file", "ファームウェアURL 不可"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.download);
+        LogCapture log;
+        openIn(c.mode, newerVersion(), QStringLiteral("http"));
+        root.writeFile(QStringLiteral("/HVX/var/fwup/firm.bin"), "an older image");
+        // The version itself may come in clear.
+        ASSERT_TRUE(touchUntil(QStringLiteral("Check"), FirmUpdateRules::PageNeedUpdate));
+        ASSERT_TRUE(touchUntil(QStringLiteral("Update"), FirmUpdateRules::PageDownloadError));
+        const QStringList lines = linesStarting(QStringLiteral("エラー"));
+        EXPECT_EQ(lines.value(1), QStringLiteral("ネットワーク異常です"));
+        EXPECT_TRUE(rig->fake->requests(QString::fromLatin1(c.download)).isEmpty());
+        EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("/tmp/cloudrecv.tmp"))));
+        EXPECT_FALSE(QFile::exists(fwup("firm.bin")));
+        EXPECT_FALSE(called(QStringLiteral("arun")));
+        EXPECT_TRUE(log.syslogContains(QString::fromUtf8(c.logged)));
+        EXPECT_TRUE(waitForCall(QStringLiteral("hvx_lighttpd_reboot 80")));
         delete board.screen;
         board.screen = nullptr;
+        root.clearCalls();
         rig.reset();
         mode.reset();
     }

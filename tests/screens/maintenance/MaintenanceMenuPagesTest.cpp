@@ -1,6 +1,7 @@
 // The maintenance level's pages on the screen test bed: the touch panel
 // calibration (58), the factory reset (59), the demo settings (60, 61) and
 // the wireless module's firmware update (62, 63).
+#include "BoundedProgram.h"
 #include "Form4Settei0MenuBase.h"
 #include "Form6Mainte2TouchPanel.h"
 #include "Form6Mainte3Initialize.h"
@@ -176,12 +177,15 @@ TEST_F(MaintenancePagesScreenTest, TheFactoryResetsOutcomes)
         {"restored, the network not", "0", true, "製造出荷時設定を反映しました。",
             "ネットワークを設定できませんでした", true},
         {"failed", "1", false, "製造出荷時設定に失敗しました。", "", false},
-        {"hanging", "hang", false, "製造出荷時設定に失敗しました。", "", false},
+        {"outliving its bound", "hold", false, "製造出荷時設定に失敗しました。", "", false},
     };
     Form6Mainte3Initialize::setRestoreWaitMs(500);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool held = QLatin1String(c.status) == QLatin1String("hold");
         setEnd("hvx_restore", c.status);
+        if (held)
+            root.writeFile(QStringLiteral("/sim/hvx_restore.hold"), "");
         setSettingRow(QStringLiteral("IPアドレス0"), c.networkFails ? -1 : 192);
         board.moves.clear();
         open([](QObject* p) { return new Form6Mainte3Initialize(p, MenuModes::Maintenance); });
@@ -198,11 +202,17 @@ TEST_F(MaintenancePagesScreenTest, TheFactoryResetsOutcomes)
                 textsOf(box).contains(QStringLiteral("ネットワークを設定できませんでした")));
         EXPECT_EQ(callsOf(QStringLiteral("hvx_restore")), 1);
         EXPECT_EQ(callsOf(QStringLiteral("hvx_lighttpd_reboot 80")), c.applied ? 1 : 0);
-        EXPECT_EQ(callsOf(QStringLiteral("hvx_netif_watch_starter")),
-            c.applied && !c.networkFails ? 1 : 0);
+        // The network watcher starts on its own: its record may come later.
+        if (c.applied && !c.networkFails)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return callsOf(QStringLiteral("hvx_netif_watch_starter")) == 1; },
+                30000))
+                << root.calls().join('|').toStdString();
+        else
+            EXPECT_EQ(callsOf(QStringLiteral("hvx_netif_watch_starter")), 0);
         EXPECT_EQ(callsOf(QStringLiteral("net_down.sh")), c.networkFails ? 1 : 0);
         EXPECT_EQ(board.moves.contains(QStringLiteral("changeSettings")), c.applied);
-        if (QLatin1String(c.status) == QLatin1String("hang"))
+        if (held)
             EXPECT_TRUE(watcher.sawPass());
         // The box's button: the top menu after a restore, the page after a failure.
         if (c.applied) {
@@ -214,6 +224,25 @@ TEST_F(MaintenancePagesScreenTest, TheFactoryResetsOutcomes)
                 return parseRequest(q).withId(QStringLiteral("Start")) != nullptr;
             });
             EXPECT_FALSE(again.isEmpty());
+        }
+        if (held) {
+            // Left to finish: no second restore starts beside it.
+            EXPECT_TRUE(BoundedProgram::stillRunning());
+            touchUntilText(
+                QStringLiteral("Start"), QStringLiteral("前回の処理がまだ終わっていません。"));
+            vellum.touch(QStringLiteral("Pop_Err"));
+            // It ends by itself, never stopped; then the restore is offered again.
+            QFile::remove(root.path(QStringLiteral("/sim/hvx_restore.hold")));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return QFile::exists(root.path(QStringLiteral("/sim/hvx_restore.ended"))); },
+                kPatienceMs));
+            EXPECT_TRUE(
+                QTest::qWaitFor([] { return !BoundedProgram::stillRunning(); }, kPatienceMs));
+            touchUntilText(
+                QStringLiteral("Start"), QStringLiteral("現在のデータがすべて失われます"));
+            EXPECT_EQ(callsOf(QStringLiteral("hvx_restore")), 1);
+        }
+        if (!c.applied) {
             delete board.screen;
             board.screen = nullptr;
         }

@@ -427,6 +427,47 @@ TEST_F(SelfTestTest, TheDisplayTestShowsTheSixScreensThenBlinksTheBacklight)
     EXPECT_GE(watcher.ticks(), 8) << "the heartbeat moves at every step";
 }
 
+TEST_F(SelfTestTest, LeavingTheDisplayTestAtAnyStepLeavesTheBacklightOn)
+{
+    // Pauses long enough that the page is mostly left at the step aimed at;
+    // a busy machine may let it go one further, which changes nothing below.
+    Form5Kanri4Shosai::setPauseMs(200);
+    // Left on each of the six screens, then while the backlight is off.
+    for (int step = 0; step <= 6; ++step) {
+        SCOPED_TRACE(step);
+        openTest("00");
+        root.clearCalls();
+        vellum.touch(QStringLiteral("Start"));
+        if (step < 6) {
+            for (int shown = 0; shown <= step; ++shown)
+                ASSERT_FALSE(nextDrawing().items.isEmpty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return callsOf(QStringLiteral("hvx_backlight off")) == 1; }, kPatienceMs));
+        }
+        delete board.screen;
+        board.screen = nullptr;
+        const QStringList backlight = root.calls().filter(QStringLiteral("hvx_backlight"));
+        EXPECT_EQ(backlight.value(backlight.size() - 1), QStringLiteral("hvx_backlight on"))
+            << backlight.join('|').toStdString();
+        EXPECT_EQ(callsOf(QStringLiteral("hvx_backlight on")), 1);
+        EXPECT_EQ(gpio(40), QStringLiteral("1"));
+    }
+    // A whole run on a new page: no step of a page left earlier comes in
+    // between, and the page left afterwards touches the backlight no more.
+    openTest("00");
+    root.clearCalls();
+    vellum.touch(QStringLiteral("Start"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return callsOf(QStringLiteral("hvx_backlight on")) == 1 && page()->isActive(); },
+        20000));
+    delete board.screen;
+    board.screen = nullptr;
+    EXPECT_EQ(root.calls().filter(QStringLiteral("hvx_backlight")),
+        (QStringList{"hvx_backlight off", "hvx_backlight on"}));
+    EXPECT_EQ(gpio(40), QStringLiteral("1"));
+}
+
 TEST_F(SelfTestTest, TheSoundTestPlaysBothOutputsAndTheBuzzer)
 {
     openTest("01");

@@ -11,6 +11,7 @@
 #include "ModeGuard.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 
 class TsushinShosai2Test : public MaintenanceScreenTest
@@ -275,19 +276,38 @@ TEST_F(TsushinShosai2Test, AfterARefusedCodeTheKeypadStartsEmpty)
 
 TEST_F(TsushinShosai2Test, ADateRangeIsSentOnlyWhenItIsOne)
 {
-    insertStamps(2, 0, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    // Stamps on the first and last second of each range's first and last
+    // days, and just outside them.
+    const QDateTime stamps[] = {
+        {QDate(2026, 10, 31), QTime(23, 59, 59)},
+        {QDate(2026, 11, 1), QTime(0, 0)},
+        {QDate(2026, 11, 30), QTime(23, 59, 59)},
+        {QDate(2026, 12, 1), QTime(0, 0)},
+        {QDate(2026, 12, 7), QTime(18, 0)},
+        {QDate(2026, 12, 7), QTime(23, 59, 59)},
+        {QDate(2026, 12, 8), QTime(0, 0)},
+        {QDate(2026, 12, 13), QTime(23, 59, 59)},
+        {QDate(2026, 12, 14), QTime(0, 0)},
+        {QDate(2026, 12, 14), QTime(9, 0)},
+        {QDate(2026, 12, 14), QTime(23, 59, 59)},
+        {QDate(2026, 12, 15), QTime(0, 0)},
+    };
+    for (const QDateTime& at : stamps)
+        insertStamps(1, 0, at);
     struct Case {
         const char* name;
         const char* typed;
-        bool sends;
+        int sent; // -1: refused
     };
     const Case cases[] = {
-        {"reversed", "2026121520261214", false},
-        {"no such day", "2026023020260301", false},
-        {"short", "202612142026", false},
-        {"before 2016", "2015010120151231", false},
-        {"equal", "2026121420261214", true},
-        {"two days", "2026121420261215", true},
+        {"reversed", "2026121520261214", -1},
+        {"no such day", "2026023020260301", -1},
+        {"short", "202612142026", -1},
+        {"before 2016", "2015010120151231", -1},
+        {"one day", "2026121420261214", 3},
+        {"two days", "2026121420261215", 4},
+        {"a week", "2026120120261207", 3},
+        {"a month", "2026110120261130", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,10 +319,16 @@ TEST_F(TsushinShosai2Test, ADateRangeIsSentOnlyWhenItIsOne)
         // The keypad itself refuses a key that cannot make a date; Enter's NG comes after.
         const int ngBefore = callsOf(QStringLiteral("Chirpd 4 "));
         vellum.touch(QStringLiteral("Enter"));
-        if (c.sends) {
-            const QStringList lines = waitForResult();
-            EXPECT_EQ(lines.value(0), QStringLiteral("完了"));
-            EXPECT_FALSE(rig->fake->requests(QStringLiteral("getToken")).isEmpty());
+        if (c.sent >= 0) {
+            EXPECT_EQ(waitForResult(),
+                (QStringList{"完了", QStringLiteral("%1件の送信に").arg(c.sent), "成功しました"}));
+            int received = 0;
+            for (const QJsonObject& post : rig->fake->requests(QStringLiteral("putStamp")))
+                received += post[QStringLiteral("fields")]
+                                .toObject()[QStringLiteral("stamps")]
+                                .toArray()
+                                .size();
+            EXPECT_EQ(received, c.sent);
         } else {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return callsOf(QStringLiteral("Chirpd 4 ")) > ngBefore; }, kPatienceMs));

@@ -4,6 +4,7 @@
 // mount table, the card sockets open, the screen's period shortened, and the
 // steps a person takes: Run, a code typed on the keypad, Enter, the boxes.
 
+#include "BoundedProgram.h"
 #include "CardSocket.h"
 #include "DB.h"
 #include "Form2TsushinShosai.h"
@@ -12,6 +13,7 @@
 #include "MasterRows.h"
 #include "ModeGuard.h"
 
+#include <QDir>
 #include <QFile>
 #include <optional>
 
@@ -39,6 +41,11 @@ protected:
     void TearDown() override
     {
         MaintenanceScreenTest::TearDown();
+        // A program a test held past its bound ends with its hold.
+        for (const QString& held : QDir(root.path(QStringLiteral("/sim")))
+                                       .entryList({QStringLiteral("*.hold")}, QDir::Files))
+            QFile::remove(root.path(QStringLiteral("/sim/") + held));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !BoundedProgram::stillRunning(); }, kPatienceMs));
         Form2TsushinShosai::setTickMs(0);
         Form2TsushinShosai::setProgramBoundMs(0);
         CardModuleTestAccess::closeIcServer();
@@ -60,10 +67,26 @@ protected:
                                      "DO UPDATE SET value = excluded.value"),
             {key});
     }
-    // The outcome of the next run of a platform program.
+    // The outcome of the next run of a platform program; "hold" keeps it
+    // running until release().
     void setProgramEnd(const QString& program, const QByteArray& status)
     {
         root.writeFile(QStringLiteral("/sim/%1.status").arg(program), status + '\n');
+        if (status == "hold")
+            root.writeFile(QStringLiteral("/sim/%1.hold").arg(program), "");
+        QFile::remove(root.path(QStringLiteral("/sim/%1.ended").arg(program)));
+    }
+    // A held program is let go; true once it has ended by itself (a program
+    // that was killed never notes its end) and no program runs any more.
+    bool release(const QString& program)
+    {
+        QFile::remove(root.path(QStringLiteral("/sim/%1.hold").arg(program)));
+        return waitFor([&] { return endedByItself(program); })
+            && waitFor([] { return !BoundedProgram::stillRunning(); });
+    }
+    bool endedByItself(const QString& program) const
+    {
+        return QFile::exists(root.path(QStringLiteral("/sim/%1.ended").arg(program)));
     }
 
     Form2TsushinShosai* screen() const { return static_cast<Form2TsushinShosai*>(board.screen); }

@@ -1,6 +1,7 @@
 // The USB exchange screen (page 13): the code each title asks, the cards that
 // stand for it, and how each program's end is shown and recorded.
 #include "DBSetting.h"
+#include "Form6Mainte3Initialize.h"
 #include "LogCapture.h"
 #include "TsushinShosaiSupport.h"
 
@@ -232,7 +233,7 @@ TEST_F(TsushinShosaiTest, EveryProgramEndIsShownAndOnlySuccessesRecorded)
         XSystem::_xmode mode;
         const char* key;
         const char* program;
-        const char* status; // exit status, "crash", "hang" or "missing"
+        const char* status; // exit status, "crash", "hold" (past the bound) or "missing"
         const char* out; // the read program's output
         QStringList box; // the box's first and third line; empty: no box
         bool recorded;
@@ -251,14 +252,14 @@ TEST_F(TsushinShosaiTest, EveryProgramEndIsShownAndOnlySuccessesRecorded)
         {XSystem::Basic, "00", "hvx_usb_writeUsb", "1", "", {writeFailed, ""}, false, false},
         {XSystem::Basic, "00", "hvx_usb_writeUsb", "crash", "", {writeFailed, ""}, false, false},
         {XSystem::Basic, "00", "hvx_usb_writeUsb", "missing", "", {writeFailed, ""}, false, false},
-        {XSystem::Basic, "00", "hvx_usb_writeUsb", "hang", "", {writeFailed, ""}, false, false},
+        {XSystem::Basic, "00", "hvx_usb_writeUsb", "hold", "", {writeFailed, ""}, false, false},
         {XSystem::Basic, "02", "hvx_usb_writeUsbLog", "1", "", {writeFailed, ""}, false, false},
         {XSystem::Basic, "01", "hvx_usb_readUsb", "0", "0\n", {read, ""}, true, true},
         {XSystem::Basic, "01", "hvx_usb_readUsb", "0", "many\n", {readFailed, ""}, false, true},
         {XSystem::Basic, "01", "hvx_usb_readUsb", "0", "", {readFailed, ""}, false, true},
         {XSystem::Basic, "01", "hvx_usb_readUsb", "2", "0\n", {readFailed, ""}, false, true},
         {XSystem::Basic, "04", "hvx_usb_backup", "0", "", {written, ""}, false, false},
-        {XSystem::Cloud, "02", "hvx_usb_backup", "hang", "", {writeFailed, ""}, false, false},
+        {XSystem::Cloud, "02", "hvx_usb_backup", "hold", "", {writeFailed, ""}, false, false},
         {XSystem::Basic, "05", "hvx_usb_restore", "0", "", {read, ""}, false, true},
         {XSystem::Velto, "03", "hvx_usb_restore", "crash", "", {readFailed, ""}, false, true},
     };
@@ -274,7 +275,8 @@ TEST_F(TsushinShosaiTest, EveryProgramEndIsShownAndOnlySuccessesRecorded)
         else
             setProgramEnd(program, c.status);
         root.writeFile(QStringLiteral("/sim/%1.out").arg(program), c.out);
-        Form2TsushinShosai::setProgramBoundMs(status == QLatin1String("hang") ? 500 : 0);
+        const bool held = status == QLatin1String("hold");
+        Form2TsushinShosai::setProgramBoundMs(held ? 500 : 0);
         openKey(c.mode, c.key);
         const QString title = screen()->title();
         DBSetting::setTsushin(title, 0);
@@ -295,6 +297,9 @@ TEST_F(TsushinShosaiTest, EveryProgramEndIsShownAndOnlySuccessesRecorded)
         EXPECT_EQ(board.timers, (QStringList{"stop", "set"}));
         if (status != QLatin1String("missing"))
             EXPECT_EQ(callsStartingWith(program), 1);
+        // Past its bound the program is left to finish.
+        if (held)
+            EXPECT_TRUE(release(program));
         // Success or not, the box's button returns to the menu.
         touchAndWaitForMove(c.box.first() == written || c.box.first() == read
                 ? QStringLiteral("Pop_Info")
@@ -349,7 +354,7 @@ TEST_F(TsushinShosaiTest, TheReadListNamesEachFile)
 
 TEST_F(TsushinShosaiTest, BackIsNotTakenWhileTheKeypadOrATransferIsUp)
 {
-    setProgramEnd(QStringLiteral("hvx_usb_writeUsb"), "hang");
+    setProgramEnd(QStringLiteral("hvx_usb_writeUsb"), "hold");
     Form2TsushinShosai::setProgramBoundMs(3000);
     openKey(XSystem::Basic, "00");
     openKeypad();
@@ -364,6 +369,65 @@ TEST_F(TsushinShosaiTest, BackIsNotTakenWhileTheKeypadOrATransferIsUp)
     waitForText(QStringLiteral("USBメモリへの書き込みに失敗しました。"), 20000);
     EXPECT_TRUE(board.moves.isEmpty());
     EXPECT_EQ(callsStartingWith(QStringLiteral("hvx_usb_writeUsb")), 1);
+    EXPECT_TRUE(release(QStringLiteral("hvx_usb_writeUsb")));
+}
+
+TEST_F(TsushinShosaiTest, ATransferPastItsBoundFailsRunsOnAndNoOtherStartsBesideIt)
+{
+    struct Case {
+        XSystem::_xmode mode;
+        const char* key;
+        const char* program;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {XSystem::Basic, "04", "hvx_usb_backup", "USBメモリへの書き込みに失敗しました。"},
+        {XSystem::Velto, "03", "hvx_usb_restore", "USBメモリの読み込みに失敗しました。"},
+        {XSystem::Cloud, "00", "hvx_usb_writeUsbDakokuAll",
+            "USBメモリへの書き込みに失敗しました。"},
+    };
+    const QString refused = QStringLiteral("前回の処理がまだ終わっていません。");
+    Form2TsushinShosai::setProgramBoundMs(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const QString program = QString::fromLatin1(c.program);
+        setProgramEnd(program, "hold");
+        openKey(c.mode, c.key);
+        startOperation();
+        waitForText(QString::fromUtf8(c.failed), 20000);
+        // The failure is shown and the program left running.
+        EXPECT_TRUE(BoundedProgram::stillRunning());
+        EXPECT_FALSE(endedByItself(program));
+        touchAndWaitForMove(QStringLiteral("Pop_Err"));
+        // The page again, and any transfer page: Run is refused before the
+        // USB memory is looked for.
+        for (const char* key : {c.key, "01"}) {
+            openKey(c.mode, key);
+            root.clearCalls();
+            vellum.touch(QStringLiteral("Run"));
+            waitForText(refused);
+            EXPECT_EQ(callsStartingWith(QStringLiteral("Chirpd 4 ")), 1);
+            EXPECT_EQ(callsStartingWith(QStringLiteral("mount")), 0);
+            EXPECT_FALSE(screen()->isKeypadOpen());
+            board.moves.clear();
+            touchAndWaitForMove(QStringLiteral("Pop_Err"));
+        }
+        // So is the factory restore.
+        open([](QObject* p) { return new Form6Mainte3Initialize(p, MenuModes::Maintenance); });
+        vellum.touch(QStringLiteral("Start"));
+        waitForText(refused);
+        delete board.screen;
+        board.screen = nullptr;
+        EXPECT_EQ(callsStartingWith(QStringLiteral("hvx_restore")), 0);
+        // It ends by itself, never stopped; then the transfer starts again.
+        ASSERT_TRUE(release(program));
+        openKey(c.mode, c.key);
+        openKeypad();
+        delete board.screen;
+        board.screen = nullptr;
+        root.clearCalls();
+        mode.reset();
+    }
 }
 
 TEST_F(TsushinShosaiTest, NoTypedCodeDayCodeOrKeyReachesTheLog)
