@@ -53,6 +53,22 @@ function(hx_stage_program target folder)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
 endfunction()
 
+# hx_test_compile_options(<target>): how test code is compiled. Most of a
+# test source's compile is spent optimising code that runs once, and parsing
+# the same GoogleTest, GoogleMock and Qt headers as every other source: test
+# code is compiled with -Og (still fully debuggable), and each test program
+# precompiles those headers once for all its sources. The libraries under test
+# keep the build type's optimisation.
+function(hx_test_compile_options target)
+  target_compile_options(${target} PRIVATE -Og)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile>
+    <QFileInfo> <QObject> <QProcess> <QSignalSpy> <QString> <QStringList> <QTest>
+    <QVariant>
+    <functional> <memory> <string> <vector>)
+endfunction()
+
 # hx_test(<target> DEPENDS <libs>... [TIMEOUT <seconds>] [COST <n>]): one test
 # executable for a subsystem, made of every test source in the calling folder
 # plus the shared support library. TIMEOUT bounds each test (120 s unless
@@ -71,6 +87,7 @@ function(hx_test target)
   _hx_autogen_follows_sources(${target} "${_srcs}")
   target_link_libraries(${target} PRIVATE hx_testsupport ${ARG_DEPENDS} GTest::gmock)
   add_dependencies(${target} hx_stage)
+  hx_test_compile_options(${target})
   # A sanitizer slows every program down, the ones a test starts too.
   math(EXPR _timeout "${ARG_TIMEOUT} * ${HX_SANITIZE_SLOWDOWN}")
   math(EXPR _discovery "60 * ${HX_SANITIZE_SLOWDOWN}")

@@ -4,6 +4,7 @@
 // standard error may hold a whole card number or track.
 #include "CardMessage.h"
 #include "DBMaster.h"
+#include "LocalSocketIpcServer.h"
 #include "LogCapture.h"
 #include "MagCardModule.h"
 #include "StampTestSupport.h"
