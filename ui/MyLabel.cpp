@@ -81,13 +81,6 @@ QString textElement(const char* tag, const FontStyle& style)
     return s;
 }
 
-// Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
-// keyboard's ("Full..."), both used for passwords.
-bool isTypingKey(const QString& id)
-{
-    return id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Full"));
-}
-
 } // namespace
 
 MyLabel::MyLabel()
@@ -107,6 +100,11 @@ MyLabel::MyLabel()
 }
 
 MyLabel::~MyLabel() = default;
+
+bool MyLabel::isTypingKey(const QString& id)
+{
+    return id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Full"));
+}
 
 MyLabel* MyLabel::getInstance()
 {

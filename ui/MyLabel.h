@@ -65,6 +65,12 @@ public:
     // codePoint when that is not null. Never reads past a zero byte.
     static int getUtf8toUtf32(const char* p, unsigned long* codePoint = nullptr);
 
+    // Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
+    // keyboard's ("Full..."), passwords and codes among them. Every screen
+    // alive receives them, so none logs them; a keypad logs its own keys
+    // unless what it takes is secret.
+    static bool isTypingKey(const QString& id);
+
     // The requests that drew the screen in front are kept for a server that
     // connects anew (after a restart, or after it dropped this client): a
     // request that starts a new screen replaces all of them, and at most this
