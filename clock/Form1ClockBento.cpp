@@ -13,6 +13,7 @@
 #include "MyLabel.h"
 #include "MyTimer.h"
 #include "PrinterModule.h"
+#include "ScreenText.h"
 
 #include <QTimer>
 
@@ -272,9 +273,10 @@ void Form1Clock::showPopupBento(QString title, QString line1, QString line2)
     item.label.r = item.label.g = item.label.b = item.label.a = 255;
     item.label.text = title;
     myLabel->setItem(&item);
-    addText(line1, 400, 190, px1, 1, 0, 0, 0);
+    // The lines carry employees' names: cut to the frame.
+    addText(ScreenText::fitted(line1, 610, px1), 400, 190, px1, 1, 0, 0, 0);
     if (!line2.isEmpty())
-        addText(line2, 400, 230, 24, 1, 0, 0, 0);
+        addText(ScreenText::fitted(line2, 610, 24), 400, 230, 24, 1, 0, 0, 0);
     myLabel->setFlash();
     bentoPopupTimer->start(1000);
 }

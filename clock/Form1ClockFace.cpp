@@ -11,6 +11,7 @@
 #include "MyLabel.h"
 #include "MyTimer.h"
 #include "NetworkManager.h"
+#include "ScreenText.h"
 #include "XSystem.h"
 
 // Form1Clock: the clock face: layout, panels, menu buttons, redraw and information line.
@@ -381,7 +382,8 @@ void Form1Clock::setInfo()
     item.label.g = confirmation ? 255 : 27;
     item.label.b = confirmation ? 255 : 74;
     item.label.a = 255;
-    item.label.text = infoText;
+    // A stamp button's caption comes from the service: cut to the frame.
+    item.label.text = ScreenText::fitted(infoText, 503, 18);
     myLabel->setItem(&item);
     if (XSystem::getTelephoneLine())
         addPicture(f.lineIcon.x, f.lineIcon.y, L("../Parts/時計/ボタン/アイコン回線切替中.png"));
@@ -393,10 +395,13 @@ void Form1Clock::setMessageBoard()
         return;
     QString title, line1, line2, line3;
     DBBulletin::getBulletin(&title, &line1, &line2, &line3);
-    addText(title, 155, 363, 18, 0, 132, 27, 74);
-    addText(line1, 30, 387, 18, 0, 132, 27, 74);
-    addText(line2, 30, 410, 18, 0, 132, 27, 74);
-    addText(line3, 30, 433, 18, 0, 132, 27, 74);
+    // The bulletin comes from the attendance service, of any length: each
+    // text is cut at the board's right edge.
+    constexpr int boardRight = 552;
+    addText(ScreenText::fitted(title, boardRight - 155, 18), 155, 363, 18, 0, 132, 27, 74);
+    addText(ScreenText::fitted(line1, boardRight - 30, 18), 30, 387, 18, 0, 132, 27, 74);
+    addText(ScreenText::fitted(line2, boardRight - 30, 18), 30, 410, 18, 0, 132, 27, 74);
+    addText(ScreenText::fitted(line3, boardRight - 30, 18), 30, 433, 18, 0, 132, 27, 74);
 }
 
 void Form1Clock::setLogRecord(short x, short y)

@@ -83,7 +83,10 @@ void LocalSocketIpcClient::socket_connected()
 void LocalSocketIpcClient::socket_disconnected()
 {
     DBG_LOG << "socket_disconnected";
+    const bool wasUp = m_state == 0;
     m_state = -1;
+    if (wasUp)
+        Q_EMIT disconnected();
 }
 
 void LocalSocketIpcClient::socket_readReady()

@@ -25,6 +25,8 @@ public:
     ~LocalSocketIpcClient() override;
 
     bool isConnected() const { return m_state == 0; }
+    // The socket's path, below the platform root.
+    QString serverName() const { return m_serverName; }
     // Starts a connection attempt unless one is up or under way.
     void startConnecting();
 
@@ -32,6 +34,8 @@ Q_SIGNALS:
     void messageReceived(QString message);
     // The connection is up: a sender that held messages back may send them now.
     void connected();
+    // The connection that was up has ended (the peer closed it or went away).
+    void disconnected();
 
 public Q_SLOTS:
     void send_MessageToServer(QString message);

@@ -6,6 +6,7 @@
 #include "MyLabel.h"
 #include "MyTimer.h"
 #include "PageSwitchboard.h"
+#include "ScreenText.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -21,6 +22,13 @@ QString L(const char* text)
 }
 
 Form3PopAlart::FingerRequests* fingerRequests = nullptr;
+
+// What a message line may take, for texts from the service (alerts): from
+// beside the icon to the alert frame's right border, the message frame less
+// its borders, the card frame less its borders.
+constexpr int kAlertTextW = 640;
+constexpr int kMessageTextW = 660;
+constexpr int kCardTextW = 410;
 
 } // namespace
 
@@ -144,8 +152,9 @@ void Form3PopAlart::setNamePlate(const QString& name, const QList<DBPanel::Panel
         item.sublabel.text = categories.first().name;
     }
     myLabel->setItem(&item);
+    // The plate holds two lines of a name from the master data; the rest is cut.
     if (twoLines)
-        text(MyLabel::Right(name, 16), 440, y0 + 57, 44, 1, 255, 255, 255);
+        text(MyLabel::Left(MyLabel::Right(name, 16), 16), 440, y0 + 57, 44, 1, 255, 255, 255);
 }
 
 void Form3PopAlart::setFrame()
@@ -206,9 +215,11 @@ void Form3PopAlart::setMessages(const QList<AlertMessage>& messages)
                     : QStringLiteral("../Parts/ポップアップ/予防アイコン.png");
                 myLabel->setItem(&item);
             }
-            text(m.text, x0 + 50, y, 25, 0, 0, 0, 0);
+            text(ScreenText::fitted(m.text, kAlertTextW, 25), x0 + 50, y, 25, 0, 0, 0, 0);
         } else {
-            text(m.text, x0, has(Identification) ? y + 8 : y - 27, 25, 1, 0, 0, 0);
+            const int w = has(Identification) ? kCardTextW : kMessageTextW;
+            text(ScreenText::fitted(m.text, w, 25), x0, has(Identification) ? y + 8 : y - 27, 25, 1,
+                0, 0, 0);
         }
     }
 }

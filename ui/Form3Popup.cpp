@@ -2,6 +2,7 @@
 
 #include "LabelItemList.h"
 #include "MyLabel.h"
+#include "ScreenText.h"
 
 namespace
 {
@@ -28,6 +29,9 @@ constexpr short kButtonH = 43;
 
 // Lines at this length or longer switch the whole box to the small size.
 constexpr int kLongLine = 19;
+
+// What a line centred in a frame may take: the frame less its borders.
+constexpr int kFrameTextW = 660;
 
 MyLabel* label()
 {
@@ -84,7 +88,8 @@ void Form3Popup::setButtonImage(short x, short y)
 
 void Form3Popup::setName(QString name)
 {
-    setMessage(name, 400, 180, 34, 1, 230, 60, 60);
+    // An employee's name from the master data, cut to the frame.
+    setMessage(ScreenText::fitted(name, kFrameTextW, 34), 400, 180, 34, 1, 230, 60, 60);
 }
 
 void Form3Popup::setFrame(QString frame, QString title, QString l1, QString l2, QString l3,
@@ -104,8 +109,10 @@ void Form3Popup::setFrame(QString frame, QString title, QString l1, QString l2, 
         offset += 15;
         step = 25;
     }
+    // Lines may carry texts from outside (names, the services' messages).
     for (int k = 0; k < 4; ++k)
-        setMessage(lines[k], 400, short(120 + offset + k * step), px, 1, r, g, b);
+        setMessage(ScreenText::fitted(lines[k], kFrameTextW, int(px)), 400,
+            short(120 + offset + k * step), px, 1, r, g, b);
 }
 
 void Form3Popup::setFrameLarge(QString frame, QString title, QStringList lines)

@@ -373,9 +373,10 @@ void Keypad::prevPage()
 
 void Keypad::clickMyLabel(MyLabel* obj, QString id)
 {
-    // Every keypad sees every touch; the full keyboard's keys may be typing
-    // a password on another screen.
-    if (secret() || id.startsWith(QLatin1String("Full")))
+    // Every keypad sees every touch, those typed on another keypad or on the
+    // full keyboard included (a password, a code): only the keypad that takes
+    // a key logs it, and not while it takes a secret.
+    if (!isActive || secret() || id.startsWith(QLatin1String("Full")))
         KP_LOG << "Active:" << isActive;
     else
         KP_LOG << "Active:" << isActive << "ID:" << id;

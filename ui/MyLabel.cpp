@@ -4,12 +4,15 @@
 #include "CommandRunner.h"
 #include "DBSetting.h"
 #include "HxClock.h"
+#include "ItemProtocol.h"
 #include "LocalSocketIpcClient.h"
 #include "MyDebug.h"
 #include "MyTimer.h"
 #include "TextColumns.h"
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -43,6 +46,10 @@ const QString kStale = QStringLiteral("_FAIL_");
 // A reply is a few dozen bytes; a tail this long without its end is not one.
 constexpr int kMaxReplyTail = 4096;
 
+// Room kept in every request for what closes it: the screenshot area, a
+// presenting action, a few more actions and the end tag.
+constexpr int kClosingRoom = 1024;
+
 QString percentEncoded(const QString& text)
 {
     // Letters, digits and "-._~" stay; every other UTF-8 byte becomes %XX.
@@ -74,13 +81,6 @@ QString textElement(const char* tag, const FontStyle& style)
     return s;
 }
 
-// Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
-// keyboard's ("Full..."), both used for passwords.
-bool isTypingKey(const QString& id)
-{
-    return id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Full"));
-}
-
 } // namespace
 
 MyLabel::MyLabel()
@@ -90,13 +90,21 @@ MyLabel::MyLabel()
     if (!clientSocket)
         clientSocket = new LocalSocketIpcClient(QStringLiteral("/tmp/vellum.uds"));
     connect(clientSocket, &LocalSocketIpcClient::messageReceived, this, &MyLabel::messageReceived);
-    connect(clientSocket, &LocalSocketIpcClient::connected, this, &MyLabel::sendHeldRequests);
+    connect(clientSocket, &LocalSocketIpcClient::connected, this, &MyLabel::serverConnected);
+    // Queued: the socket is still closing while it reports the end.
+    connect(clientSocket, &LocalSocketIpcClient::disconnected, this, &MyLabel::serverLost,
+        Qt::QueuedConnection);
     reconnectTimer = new QTimer(this);
     reconnectTimer->setInterval(reconnectInterval);
     connect(reconnectTimer, &QTimer::timeout, this, &MyLabel::retryConnection);
 }
 
 MyLabel::~MyLabel() = default;
+
+bool MyLabel::isTypingKey(const QString& id)
+{
+    return id.startsWith(QLatin1String("Sel")) || id.startsWith(QLatin1String("Full"));
+}
 
 MyLabel* MyLabel::getInstance()
 {
@@ -170,20 +178,6 @@ void MyLabel::setItem(LabelItemList* item)
     if (!item->id.isEmpty())
         s += stampedId(item->id);
     const bool sized = item->h > 0 && item->w > 0;
-    // The server keeps the first area of a name until the next New; so does
-    // this record.
-    bool known = false;
-    for (const LabelItemList& a : liveAreas)
-        known = known || a.id == item->id;
-    if (sized && !item->id.isEmpty() && !known) {
-        LabelItemList area;
-        area.id = item->id;
-        area.x = item->x;
-        area.y = item->y;
-        area.w = item->w;
-        area.h = item->h;
-        liveAreas.append(area);
-    }
     if (!item->filename.isEmpty() || sized) {
         s += QStringLiteral("<backbround><pos>") + tagged("x", QString::number(item->x))
             + tagged("y", QString::number(item->y)) + QStringLiteral("</pos>");
@@ -199,7 +193,28 @@ void MyLabel::setItem(LabelItemList* item)
     if (!item->sublabel.text.isEmpty())
         s += textElement("sublabel", item->sublabel);
     s += QStringLiteral("</item>");
+    // The GUI server would refuse the whole request and drop the connection
+    // with it: this item stays out, and the rest of the screen is drawn.
+    if (request.size() + s.size() > ItemProtocol::MaxRequestChars - kClosingRoom) {
+        ERR_LOG << "item left out, the request would pass" << ItemProtocol::MaxRequestChars
+                << "characters:" << int(s.size());
+        return;
+    }
     request += s;
+    // The server keeps the first area of a name until the next New; so does
+    // this record.
+    bool known = false;
+    for (const LabelItemList& a : liveAreas)
+        known = known || a.id == item->id;
+    if (sized && !item->id.isEmpty() && !known) {
+        LabelItemList area;
+        area.id = item->id;
+        area.x = item->x;
+        area.y = item->y;
+        area.w = item->w;
+        area.h = item->h;
+        liveAreas.append(area);
+    }
 }
 
 void MyLabel::setItems(int n, LabelItemList* items)
@@ -252,43 +267,97 @@ bool MyLabel::isWaiting() const
 
 void MyLabel::reinitTouchscreen()
 {
-    send(kRequestStart + QStringLiteral("<action>Reinit</action>") + kRequestEnd);
+    // Not part of the screen: a server that starts anew opens its touch
+    // device by itself.
     request = kRequestStart;
+    if (clientSocket->isConnected())
+        clientSocket->send_MessageToServer(
+            kRequestStart + QStringLiteral("<action>Reinit</action>") + kRequestEnd);
 }
 
 void MyLabel::send(const QString& text)
 {
-    if (clientSocket->isConnected()) {
-        sendHeldRequests();
-        clientSocket->send_MessageToServer(text);
+    if (text.size() > ItemProtocol::MaxRequestChars) {
+        ERR_LOG << "request not sent, longer than" << ItemProtocol::MaxRequestChars
+                << "characters:" << int(text.size());
         return;
     }
-    // The server is not there yet (start-up) or has gone: keep the request
-    // for the connection to come. A new screen makes everything before it moot.
-    if (text.contains(kNewAction))
-        held.clear();
-    held.append(text);
+    // A new screen makes everything before it moot.
+    if (text.contains(kNewAction)) {
+        screenRequests.clear();
+        unsent = 0;
+    }
+    screenRequests.append(text);
+    ++unsent;
     // Keep the oldest, which drew the screen the later ones build on.
-    while (held.size() > MaxHeldRequests)
-        held.removeAt(1);
-    DBG_LOG << "not connected, requests held:" << held.size();
-    clientSocket->startConnecting();
-    if (!clientSocket->isConnected() && !held.isEmpty())
-        reconnectTimer->start();
+    while (screenRequests.size() > 1
+        && (screenRequests.size() > MaxHeldRequests || screenChars() > MaxHeldChars)) {
+        screenRequests.removeAt(1);
+        unsent = qMin(unsent, screenRequests.size() - 1);
+    }
+    if (clientSocket->isConnected()) {
+        sendUnsent();
+        return;
+    }
+    // The server is not there yet (start-up) or has gone: the requests wait
+    // for the connection to come.
+    DBG_LOG << "not connected, requests held:" << unsent;
+    reconnect();
 }
 
-void MyLabel::sendHeldRequests()
+int MyLabel::screenChars() const
+{
+    int n = 0;
+    for (const QString& r : screenRequests)
+        n += r.size();
+    return n;
+}
+
+void MyLabel::sendUnsent()
+{
+    const int from = screenRequests.size() - unsent;
+    unsent = 0;
+    for (int i = qMax(0, from); i < screenRequests.size(); ++i)
+        clientSocket->send_MessageToServer(screenRequests.at(i));
+}
+
+void MyLabel::serverConnected()
 {
     reconnectTimer->stop();
-    const QStringList pending = held;
-    held.clear();
-    for (const QString& text : pending)
-        clientSocket->send_MessageToServer(text);
+    // A server that has just started knows nothing of the screen in front,
+    // and one that dropped this client may have lost part of it: it gets the
+    // whole screen again, touch areas included.
+    unsent = screenRequests.size();
+    sendUnsent();
+}
+
+void MyLabel::serverLost()
+{
+    DBG_LOG << "GUI server connection lost, reconnecting";
+    reconnect();
+}
+
+void MyLabel::reconnect()
+{
+    clientSocket->startConnecting();
+    if (clientSocket->isConnected())
+        return;
+    // A server that starts anew puts its socket into the folder: that change
+    // brings the next try at once. The period is for a change that was missed.
+    if (!folderWatcher) {
+        folderWatcher = new QFileSystemWatcher(this);
+        connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this,
+            &MyLabel::retryConnection);
+    }
+    const QString folder = QFileInfo(clientSocket->serverName()).absolutePath();
+    if (!folderWatcher->directories().contains(folder))
+        folderWatcher->addPath(folder);
+    reconnectTimer->start();
 }
 
 void MyLabel::retryConnection()
 {
-    if (held.isEmpty() || clientSocket->isConnected()) {
+    if (clientSocket->isConnected()) {
         reconnectTimer->stop();
         return;
     }

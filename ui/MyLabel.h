@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class LocalSocketIpcClient;
+class QFileSystemWatcher;
 class QTimer;
 
 // The screens' one client of the GUI server: items are appended to an open
@@ -64,11 +65,22 @@ public:
     // codePoint when that is not null. Never reads past a zero byte.
     static int getUtf8toUtf32(const char* p, unsigned long* codePoint = nullptr);
 
-    // Requests held back while the server is not connected: a request that
-    // starts a new screen replaces all of them, and at most this many wait.
+    // Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
+    // keyboard's ("Full..."), passwords and codes among them. Every screen
+    // alive receives them, so none logs them; a keypad logs its own keys
+    // unless what it takes is secret.
+    static bool isTypingKey(const QString& id);
+
+    // The requests that drew the screen in front are kept for a server that
+    // connects anew (after a restart, or after it dropped this client): a
+    // request that starts a new screen replaces all of them, and at most this
+    // many, of at most MaxHeldChars characters in all, are kept (the first
+    // and the newest).
     static constexpr int MaxHeldRequests = 32;
-    // While requests are held, a new connection is tried this often: every
-    // second on the terminal; tests shorten it.
+    static constexpr int MaxHeldChars = 4 * 1024 * 1024;
+    // A lost connection is tried again at once, and whenever the socket's
+    // folder changes (the server listening anew); besides, this often while
+    // it stays down: every second on the terminal; tests change it.
     static constexpr int DefaultReconnectMs = 1000;
     static void setReconnectMs(int ms);
     static int reconnectMs();
@@ -84,14 +96,19 @@ public Q_SLOTS:
     void timeout();
 
 private Q_SLOTS:
-    void sendHeldRequests();
+    void serverConnected();
+    void serverLost();
     void retryConnection();
 
 private:
     friend class MyLabelTestAccess;
     MyLabel();
 
+    // Keeps the request with the screen's and sends it when connected.
     void send(const QString& request);
+    void sendUnsent();
+    int screenChars() const;
+    void reconnect();
     // Ends the open request with a presenting action and sends it.
     void present(const QString& action);
     void handleReply(const QString& reply);
@@ -109,8 +126,12 @@ private:
     int counter = 0; // screen digit 0 to 9
     bool waiting = false; // see isWaiting()
     QString replyTail; // an unfinished reply waiting for its end
-    QStringList held; // requests made while not connected, oldest first
+    // The requests of the screen in front, oldest first (see MaxHeldRequests);
+    // the newest `unsent` of them have not gone out on this connection.
+    QStringList screenRequests;
+    int unsent = 0;
     QTimer* reconnectTimer = nullptr;
+    QFileSystemWatcher* folderWatcher = nullptr;
     // The touch areas sent since the last New, in order (id, place, size only).
     QList<LabelItemList> liveAreas;
 };

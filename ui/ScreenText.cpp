@@ -3,6 +3,7 @@
 #include "DBMaster.h"
 #include "DBSetting.h"
 #include "DateText.h"
+#include "TextColumns.h"
 
 QString ScreenText::weekday(const QDate& date)
 {
@@ -54,4 +55,33 @@ bool ScreenText::isNoFinger(const QString& fingerId)
 {
     return fingerId.isEmpty() || fingerId == QLatin1String("-1")
         || fingerId == QLatin1String("CLEAR");
+}
+
+int ScreenText::columnsIn(int width, int px)
+{
+    if (width <= 0 || px <= 0)
+        return 0;
+    return 2 * width / px;
+}
+
+QString ScreenText::fitted(const QString& text, int width, int px)
+{
+    return TextColumns::left(text, columnsIn(width, px));
+}
+
+namespace
+{
+
+constexpr int kPlateRight = 780;
+
+} // namespace
+
+QString ScreenText::groupOnPlate(const QString& groupName)
+{
+    return fitted(groupName, kPlateRight - 530, 22);
+}
+
+QString ScreenText::nameOnPlate(const QString& name, int px)
+{
+    return fitted(name, 2 * (kPlateRight - 640), px);
 }

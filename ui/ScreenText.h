@@ -31,4 +31,20 @@ public:
     static bool isNoCard(const QString& cardId);
     // An employee without a finger vein registration: empty, "-1" or "CLEAR".
     static bool isNoFinger(const QString& fingerId);
+
+    // A text that comes from outside the terminal (the attendance service,
+    // the master data) as far as its item shows it: the longest leading part
+    // that fits a box `width` pixels wide at text size `px`. The font is
+    // fixed-pitch: a column (MyLabel::getLenght) is half the text size wide.
+    // Screens cut such texts where they draw them, so that no downloaded
+    // text of any length runs off its box or swells the screen's request.
+    static QString fitted(const QString& text, int width, int px);
+    // The columns such a box holds.
+    static int columnsIn(int width, int px);
+
+    // The plate at the bottom right of the inquiry and alert lists ends at
+    // x 780: a group name starts at x 530 in 22 px, an employee's name is
+    // centred on x 640 in `px`. Both are cut where the plate ends.
+    static QString groupOnPlate(const QString& groupName);
+    static QString nameOnPlate(const QString& name, int px);
 };

@@ -5,6 +5,7 @@
 // they are read, so that a request is drawn while it is parsed.
 
 #include "GuiRecords.h"
+#include "ItemProtocol.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -26,9 +27,9 @@ public:
         virtual void requestEnded() = 0;
     };
 
-    // The most an unfinished request may hold, in characters: far more than
-    // any screen sends, far less than the memory of the terminal.
-    static constexpr int MaxHeldChars = 4 * 1024 * 1024;
+    // The most an unfinished request may hold, in characters: the bound the
+    // screen client keeps to.
+    static constexpr int MaxHeldChars = ItemProtocol::MaxRequestChars;
 
     explicit RequestReader(Target& target);
 

@@ -5,11 +5,15 @@
 #include "LabelItemList.h"
 #include "MyDebug.h"
 #include "MyLabel.h"
+#include "ScreenText.h"
 
 namespace
 {
 
 const TextColour kRowColour{170, 35, 95, 255};
+
+// The table's right edge: a message from the service is cut there.
+constexpr int kTableRight = 780;
 
 } // namespace
 
@@ -51,7 +55,8 @@ void AlertListPainter::rows(
             paint.text(AlertListRules::screenName(a.name), columns.nameX, y, 18, 1, kRowColour);
         paint.text(AlertListRules::screenDay(a.recv_date), columns.dateX, y, 18, 0, kRowColour);
         paint.picture(columns.iconX, y - 3, AlertListRules::kindIcon(a.type));
-        paint.text(a.message, columns.messageX, y, 18, 0, kRowColour);
+        paint.text(ScreenText::fitted(a.message, kTableRight - columns.messageX, 18),
+            columns.messageX, y, 18, 0, kRowColour);
     }
     // A last page shorter than ten rows is normal.
     if (end >= 0)

@@ -8,6 +8,7 @@
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
 #include "ReceiptFrame.h"
+#include "ScreenText.h"
 
 namespace
 {
@@ -98,7 +99,8 @@ void Form2AlertGroup::setBgTableCaption()
 
 void Form2AlertGroup::setBgGroupName()
 {
-    ItemPainter(myLabel, &item).text(groupName, 530, 435, 22, 0, ItemPainter::White);
+    ItemPainter(myLabel, &item)
+        .text(ScreenText::groupOnPlate(groupName), 530, 435, 22, 0, ItemPainter::White);
 }
 
 void Form2AlertGroup::setBgBackButton()

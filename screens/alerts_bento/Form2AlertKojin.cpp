@@ -87,7 +87,9 @@ void Form2AlertKojin::setBgTableCaption()
 void Form2AlertKojin::setBgUserName()
 {
     const AlertListRules::NameLabel style = AlertListRules::personNameLabel(userName);
-    ItemPainter(myLabel, &item).text(userName, 640, style.y, style.px, 1, ItemPainter::White);
+    ItemPainter(myLabel, &item)
+        .text(ScreenText::nameOnPlate(userName, style.px), 640, style.y, style.px, 1,
+            ItemPainter::White);
 }
 
 void Form2AlertKojin::setBgBackButton()

@@ -108,6 +108,7 @@ private:
     void setBentoItem(const BentoItem& item, bool selected);
     void setFgMessage();
     int countOf(const QString& code) const;
+    void setPopupFrame(const QString& title, const QString& line1, const QString& line2);
     void setPopup(QString title, QString line1, QString line2, bool yes, bool no);
     void setPopupCancel(QString title, QString line1, QString line2);
     void showBox(const std::function<void()>& box);

@@ -2,6 +2,7 @@
 
 #include "ItemPainter.h"
 #include "MyLabel.h"
+#include "ScreenText.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -190,7 +191,9 @@ void Form2Bento::setBentoItem(const BentoItem& b, bool selected)
     ItemPainter paint(myLabel, &item);
     paint.area(active ? b.buttonCode : QString(), x + 23, y + 126, 188, 44,
         framed ? L("../Parts/弁当/枠選択.png") : QString());
-    paint.text(b.name, x + 116, y + 136, 18, 1, selected ? ItemPainter::White : ItemPainter::Black);
+    // A name from the service, cut to the cell (the count's badge at the right included).
+    paint.text(ScreenText::fitted(b.name, 180, 18), x + 116, y + 136, 18, 1,
+        selected ? ItemPainter::White : ItemPainter::Black);
     if (count > 0) {
         paint.area(QString(), x + 158, y + 138, 36, 20, L("../Parts/弁当/枠数量.png"));
         paint.text(QString::number(count), x + 177, y + 141, 10, 1, ItemPainter::White);
@@ -205,13 +208,20 @@ void Form2Bento::setFgMessage()
     message.clear();
 }
 
-void Form2Bento::setPopup(QString title, QString line1, QString line2, bool yes, bool no)
+void Form2Bento::setPopupFrame(const QString& title, const QString& line1, const QString& line2)
 {
+    // The lines carry names of employees and lunch boxes: cut to the frame.
     ItemPainter paint(myLabel, &item);
     paint.area(QString(), 75, 90, 650, 310, L("../Parts/弁当/ポップアップ.png"));
     paint.text(title, 400, 107, 24, 1, ItemPainter::White);
-    paint.text(line1, 400, 190, 24, 1, ItemPainter::Black);
-    paint.text(line2, 400, 230, 24, 1, ItemPainter::Black);
+    paint.text(ScreenText::fitted(line1, 610, 24), 400, 190, 24, 1, ItemPainter::Black);
+    paint.text(ScreenText::fitted(line2, 610, 24), 400, 230, 24, 1, ItemPainter::Black);
+}
+
+void Form2Bento::setPopup(QString title, QString line1, QString line2, bool yes, bool no)
+{
+    ItemPainter paint(myLabel, &item);
+    setPopupFrame(title, line1, line2);
     if (yes || no) {
         paint.area(yes ? QStringLiteral("Pop_Yes") : QStringLiteral("Pop_No"), 340, 318, 119, 41,
             kButtonNormal);
@@ -224,10 +234,7 @@ void Form2Bento::setPopup(QString title, QString line1, QString line2, bool yes,
 void Form2Bento::setPopupCancel(QString title, QString line1, QString line2)
 {
     ItemPainter paint(myLabel, &item);
-    paint.area(QString(), 75, 90, 650, 310, L("../Parts/弁当/ポップアップ.png"));
-    paint.text(title, 400, 107, 24, 1, ItemPainter::White);
-    paint.text(line1, 400, 190, 24, 1, ItemPainter::Black);
-    paint.text(line2, 400, 230, 24, 1, ItemPainter::Black);
+    setPopupFrame(title, line1, line2);
     paint.area(QStringLiteral("Pop_Yes"), 275, 318, 119, 41, kButtonNormal);
     paint.text(L("はい"), 335, 328, 20, 1, ItemPainter::White);
     paint.area(QStringLiteral("Pop_No"), 405, 318, 119, 41, kButtonNormal);

@@ -41,7 +41,7 @@ void Form2Dakoku::setBgTitle()
 void Form2Dakoku::setBgUserName()
 {
     if (MyLabel::getLenght(userName) < 21)
-        text(userName, 640, 436, 22, 1, 255, 255, 255);
+        text(ScreenText::nameOnPlate(userName, 22), 640, 436, 22, 1, 255, 255, 255);
     else
-        text(userName, 640, 438, 18, 1, 255, 255, 255);
+        text(ScreenText::nameOnPlate(userName, 18), 640, 438, 18, 1, 255, 255, 255);
 }

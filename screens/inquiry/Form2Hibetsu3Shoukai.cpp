@@ -152,8 +152,11 @@ void Form2Hibetsu3Shoukai::setBgImage()
 
 void Form2Hibetsu3Shoukai::setBgTitle()
 {
+    // The error view's title is cut one column before the date title, which
+    // starts at x 290: whole, it ran into the date.
     if (errorView)
-        text(QStringLiteral("日別勤務照会（エラー）"), 70, 26, 20, 0, 170, 35, 95);
+        text(ScreenText::fitted(QStringLiteral("日別勤務照会（エラー）"), 290 - 10 - 70, 20), 70, 26,
+            20, 0, 170, 35, 95);
     else
         text(QStringLiteral("日別勤務照会"), 70, 26, 22, 0, 170, 35, 95);
 }
@@ -184,7 +187,7 @@ void Form2Hibetsu3Shoukai::setBgActionButton()
 
 void Form2Hibetsu3Shoukai::setBgGroupName()
 {
-    text(groupName, 530, 435, 22, 0, 255, 255, 255);
+    text(ScreenText::groupOnPlate(groupName), 530, 435, 22, 0, 255, 255, 255);
 }
 
 void Form2Hibetsu3Shoukai::setFgUsers()

@@ -44,5 +44,5 @@ void Form2Hibetsu3Shoukai2::setBgDateTitle()
 
 void Form2Hibetsu3Shoukai2::setBgGroupName()
 {
-    text(groupName, 530, 435, 22, 0, 255, 255, 255);
+    text(ScreenText::groupOnPlate(groupName), 530, 435, 22, 0, 255, 255, 255);
 }

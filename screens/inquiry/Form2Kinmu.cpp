@@ -116,9 +116,9 @@ void Form2Kinmu::setBgActionButton()
 void Form2Kinmu::setBgUserName()
 {
     if (MyLabel::getLenght(userName) >= 21)
-        text(userName, 640, 438, 18, 1, 255, 255, 255);
+        text(ScreenText::nameOnPlate(userName, 18), 640, 438, 18, 1, 255, 255, 255);
     else
-        text(userName, 640, 436, 22, 1, 255, 255, 255);
+        text(ScreenText::nameOnPlate(userName, 22), 640, 436, 22, 1, 255, 255, 255);
 }
 
 void Form2Kinmu::setFgDays()

@@ -133,7 +133,8 @@ void Form2Shift::setDay(short column, short row, QDate date, QString name, bool 
         text(date.toString(QStringLiteral("d")), 39 + 107 * column, 128 + 54 * row, 16, 1, 136, 0, 0);
     else
         text(date.toString(QStringLiteral("d")), 39 + 107 * column, 128 + 54 * row, 16, 1, 126, 126, 126);
-    text(name, 80 + 107 * column, 136 + 54 * row, 24, 1, 0, 0, 0);
+    // A shift's name from the service, cut to its day's cell.
+    text(ScreenText::fitted(name, 100, 24), 80 + 107 * column, 136 + 54 * row, 24, 1, 0, 0, 0);
 }
 
 void Form2Shift::clickMyLabel(MyLabel* obj, QString id)

@@ -7,7 +7,8 @@
 // An employee's results as the attendance service prepared them, apart from
 // the screen: the first title row (heading and two column headings), the
 // first label row (18 item names) and the employee's row (id, message, 18
-// values), drawn and printed exactly as stored.
+// values), printed as stored and drawn cut to the boxes of the screen's
+// table.
 class JissekiTable
 {
 public:

@@ -13,6 +13,7 @@
 #include "MyTimer.h"
 #include "NetworkManager.h"
 #include "PageSwitchboard.h"
+#include "ScreenText.h"
 #include "VeltoWarker.h"
 #include "XSystem.h"
 
@@ -103,9 +104,10 @@ void Form2FirmUpdate::setFgKeypadText()
     const QStringList lines = FirmUpdateRules::lines(mode, blink, percent, version, resultCode);
     ItemPainter paint(myLabel, &item);
     paint.text(lines.value(0), 623, 107, 30, 1, kWhite);
-    paint.text(lines.value(1), 535, 340, 18, 0, ItemPainter::Black);
-    paint.text(lines.value(2), 535, 370, 18, 0, ItemPainter::Black);
-    paint.text(lines.value(3), 535, 400, 18, 0, ItemPainter::Black);
+    // The version comes from the service: the lines are cut at the screen's edge.
+    for (int i = 1; i <= 3; ++i)
+        paint.text(ScreenText::fitted(lines.value(i), 245, 18), 535, 310 + 30 * i, 18, 0,
+            ItemPainter::Black);
     if (mode == FirmUpdateRules::PageChecking)
         blink = (blink + 1) % 3;
 }

@@ -234,7 +234,9 @@ void Form2TsushinShosai::pauseThen(std::function<void()> next)
 
 void Form2TsushinShosai::clickMyLabel(MyLabel* label, QString id)
 {
-    IFO_LOG << "id:" << QStringLiteral("\"%1\"").arg(id);
+    // The keys of the code being typed stay out of the log.
+    if (!MyLabel::isTypingKey(id))
+        IFO_LOG << "id:" << QStringLiteral("\"%1\"").arg(id);
     if (!label || pausing)
         return;
     const bool modem = op == TsushinShosaiRules::ModemDialIn;

@@ -237,7 +237,9 @@ void Form2TsushinShosai2::onTimeout()
 
 void Form2TsushinShosai2::clickMyLabel(MyLabel* label, QString id)
 {
-    IFO_LOG << "id:" << QStringLiteral("\"%1\"").arg(id);
+    // The keys of the code being typed stay out of the log.
+    if (!MyLabel::isTypingKey(id))
+        IFO_LOG << "id:" << QStringLiteral("\"%1\"").arg(id);
     if (!label)
         return;
     if (id == QLatin1String("Back")) {

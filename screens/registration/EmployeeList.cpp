@@ -3,6 +3,7 @@
 #include "DBMaster.h"
 #include "ItemPainter.h"
 #include "MyLabel.h"
+#include "ScreenText.h"
 
 void EmployeeList::load(const QList<QStringList>& rows)
 {
@@ -78,6 +79,8 @@ void EmployeeList::drawCell(
     const Cell c = cell(k, name);
     if (registered)
         paint.picture(c.x, c.y, registeredFrame());
-    paint.button(id, c.x, c.y, CellW, CellH, name, c.textX, c.textY, c.px, 1,
+    // A name from the master data, cut to its cell as the other lists cut theirs.
+    paint.button(id, c.x, c.y, CellW, CellH, ScreenText::fitted(name, CellW - 8, c.px), c.textX,
+        c.textY, c.px, 1,
         registered ? ItemPainter::White : ItemPainter::Black);
 }

@@ -6,6 +6,7 @@
 #include "MyDebug.h"
 #include "MyLabel.h"
 #include "PageSwitchboard.h"
+#include "ScreenText.h"
 #include "XSystem.h"
 
 Form2Group::Form2Group(QObject* parent, QString key, QString param)
@@ -140,7 +141,10 @@ void Form2Group::setItems()
 
 void Form2Group::setItem(QString id, QString text, int x, int y, int w, int h)
 {
-    ItemPainter(myLabel, &item).button(id, x, y, w, h, text, x + 95, y + 12, 18, 1, ItemPainter::Black);
+    // A group's name from the master data, cut to its button.
+    ItemPainter(myLabel, &item)
+        .button(id, x, y, w, h, ScreenText::fitted(text, w - 8, 18), x + 95, y + 12, 18, 1,
+            ItemPainter::Black);
 }
 
 void Form2Group::setFgMessage(QString text)

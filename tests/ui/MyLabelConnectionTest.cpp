@@ -1,5 +1,6 @@
 // Requests made while the GUI server is not (yet) connected are held and
 // sent, in order, once it is.
+#include "LogCapture.h"
 #include "ScreenTestSupport.h"
 
 namespace
@@ -132,4 +133,102 @@ TEST_F(MyLabelConnectionTest, AServerThatGoesAndComesBackGetsTheHeldRequests)
     ASSERT_TRUE(vellum.listen());
     EXPECT_EQ(vellum.nextRequest(),
         request(QStringLiteral("<action>New</action><action>Flash</action>")));
+}
+
+TEST_F(MyLabelConnectionTest, ALostServerIsReachedAgainAtOnceAndGetsTheWholeScreenAgain)
+{
+    // No periodic try within the test: only the loss itself, or the server's
+    // socket appearing, may bring the connection back.
+    MyLabel::setReconnectMs(10 * 60 * 1000);
+    struct Case {
+        const char* name;
+        bool restarts; // else the server drops the client and keeps listening
+    };
+    const Case cases[] = {{"dropped by the server", false}, {"the server restarts", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyLabelTestAccess::restart();
+        vellum.server.close();
+        vellum.dropConnection();
+        ASSERT_TRUE(vellum.listen());
+        MyLabel* label = MyLabel::getInstance();
+        ASSERT_TRUE(vellum.accept());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return MyLabelTestAccess::client()->isConnected(); }, kPatienceMs));
+        // A screen, and an update on top of it.
+        LabelItemList item;
+        item.id = QStringLiteral("Back");
+        item.w = item.h = 40;
+        label->setNew();
+        label->setClear();
+        label->setItem(&item);
+        label->setCopy();
+        label->setFlash();
+        item.id = QStringLiteral("Next");
+        label->setClear();
+        label->setPast();
+        label->setItem(&item);
+        label->setFlash();
+        const QString screen = vellum.nextRequest();
+        const QString update = vellum.nextRequest();
+        ASSERT_TRUE(screen.contains(QStringLiteral("Back</id>")));
+        ASSERT_TRUE(update.contains(QStringLiteral("Next</id>")));
+
+        LogCapture log;
+        if (c.restarts)
+            vellum.server.close();
+        vellum.dropConnection();
+        if (c.restarts) {
+            // The try made at the loss finds no server; the next comes with its socket.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (const QString& line : log.stderrLines())
+                        if (line.contains(QStringLiteral("connection lost")))
+                            return true;
+                    return false;
+                },
+                kPatienceMs));
+            ASSERT_FALSE(MyLabelTestAccess::client()->isConnected());
+            ASSERT_TRUE(vellum.listen());
+        }
+        // Nothing else is drawn: the screen comes again as it was sent.
+        EXPECT_EQ(vellum.nextRequest(), screen);
+        EXPECT_EQ(vellum.nextRequest(), update);
+        EXPECT_EQ(vellum.strayBeforeMarker(label), QString());
+    }
+}
+
+TEST_F(MyLabelConnectionTest, TheKeptScreenIsBoundedInCharactersToo)
+{
+    MyLabel* label = MyLabel::getInstance();
+    label->setNew();
+    label->setFlash();
+    const int updates = 8;
+    for (int i = 0; i < updates; ++i) {
+        LabelItemList item;
+        item.id = QString::number(i);
+        item.label.px = 18;
+        item.label.text = QString(1000 * 1000, QLatin1Char('a'));
+        label->setClear();
+        label->setPast();
+        label->setItem(&item);
+        label->setFlash();
+    }
+    ASSERT_TRUE(vellum.listen());
+    const QString first = vellum.nextRequest();
+    EXPECT_EQ(first, request(QStringLiteral("<action>New</action><action>Flash</action>")));
+    QStringList kept;
+    for (const QString& r : vellum.strayBeforeMarker(label).split(QStringLiteral("</items>"))) {
+        if (!r.isEmpty())
+            kept << r + QStringLiteral("</items>");
+    }
+    int chars = first.size();
+    for (const QString& r : kept)
+        chars += r.size();
+    EXPECT_LE(chars, MyLabel::MaxHeldChars);
+    // The newest updates, as many as the bound holds.
+    ASSERT_EQ(kept.size(), MyLabel::MaxHeldChars / (1000 * 1000 + 200));
+    for (int i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(kept.at(i).contains(
+            QStringLiteral("<id>1%1</id>").arg(updates - kept.size() + i)));
 }

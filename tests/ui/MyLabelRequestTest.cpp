@@ -1,6 +1,8 @@
 // What the screen client sends: whole requests for the drawing sequences the
 // screens use, item by item, with the screen digit on every id.
 #include "ItemPainter.h"
+#include "ItemProtocol.h"
+#include "LogCapture.h"
 #include "ScreenTestSupport.h"
 
 #include <functional>
@@ -331,4 +333,55 @@ TEST_F(MyLabelRequestTest, ReinitDropsTheOpenRequestAndGoesAtOnce)
     EXPECT_EQ(vellum.nextRequest(), QStringLiteral("<items><action>Reinit</action></items>"));
     label->setFlash();
     EXPECT_EQ(vellum.nextRequest(), QStringLiteral("<items><action>Flash</action></items>"));
+}
+
+TEST_F(MyLabelRequestTest, AnItemThatWouldPassTheServersBoundIsLeftOutAndTheRestDrawn)
+{
+    // The server refuses a request of more characters and drops the client.
+    const int bound = ItemProtocol::MaxRequestChars;
+    auto textItem = [](const QString& text) {
+        LabelItemList item;
+        item.label.px = 18;
+        item.label.text = text;
+        return item;
+    };
+    struct Case {
+        const char* name;
+        QList<LabelItemList> big; // between the background and the Back button
+        int bigDrawn;
+    };
+    // One full-width character is nine characters once encoded.
+    const QString wide(bound / 8, QChar(0x3042));
+    const QString narrow(bound / 5, QLatin1Char('a'));
+    const Case cases[] = {
+        {"one text longer than the bound", {textItem(wide)}, 0},
+        {"texts that together pass it", {textItem(narrow), textItem(narrow), textItem(narrow),
+                                            textItem(narrow), textItem(narrow), textItem(narrow)},
+            4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        LabelItemList item;
+        label->setNew();
+        fillBackground(&item);
+        label->setItem(&item);
+        for (LabelItemList big : c.big)
+            label->setItem(&big);
+        fillBackButton(&item);
+        label->setItem(&item);
+        label->setFlash();
+        const QString r = vellum.nextRequest();
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_LE(r.size(), bound);
+        EXPECT_TRUE(r.startsWith(QStringLiteral("<items><action>New</action>") + kBackground));
+        EXPECT_TRUE(r.endsWith(backButton(MyLabelTestAccess::counter())
+            + QStringLiteral("<action>Flash</action></items>")));
+        EXPECT_EQ(r.count(QStringLiteral("<label>")), c.bigDrawn + 1);
+        int leftOut = 0;
+        for (const QString& line : log.stderrLines())
+            leftOut += line.contains(QStringLiteral("<ERR>"))
+                && line.contains(QStringLiteral("item left out"));
+        EXPECT_EQ(leftOut, c.big.size() - c.bigDrawn);
+    }
 }

@@ -1,5 +1,6 @@
 // The texts the inquiry, registration and alert screens share.
 #include "MasterRows.h"
+#include "MyLabel.h"
 #include "ScreenText.h"
 #include "SettingsScreenSupport.h"
 #include "TestRoot.h"
@@ -91,5 +92,36 @@ TEST(ScreenText, NoCardAndNoFingerHaveThreeSpellingsEach)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(ScreenText::isNoCard(QString::fromLatin1(c.id)), c.noCard);
         EXPECT_EQ(ScreenText::isNoFinger(QString::fromLatin1(c.id)), c.noFinger);
+    }
+}
+
+TEST(ScreenText, AnOutsideTextIsCutToTheColumnsOfItsBox)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        int px;
+        QString shown;
+    };
+    const QString wide = QString(100, QChar(0x3042)); // あ, two columns each
+    const QString narrow = QString(100, QLatin1Char('a'));
+    const Case cases[] = {
+        {"a short text stays whole", QStringLiteral("青木 一郎"), 189, 12, QStringLiteral("青木 一郎")},
+        {"full-width in a 189 px cell at 12 px", wide, 189, 12, wide.left(15)},
+        {"half-width in the same cell", narrow, 189, 12, narrow.left(31)},
+        {"a name centred at x 640 in 18 px", wide, 320, 18, wide.left(17)},
+        {"a wide character that would pass the edge stays out",
+            QStringLiteral("a") + wide, 189, 12, QStringLiteral("a") + wide.left(15)},
+        {"a megabyte cut at once", QString(1024 * 1024, QChar(0x3042)), 522, 18, wide.left(29)},
+        {"no width", wide, 0, 18, QString()},
+        {"no text size", wide, 522, 0, QString()},
+        {"an empty text", QString(), 522, 18, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = ScreenText::fitted(c.text, c.width, c.px);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(MyLabel::getLenght(shown), ScreenText::columnsIn(c.width, c.px));
     }
 }

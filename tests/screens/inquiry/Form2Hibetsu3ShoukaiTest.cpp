@@ -187,7 +187,7 @@ TEST_F(Form2Hibetsu3ShoukaiTest, TheErrorViewListsTheDaysThatDoNotPairUp)
             EXPECT_EQ(rowLabelsOf(fg).size(), 3);
         } else {
             moveTo(QStringLiteral("Error"));
-            EXPECT_TRUE(showsText(bg, U("日別勤務照会（エラー）")));
+            EXPECT_TRUE(showsText(bg, U("日別勤務照会（エラー")));
             EXPECT_EQ(bg.withId(QStringLiteral("Error")), nullptr);
             const SentItem* print = bg.withId(QStringLiteral("Print"));
             ASSERT_TRUE(print);
