@@ -1,28 +1,13 @@
 #include "VgPixels.h"
 
+#include "HotLoop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-// The row loops are the stand-in's hot paths: where the processor has AVX2 a
-// second copy of each, chosen at load time, handles twice the pixels per step.
-// Under a sanitizer the plain loop serves alone: the choice runs in an ifunc
-// resolver before the sanitizer's run time has started, and its instrumented
-// code would crash the program as it loads.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define HX_SANITIZED 1
-#endif
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(HX_SANITIZED)
-#define HX_ROW_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define HX_ROW_LOOP
-#endif
+// The row loops are the stand-in's hot paths (see HotLoop.h).
 
 namespace hxvg
 {
@@ -70,7 +55,7 @@ void rgb565ToRgb8(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
     *b = static_cast<uint8_t>(widen(p & 31, 31));
 }
 
-HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
+HX_HOT_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
 {
     // rgb565ToAbgr4444 in 16-bit arithmetic (at most 63 * 61 + 128).
     for (int i = 0; i < n; ++i) {
@@ -82,7 +67,7 @@ HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
     }
 }
 
-HX_ROW_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
+HX_HOT_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = abgr4444ToRgb565(src[i]);
@@ -99,7 +84,8 @@ namespace
 {
 // Pixels per step of the blending loops: a block whose pixels are all opaque
 // (most of every screen) is only converted, one all transparent is skipped.
-constexpr int kBlendBlock = 16;
+// 32 pixels fill one AVX-512 register.
+constexpr int kBlendBlock = 32;
 
 constexpr uint64_t kAlphaLanes = 0xF000F000F000F000ull;
 
@@ -156,16 +142,20 @@ template <int N> inline void blockOver(const uint16_t* s, uint16_t* d)
 
 // Blending at alpha 15 gives the plain conversion and at alpha 0 the
 // destination unchanged, exactly: the shortcuts change no pixel. A row's
-// end that fills no whole block goes in blocks of 8 and 4, then singly, each
+// end that fills no whole block goes in blocks of 16, 8 and 4, then singly, each
 // pixel blended once. All rows of an image go through one call: images are
 // small (buttons, digits), and a call per row cost as much as their blending.
-HX_ROW_LOOP void rowsOver4444On565(
+HX_HOT_LOOP void rowsOver4444On565(
     const uint16_t* src, ptrdiff_t srcStride, uint16_t* dst, ptrdiff_t dstStride, int n, int rows)
 {
     for (int r = 0; r < rows; ++r, src += srcStride, dst += dstStride) {
         int i = 0;
         for (; i + kBlendBlock <= n; i += kBlendBlock)
             blockOver<kBlendBlock>(src + i, dst + i);
+        if (i + 16 <= n) {
+            blockOver<16>(src + i, dst + i);
+            i += 16;
+        }
         if (i + 8 <= n) {
             blockOver<8>(src + i, dst + i);
             i += 8;
@@ -184,8 +174,23 @@ void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
     rowsOver4444On565(src, 0, dst, 0, n, 1);
 }
 
-HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
+// Whether every pixel of a row is opaque: a whole background row, converted
+// then in one loop without a test per block.
+inline bool rowOpaque(const uint16_t* src, int n)
 {
+    uint16_t all = 0xF000;
+    for (int i = 0; i < n; ++i)
+        all &= src[i];
+    return all == 0xF000;
+}
+
+HX_HOT_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
+{
+    if (rowOpaque(src, n)) {
+        for (int i = 0; i < n; ++i)
+            dst[i] = abgr4444ToRgb565(src[i]);
+        return;
+    }
     int i = 0;
     for (; i + kBlendBlock <= n; i += kBlendBlock) {
         const uint16_t* s = src + i;
