@@ -169,6 +169,36 @@ HX_HOT_LOOP void rowsOver4444On565(
     }
 }
 
+// One block of N source pixels over the block under it into dst, another
+// row, which is only written.
+template <int N>
+inline void blockOverApart(
+    const uint16_t* __restrict s, const uint16_t* __restrict u, uint16_t* __restrict d)
+{
+    if (blockAlphaAnd<N>(s) == kAlphaLanes) {
+        for (int k = 0; k < N; ++k)
+            d[k] = abgr4444ToRgb565(s[k]);
+    } else if (blockAlphaOr<N>(s) != 0) {
+        for (int k = 0; k < N; ++k)
+            d[k] = over4444On565Narrow(s[k], u[k]);
+    } else {
+        for (int k = 0; k < N; ++k)
+            d[k] = u[k];
+    }
+}
+
+HX_HOT_LOOP void rowsOver4444On565Apart(const uint16_t* src, ptrdiff_t srcStride,
+    const uint16_t* under, uint16_t* dst, ptrdiff_t dstStride, int n, int rows)
+{
+    for (int r = 0; r < rows; ++r, src += srcStride, under += dstStride, dst += dstStride) {
+        int i = 0;
+        for (; i + kBlendBlock <= n; i += kBlendBlock)
+            blockOverApart<kBlendBlock>(src + i, under + i, dst + i);
+        for (; i < n; ++i)
+            dst[i] = over4444On565(src[i], under[i]);
+    }
+}
+
 void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
 {
     rowsOver4444On565(src, 0, dst, 0, n, 1);
