@@ -1,5 +1,7 @@
 #include "LzCoder.h"
 
+#include "HotLoop.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -848,7 +850,7 @@ unsigned int LZ_Compress(const unsigned char* in, unsigned char* out, unsigned i
     return o;
 }
 
-long LZ_Uncompress(
+HX_HOT_LOOP long LZ_Uncompress(
     const unsigned char* in, unsigned char* out, unsigned int n, unsigned int outSize)
 {
     if (n == 0)
