@@ -14,7 +14,9 @@
 // Two terminals are stamped in turns, so that both see the same load of the
 // machine: one with a fresh stamp table, one whose table holds a million
 // rows of the same employee (all uploaded but the newest few thousand), so
-// that what grows with the table shows. Goals, each on the median of the
+// that what grows with the table shows. Each card is sent once the
+// terminal has ended the stamp before it (its beep included), as a card
+// meets an idle terminal. Goals, each on the median of the
 // per-pair ratios (bench/Paired.h): a stamp under 4 times its bare commit,
 // and a stamp at a million rows under 1.5 times the fresh one of its turn.
 //
@@ -34,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -276,11 +279,33 @@ struct Terminal {
         DBMaster::setCard(card, QStringLiteral("FeliCa"), 8, employee);
         if (!tap.listen(root->path(QStringLiteral("/tmp/vellum.uds")), vellum.socketPath()))
             fail("cannot listen for HalvernX");
+        installBuzzer();
         halvernx = std::make_unique<HalvernXProgram>(*root);
         QObject::connect(&halvernx->process(), &QProcess::readyRead, [this] {
             log += QString::fromUtf8(halvernx->process().readAll());
             waiter.notify();
         });
+    }
+
+    // The buzzer tool, silent like the recording stand-in it replaces, notes
+    // each run as it ends: a beep holds the terminal as long as it sounds
+    // (70 ms on the terminal), so the next card is sent once the beep of the
+    // stamp before has ended, as a card meets an idle terminal, and not
+    // queued behind the bench's own previous stamp.
+    void installBuzzer()
+    {
+        const QString tool = QStringLiteral("/HVX/app/Service/Chirpd");
+        root->writeFile(tool, "#!/bin/sh\necho \"$*\" >> \"$HX_ROOT/sim/beeps.log\"\n");
+        QFile::setPermissions(root->path(tool),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        root->writeFile(QStringLiteral("/sim/beeps.log"), QByteArray());
+        beepWatch.addPath(root->path(QStringLiteral("/sim/beeps.log")));
+        QObject::connect(&beepWatch, &QFileSystemWatcher::fileChanged, [this] { waiter.notify(); });
+    }
+
+    int beepsEnded() const
+    {
+        return root->readFile(QStringLiteral("/sim/beeps.log")).count('\n');
     }
 
     QString stampFile() const { return root->path(QStringLiteral("/HVX/app/DB/dakoku.db")); }
@@ -318,6 +343,10 @@ struct Terminal {
     // commit first when `bareFirst`.
     void stamp(const QString& card, const QElapsedTimer& clock, bool bareFirst)
     {
+        if (beepsAtLastCard >= 0
+            && !waiter.until([&] { return beepsEnded() > beepsAtLastCard; }, 10000))
+            fail("the stamp before did not beep");
+        beepsAtLastCard = beepsEnded();
         double bareMs = bareFirst ? bare->timedInsertMs() : 0;
         tap.expectConfirmation();
         const qint64 start = clock.nsecsElapsed();
@@ -339,6 +368,8 @@ struct Terminal {
     std::unique_ptr<TestRoot> root;
     Waiter waiter;
     ScreenTap tap;
+    QFileSystemWatcher beepWatch;
+    int beepsAtLastCard = -1;
     std::unique_ptr<HalvernXProgram> halvernx;
     std::unique_ptr<bench::BareStampFile> bare;
     QString log;
