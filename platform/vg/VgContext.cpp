@@ -160,10 +160,12 @@ void Surface::willWrite()
 {
     if (saved)
         saved->makeOwn();
+    shown = false;
 }
 
 void Surface::exchange(Image& img)
 {
+    shown = false;
     cairo_surface_flush(cairo);
     pixels.swap(img.pixels);
     img.rowsDown = true;
@@ -374,6 +376,7 @@ void vgClear(VGint x, VGint y, VGint width, VGint height)
         else
             s.willWrite();
     }
+    s.shown = false;
     p.on = true;
     p.x0 = x0;
     p.y0 = y0;

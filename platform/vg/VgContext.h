@@ -144,6 +144,10 @@ struct Surface {
     Image* saved = nullptr;
     // Before the pixels change: the saved image gets its copy.
     void willWrite();
+    // The frame buffer holds these pixels: nothing changed them since they
+    // were presented, and presenting them again copies nothing (a FadeIn
+    // shows its frame twice).
+    bool shown = false;
     // The saved image takes this storage, whose pixels it holds; the
     // surface takes the image's, to be overwritten whole.
     void handOverToSaved();

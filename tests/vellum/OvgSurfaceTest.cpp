@@ -260,6 +260,16 @@ TEST(OvgSurface, FadeOutBringsBackTheSavedScreenExactlyAndKeepsItSaved)
     EXPECT_EQ(screen.frame(), saved);
 }
 
+// The surface as the GPU reads it back, rows from the top of the screen as
+// the frame buffer holds them.
+std::vector<uint16_t> surfaceFrame()
+{
+    std::vector<uint16_t> px(W * H);
+    for (int y = 0; y < H; ++y)
+        vgReadPixels(px.data() + static_cast<size_t>(H - 1 - y) * W, W * 2, VG_sRGB_565, 0, y, W, 1);
+    return px;
+}
+
 // The saved screen is copied only when the surface is about to change while
 // the copy is still wanted, or the storage is handed over on a whole clear:
 // whatever changes the surface after Copy, Past brings the saved screen back.
@@ -319,7 +329,10 @@ TEST(OvgSurface, PastBringsBackTheSavedScreenWhateverChangedTheSurfaceSince)
             ovg_swap_buffer();
             const std::vector<uint16_t> saved = screen.frame();
             c.change();
+            // A present after the change shows it: an unchanged surface is
+            // not copied again, a changed one always is.
             ovg_swap_buffer();
+            EXPECT_EQ(screen.frame(), surfaceFrame());
             if (clearFirst)
                 _clear_screen();
             ovg_past_temp();
