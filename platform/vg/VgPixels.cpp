@@ -204,23 +204,19 @@ void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
     rowsOver4444On565(src, 0, dst, 0, n, 1);
 }
 
-// Whether every pixel of a row is opaque: a whole background row, converted
-// then in one loop without a test per block.
-inline bool rowOpaque(const uint16_t* src, int n)
-{
-    uint16_t all = 0xF000;
-    for (int i = 0; i < n; ++i)
-        all &= src[i];
-    return all == 0xF000;
-}
-
+// A row over a cleared colour is converted whole first, its alpha gathered
+// on the way: a background row is opaque throughout and done in that one
+// pass; any other row is then drawn again by blocks over the colour, which
+// dst only receives.
 HX_HOT_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
 {
-    if (rowOpaque(src, n)) {
-        for (int i = 0; i < n; ++i)
-            dst[i] = abgr4444ToRgb565(src[i]);
-        return;
+    uint16_t all = 0xF000;
+    for (int i = 0; i < n; ++i) {
+        all &= src[i];
+        dst[i] = abgr4444ToRgb565(src[i]);
     }
+    if ((all & 0xF000) == 0xF000)
+        return;
     int i = 0;
     for (; i + kBlendBlock <= n; i += kBlendBlock) {
         const uint16_t* s = src + i;
