@@ -1,7 +1,5 @@
 #include "LzCoder.h"
 
-#include "HotLoop.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -850,7 +848,7 @@ unsigned int LZ_Compress(const unsigned char* in, unsigned char* out, unsigned i
     return o;
 }
 
-HX_HOT_LOOP long LZ_Uncompress(
+long LZ_Uncompress(
     const unsigned char* in, unsigned char* out, unsigned int n, unsigned int outSize)
 {
     if (n == 0)
