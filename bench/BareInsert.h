@@ -2,14 +2,13 @@
 
 // The floor the stamp benchmarks compare with: a bare SQLite insert and
 // commit of one stamp row, on one connection kept open with one prepared
-// statement, into a copy of the stamp file on the same file system, and the
-// figures the benchmarks print: min, median and max over their runs.
+// statement, into a copy of the stamp file on the same file system.
 
 #include "HxClock.h"
+#include "Paired.h"
 
 #include <QFile>
 #include <QString>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +17,6 @@
 
 namespace bench
 {
-
-using Clock = std::chrono::steady_clock;
-
-inline double perStampUs(Clock::time_point start, int n)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
-}
 
 // Bare SQLite on one file: one connection kept open, one prepared insert,
 // each row its own committed transaction, with the settings SQLite ships
@@ -81,46 +73,5 @@ private:
     sqlite3_stmt* m_insert = nullptr;
     int m_rows = 0;
 };
-
-// The mean time of `n` bare inserts and commits, in microseconds.
-inline double bareInsert(const QString& path, int n)
-{
-    BareStampFile file(path);
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i)
-        file.insert();
-    return perStampUs(start, n);
-}
-
-// Min, median and max of a set of figures.
-struct Spread {
-    double min = 0;
-    double median = 0;
-    double max = 0;
-};
-
-inline Spread spreadOf(std::vector<double> v)
-{
-    Spread s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.min = v.front();
-    s.max = v.back();
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return s;
-}
-
-// "label      min   median   max unit" in fixed columns.
-inline void printSpread(const char* label, const Spread& s, const char* unit)
-{
-    std::printf("  %-34s %9.2f %9.2f %9.2f %s\n", label, s.min, s.median, s.max, unit);
-}
-
-inline void printSpreadHeader()
-{
-    std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
-}
 
 } // namespace bench

@@ -2,14 +2,15 @@
 // from the controller's redraw of a new second (on the settable clock) until
 // Vellum has drawn it and answered ready, and the CPU time Vellum spends on
 // it, next to the bare exchange of an empty request and its answer (the
-// floor). Each run is a series of redraws; min, median and max are over the
-// runs. Every wait is on Vellum's answer (the ready signal), never a poll.
+// floor). A run is a pair: a series of bare exchanges and a series of
+// redraws, the order swapped from one run to the next (bench/Paired.h); min,
+// median and max are over the runs, ratios pair by pair. Every wait is on
+// Vellum's answer (the ready signal), never a poll.
 // Then HalvernX's resident memory once its clock screen is live.
 //
 // Goals: Vellum's CPU for a clock redraw 1 ms or less; HalvernX under 40 MB.
 //
 //   build/bench/hx_clock_bench [redraws per run] [runs]
-#include "BareInsert.h"
 #include "DBSetting.h"
 #include "Form1Clock.h"
 #include "HalvernXProgram.h"
@@ -17,6 +18,7 @@
 #include "HxRoot.h"
 #include "MyLabel.h"
 #include "MyTimer.h"
+#include "Paired.h"
 #include "VellumProgram.h"
 #include "XSystem.h"
 
@@ -154,34 +156,46 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             Run run {};
             // Bare exchange: an empty request and its answer.
-            QElapsedTimer t;
-            qint64 cpu = cpuNs(vellumPid);
-            t.start();
-            for (int i = 0; i < n; ++i) {
-                const int next = answers.count() + 1;
-                label->setFlash();
-                if (!answers.waitFor(next, 5000))
-                    fail("an empty request got no answer");
-            }
-            run.bareMs = perMs(t);
-            run.bareCpuMs = double(cpuNs(vellumPid) - cpu) / 1e6 / n;
-
+            auto bare = [&] {
+                QElapsedTimer t;
+                const qint64 cpu = cpuNs(vellumPid);
+                t.start();
+                for (int i = 0; i < n; ++i) {
+                    const int next = answers.count() + 1;
+                    label->setFlash();
+                    if (!answers.waitFor(next, 5000))
+                        fail("an empty request got no answer");
+                }
+                run.bareMs = perMs(t);
+                run.bareCpuMs = double(cpuNs(vellumPid) - cpu) / 1e6 / n;
+            };
             // The redraw of a new second each time.
-            cpu = cpuNs(vellumPid);
-            t.restart();
-            for (int i = 0; i < n; ++i) {
-                const int next = answers.count() + 1;
-                HxClock::advanceMs(1000);
-                Form1ClockTestAccess::redraw(&clock);
-                if (!answers.waitFor(next, 5000))
-                    fail("a redraw got no answer");
+            auto redraw = [&] {
+                QElapsedTimer t;
+                const qint64 cpu = cpuNs(vellumPid);
+                t.start();
+                for (int i = 0; i < n; ++i) {
+                    const int next = answers.count() + 1;
+                    HxClock::advanceMs(1000);
+                    Form1ClockTestAccess::redraw(&clock);
+                    if (!answers.waitFor(next, 5000))
+                        fail("a redraw got no answer");
+                }
+                run.redrawMs = perMs(t);
+                run.redrawCpuMs = double(cpuNs(vellumPid) - cpu) / 1e6 / n;
+            };
+            if (r % 2 == 0) {
+                bare();
+                redraw();
+            } else {
+                redraw();
+                bare();
             }
-            run.redrawMs = perMs(t);
-            run.redrawCpuMs = double(cpuNs(vellumPid) - cpu) / 1e6 / n;
 
             // Built and sent without waiting for the answers.
             const int before = answers.count();
-            t.restart();
+            QElapsedTimer t;
+            t.start();
             for (int i = 0; i < n; ++i) {
                 HxClock::advanceMs(1000);
                 Form1ClockTestAccess::redraw(&clock);
@@ -218,14 +232,22 @@ int main(int argc, char** argv)
             v.push_back(r.*field);
         return bench::spreadOf(v);
     };
+    auto ratio = [&](double Run::*subject, double Run::*floor) {
+        std::vector<double> v;
+        for (const Run& r : results)
+            v.push_back(r.*subject / r.*floor);
+        return bench::spreadOf(v);
+    };
     std::printf("clock redraws against Vellum, %d runs of %d redraws (per redraw):\n", runs, n);
     bench::printSpreadHeader();
     bench::printSpread("empty request answered (floor)", column(&Run::bareMs), "ms");
     bench::printSpread("clock redraw drawn and answered", column(&Run::redrawMs), "ms");
+    bench::printSpread("  ratio, pair by pair", ratio(&Run::redrawMs, &Run::bareMs), "x");
     bench::printSpread("clock redraw built and sent", column(&Run::builtMs), "ms");
     bench::printSpread("Vellum CPU, empty request (floor)", column(&Run::bareCpuMs), "ms");
     const bench::Spread cpu = column(&Run::redrawCpuMs);
     bench::printSpread("Vellum CPU, clock redraw", cpu, "ms");
+    bench::printSpread("  ratio, pair by pair", ratio(&Run::redrawCpuMs, &Run::bareCpuMs), "x");
     std::printf("Vellum's CPU for a clock redraw: %.2f ms (median), goal %.1f ms or less: %s\n",
         cpu.median, GoalVellumCpuMs, cpu.median <= GoalVellumCpuMs ? "met" : "NOT met");
     const double mb = rss >= 0 ? rss / 1024.0 : -1.0;

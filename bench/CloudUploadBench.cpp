@@ -9,7 +9,8 @@
 // network (mark the accepted batch and read the next in one commit, build
 // its stamp elements; then the trim), and the rest is the difference. The
 // floor is one bare SQLite commit per batch on a copy of the same file: one
-// commit per batch is what durability costs.
+// commit per batch is what durability costs. Each run measures its own
+// floor; the ratio is taken run by run (bench/Paired.h).
 //
 //   build/bench/hx_cloud_upload_bench [stamps] [--runs N] [--http]
 #include "BareInsert.h"
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
         QStringLiteral("%1\nHXBENCH01\nHxSimTokenParam\n").arg(fake.cloudUrl(scheme)).toUtf8());
     const int batches = (n + 199) / 200;
 
-    std::vector<double> uploadS, storeS, floorS, restS;
+    std::vector<double> uploadS, storeS, floorS, restS, timesFloor;
     int requests = 0;
     for (int run = 0; run < runs; ++run) {
         // Nothing to download: the run is the upload.
@@ -196,6 +197,7 @@ int main(int argc, char** argv)
         storeS.push_back(storeMs / 1000);
         floorS.push_back(floorMs / 1000);
         restS.push_back((uploadMs - storeMs) / 1000);
+        timesFloor.push_back(uploadMs / floorMs);
     }
 
     std::printf("Cloud upload of %d stamps (%d batches of 200, %d requests, %s), %d runs:\n", n,
@@ -206,8 +208,8 @@ int main(int argc, char** argv)
     bench::printSpread("network, service and XML", bench::spreadOf(restS), "s");
     const bench::Spread whole = bench::spreadOf(uploadS);
     bench::printSpread("whole upload", whole, "s");
-    std::printf("whole upload: %.2f s (median), %.2fx its floor, goal 5 s or less: %s\n",
-        whole.median, whole.median / bench::spreadOf(floorS).median,
+    bench::printSpread("whole / floor, run by run", bench::spreadOf(timesFloor), "x");
+    std::printf("whole upload: %.2f s (median), goal 5 s or less: %s\n", whole.median,
         whole.median <= 5.0 ? "met" : "NOT met");
     return 0;
 }

@@ -1,7 +1,8 @@
 // One stamp end to end: from a card message written to HalvernX's card socket
 // until the real Vellum has drawn the clock screen's confirmation ("…を打刻
-// しました") and answered it ready, next to a bare SQLite insert and commit
-// taken right after each stamp on a copy of the same stamp file.
+// しました") and answered it ready, paired with a bare SQLite insert and
+// commit on a copy of the same stamp file, taken right before or right after
+// the stamp (in turns), so that both see the same moment of the disk.
 //
 // The real HalvernX runs in Basic mode in a fresh root; the real Vellum runs
 // in a root of its own, and this program sits between the two on the screen
@@ -13,8 +14,14 @@
 // Two terminals are stamped in turns, so that both see the same load of the
 // machine: one with a fresh stamp table, one whose table holds a million
 // rows of the same employee (all uploaded but the newest few thousand), so
-// that what grows with the table shows. Goals: the median under 4 times the
-// bare commit, and the median at a million rows under 1.5 times the fresh one.
+// that what grows with the table shows. Each card is sent once the
+// terminal has ended the stamp before it (its beep included), as a card
+// meets an idle terminal. Goals, each on the median of the
+// per-pair ratios (bench/Paired.h): a stamp under 4 times its bare commit,
+// and a stamp at a million rows under 1.5 times the fresh one of its turn.
+//
+// The floor is a commit's durability: run it with its root (TMPDIR) on the
+// disk the stamps would be stored on, not on a memory file system.
 //
 //   build/bench/hx_stamp_latency_bench [stamps each] [--rows N] [--unsent N]
 #include "BareInsert.h"
@@ -29,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -271,11 +279,33 @@ struct Terminal {
         DBMaster::setCard(card, QStringLiteral("FeliCa"), 8, employee);
         if (!tap.listen(root->path(QStringLiteral("/tmp/vellum.uds")), vellum.socketPath()))
             fail("cannot listen for HalvernX");
+        installBuzzer();
         halvernx = std::make_unique<HalvernXProgram>(*root);
         QObject::connect(&halvernx->process(), &QProcess::readyRead, [this] {
             log += QString::fromUtf8(halvernx->process().readAll());
             waiter.notify();
         });
+    }
+
+    // The buzzer tool, silent like the recording stand-in it replaces, notes
+    // each run as it ends: a beep holds the terminal as long as it sounds
+    // (70 ms on the terminal), so the next card is sent once the beep of the
+    // stamp before has ended, as a card meets an idle terminal, and not
+    // queued behind the bench's own previous stamp.
+    void installBuzzer()
+    {
+        const QString tool = QStringLiteral("/HVX/app/Service/Chirpd");
+        root->writeFile(tool, "#!/bin/sh\necho \"$*\" >> \"$HX_ROOT/sim/beeps.log\"\n");
+        QFile::setPermissions(root->path(tool),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        root->writeFile(QStringLiteral("/sim/beeps.log"), QByteArray());
+        beepWatch.addPath(root->path(QStringLiteral("/sim/beeps.log")));
+        QObject::connect(&beepWatch, &QFileSystemWatcher::fileChanged, [this] { waiter.notify(); });
+    }
+
+    int beepsEnded() const
+    {
+        return root->readFile(QStringLiteral("/sim/beeps.log")).count('\n');
     }
 
     QString stampFile() const { return root->path(QStringLiteral("/HVX/app/DB/dakoku.db")); }
@@ -309,9 +339,15 @@ struct Terminal {
             fail("the clock-in button was not selected");
     }
 
-    // One card, until its confirmation is drawn; then one bare commit.
-    void stamp(const QString& card, const QElapsedTimer& clock)
+    // One card, until its confirmation is drawn, and one bare commit, the
+    // commit first when `bareFirst`.
+    void stamp(const QString& card, const QElapsedTimer& clock, bool bareFirst)
     {
+        if (beepsAtLastCard >= 0
+            && !waiter.until([&] { return beepsEnded() > beepsAtLastCard; }, 10000))
+            fail("the stamp before did not beep");
+        beepsAtLastCard = beepsEnded();
+        double bareMs = bareFirst ? bare->timedInsertMs() : 0;
         tap.expectConfirmation();
         const qint64 start = clock.nsecsElapsed();
         halvernx->sendIcCard(card);
@@ -319,9 +355,11 @@ struct Terminal {
             std::fprintf(stderr, "a stamp was not confirmed\n%s\n", qPrintable(log.right(3000)));
             std::exit(1);
         }
-        drawnMs.push_back(double(tap.confirmationDrawnNs - start) / 1e6);
+        if (!bareFirst)
+            bareMs = bare->timedInsertMs();
+        const double drawnMs = double(tap.confirmationDrawnNs - start) / 1e6;
+        drawn.add(bareMs, drawnMs, drawnMs / bareMs);
         sentMs.push_back(double(tap.confirmationSentNs - start) / 1e6);
-        bareMs.push_back(bare->timedInsertMs());
         // Nothing of this stamp is left in the program's output.
         log.clear();
     }
@@ -330,12 +368,14 @@ struct Terminal {
     std::unique_ptr<TestRoot> root;
     Waiter waiter;
     ScreenTap tap;
+    QFileSystemWatcher beepWatch;
+    int beepsAtLastCard = -1;
     std::unique_ptr<HalvernXProgram> halvernx;
     std::unique_ptr<bench::BareStampFile> bare;
     QString log;
-    std::vector<double> drawnMs;
+    // Card to confirmation drawn, against its bare commit.
+    bench::Pairs drawn;
     std::vector<double> sentMs;
-    std::vector<double> bareMs;
 };
 
 } // namespace
@@ -377,9 +417,17 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "filled to %d rows in %.1f s\n", fillRows, t.elapsed() / 1000.0);
     fresh.start(now);
     filled.start(now);
+    // Each turn's order and each stamp's place beside its commit swap from
+    // one turn to the next.
+    bench::Pairs growth;
     for (int i = 0; i < n; ++i) {
-        fresh.stamp(card, clock);
-        filled.stamp(card, clock);
+        const bool even = i % 2 == 0;
+        Terminal& first = even ? fresh : filled;
+        Terminal& second = even ? filled : fresh;
+        first.stamp(card, clock, even);
+        second.stamp(card, clock, !even);
+        const double freshMs = fresh.drawn.subject.back(), filledMs = filled.drawn.subject.back();
+        growth.add(freshMs, filledMs, filledMs / freshMs);
     }
     filled.halvernx->kill();
     fresh.halvernx->kill();
@@ -387,25 +435,19 @@ int main(int argc, char** argv)
     std::printf("card message to the confirmation drawn by Vellum, %d stamps each, in turns:\n", n);
     auto report = [&](const QString& title, const Terminal& p) {
         std::printf("%s\n", qPrintable(title));
-        bench::printSpreadHeader();
-        const bench::Spread drawn = bench::spreadOf(p.drawnMs);
-        const bench::Spread bare = bench::spreadOf(p.bareMs);
-        bench::printSpread("card to confirmation drawn", drawn, "ms");
+        bench::printPairs("the confirmation drawn at most 4x a bare insert and commit",
+            "card to confirmation drawn", "floor: bare insert and commit", "ms", p.drawn,
+            bench::Ratio::TimesFloor, GoalTimesBare);
+        std::printf("no goal:\n");
         bench::printSpread("card to confirmation request sent", bench::spreadOf(p.sentMs), "ms");
-        bench::printSpread("bare insert and commit (floor)", bare, "ms");
-        const double ratio = drawn.median / bare.median;
-        std::printf("  drawn median / bare median: %.2fx, goal %.0fx or less: %s\n", ratio,
-            GoalTimesBare, ratio <= GoalTimesBare ? "met" : "NOT met");
-        return drawn.median;
     };
-    const double freshMedian = report(QStringLiteral("fresh stamp table"), fresh);
-    const double filledMedian = report(
-        QStringLiteral("stamp table filled to %1 rows of the employee, %2 of them unsent")
-            .arg(fillRows)
-            .arg(unsent),
+    report(QStringLiteral("fresh stamp table"), fresh);
+    report(QStringLiteral("stamp table filled to %1 rows of the employee, %2 of them unsent")
+               .arg(fillRows)
+               .arg(unsent),
         filled);
-    const double growth = filledMedian / freshMedian;
-    std::printf("filled / fresh (drawn medians): %.2fx, goal %.1fx or less: %s\n", growth,
-        GoalGrowth, growth <= GoalGrowth ? "met" : "NOT met");
+    std::printf("filled against fresh, turn by turn\n");
+    bench::printPairs("a stamp at a million rows at most 1.5x a fresh one", "filled table",
+        "fresh table", "ms", growth, bench::Ratio::TimesFloor, GoalGrowth);
     return 0;
 }

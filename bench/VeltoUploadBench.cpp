@@ -209,13 +209,14 @@ int main(int argc, char** argv)
         (fake.veltoUrl() + QStringLiteral("\nHXVLT00042\n")).toUtf8());
     HxClock::set(QDateTime(QDate(2024, 4, 10), QTime(12, 0)));
 
-    std::vector<double> wholeS, storeS, networkS, restS;
+    std::vector<double> wholeS, storeS, networkS, restS, timesFloor;
     for (int run = 0; run < runs; ++run) {
         wholeS.push_back(wholeUpload(fake, n));
         storeS.push_back(storeOnly(n));
         networkS.push_back(networkOnly(fake, n));
         // Three separate runs: on a busy machine the rest may even be negative.
         restS.push_back(wholeS.back() - storeS.back() - networkS.back());
+        timesFloor.push_back(wholeS.back() / networkS.back());
     }
     const int posts = (n + VeltoAPI::StampBatchRows - 1) / VeltoAPI::StampBatchRows;
     std::printf("Velto upload of %d stamps (%d batches of %d), HTTPS to the local fake, %d runs:\n",
@@ -228,7 +229,8 @@ int main(int argc, char** argv)
     const bench::Spread whole = bench::spreadOf(wholeS);
     bench::printSpread("whole upload", whole, "s");
     std::printf("  network per post: %.1f ms (median)\n", 1000.0 * network.median / posts);
-    std::printf("whole upload: %.2f s (median), %.2fx its floor, goal 5 s or less: %s\n",
-        whole.median, whole.median / network.median, whole.median <= 5.0 ? "met" : "NOT met");
+    bench::printSpread("whole / network alone, run by run", bench::spreadOf(timesFloor), "x");
+    std::printf("whole upload: %.2f s (median), goal 5 s or less: %s\n", whole.median,
+        whole.median <= 5.0 ? "met" : "NOT met");
     return 0;
 }

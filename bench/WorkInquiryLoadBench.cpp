@@ -1,11 +1,13 @@
 // The work inquiries' record loads over a full stamp file (500 employees,
 // 50,000 stamps): one page of ten rows, as every draw of the daily inquiry
 // loads it, and the error view's load of every employee; each against a bare
-// indexed SELECT of the same rows on one open SQLite connection in the same
-// run. Prints the times and ratios; the goal is a page under 100 ms.
+// indexed SELECT of the same rows on one open SQLite connection, the two
+// timed in pairs in alternation (bench/Paired.h). Prints the times and the
+// per-pair ratios; the goal is a page under 100 ms (median).
 //
-//   build/bench/hx_inquiry_bench [rounds]
+//   build/bench/hx_inquiry_bench [pairs]
 #include "HxClock.h"
+#include "Paired.h"
 #include "TestRoot.h"
 #include "WorkRecords.h"
 
@@ -123,7 +125,7 @@ double recordLoad(int users, qint64 day)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     TestRoot root;
     const QDate today(2024, 4, 10);
     HxClock::set(QDateTime(today, QTime(20, 0)));
@@ -133,17 +135,23 @@ int main(int argc, char** argv)
     // Keep the terminal's debug lines off the console while timing.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
-    double barePage = 1e30, page = 1e30, bareAll = 1e30, all = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        barePage = std::min(barePage, bareLoad(file, 10, day));
-        page = std::min(page, recordLoad(10, day));
-        bareAll = std::min(bareAll, bareLoad(file, Employees, day));
-        all = std::min(all, recordLoad(Employees, day));
-    }
-    std::printf("%d employees, %d stamps\n", Employees, Employees * Days * StampsADay);
-    std::printf("page of 10 rows:   bare %8.2f ms   records %8.2f ms   ratio %.1fx (goal: under 100 ms)\n",
-        barePage, page, page / barePage);
-    std::printf("error view (500):  bare %8.2f ms   records %8.2f ms   ratio %.1fx\n", bareAll, all,
-        all / bareAll);
-    return page < 100.0 ? 0 : 1;
+    using bench::Ratio;
+    const bench::Pairs page = bench::alternate(rounds, Ratio::TimesFloor,
+        [&] { return bareLoad(file, 10, day); }, [&] { return recordLoad(10, day); });
+    const bench::Pairs all = bench::alternate(rounds, Ratio::TimesFloor,
+        [&] { return bareLoad(file, Employees, day); },
+        [&] { return recordLoad(Employees, day); });
+    std::printf("%d employees, %d stamps, %d pairs\n", Employees, Employees * Days * StampsADay,
+        rounds);
+    bench::printSpreadHeader();
+    bench::printSpread("page of 10 rows: bare", bench::spreadOf(page.floor), "ms");
+    bench::printSpread("page of 10 rows: records", bench::spreadOf(page.subject), "ms");
+    bench::printSpread("  ratio, pair by pair", bench::spreadOf(page.ratio), "x");
+    bench::printSpread("error view (500): bare", bench::spreadOf(all.floor), "ms");
+    bench::printSpread("error view (500): records", bench::spreadOf(all.subject), "ms");
+    bench::printSpread("  ratio, pair by pair", bench::spreadOf(all.ratio), "x");
+    const double pageMs = bench::spreadOf(page.subject).median;
+    std::printf("a page: %.2f ms (median), goal under 100 ms: %s\n", pageMs,
+        pageMs < 100.0 ? "met" : "NOT met");
+    return pageMs < 100.0 ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 // Vellum's drawing surface against the floor of a bare full-screen memcpy
-// (768000 bytes), the floor measured again in every run beside the figures.
+// (768000 bytes). Floor and subject are timed in pairs, in alternation
+// (bench/Paired.h): each pair's floor is the median of a short block of
+// copies, its subject the median of a short block of the figure's work, and
+// a goal is judged on the median of the per-pair ratios.
 // Goals: a full-screen present at most 10x the floor, a FadeIn at most 20x,
 // and a clock redraw at most 1 ms of Vellum's CPU.
 //
@@ -7,7 +10,7 @@
 // clock is set to 0): they are a fixed pacing of two frame periods by design,
 // not work.
 //
-//   build/bench/hx_vellum_bench [runs]   (7 runs unless given)
+//   build/bench/hx_vellum_bench [pairs]   (301 pairs a figure unless given)
 
 #include "GuiText.h"
 #include "VellumState.h"
@@ -17,7 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "vellum/BenchSpread.h"
+#include "Paired.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,28 +35,20 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kScreenBytes = 800 * 480 * 2;
 
 std::vector<unsigned char> g_src(kScreenBytes, 0x5A), g_dst(kScreenBytes);
 
-double memcpyOnceNs()
-{
-    const auto t0 = Clock::now();
-    std::memcpy(g_dst.data(), g_src.data(), kScreenBytes);
-    asm volatile("" : : "r"(g_dst.data()) : "memory");
-    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-}
+// One pair's floor: the median of a block of copies, back to back as the
+// floor has always been taken.
+constexpr int kFloorBlock = 16;
 
-// The median of many copies: the floor the other figures are divided by.
-double measureFloorNs()
+double memcpyFloorNs()
 {
-    std::vector<double> t(2000);
-    for (double& v : t)
-        v = memcpyOnceNs();
-    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-    return t[t.size() / 2];
+    return bench::medianNs(kFloorBlock, [] {
+        std::memcpy(g_dst.data(), g_src.data(), kScreenBytes);
+        asm volatile("" : : "r"(g_dst.data()) : "memory");
+    });
 }
 
 // A screen background: opaque, with some variety so nothing is a trivial fill.
@@ -117,42 +112,32 @@ void drawPopUp()
         drawButton(200 + (i % 3) * 130, 150 + (i / 3) * 60);
 }
 
-// Iterations a run takes the mean of.
-constexpr int kIterations = 1000;
-
-double sinceNs(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-}
+// Iterations of a figure's work in one pair.
+constexpr int kBlock = 8;
 
 // Clear, one 800 x 480 image, 40 small images, Copy, present.
 double presentNs()
 {
-    double total = 0;
-    for (int i = 0; i < kIterations; ++i) {
-        const auto t0 = Clock::now();
+    return bench::medianNs(kBlock, [] {
         drawScreen();
         ovg_copy_temp();
         ovg_swap_buffer();
-        total += sinceNs(t0);
-    }
-    return total / kIterations;
+    });
 }
 
-// A pop-up over the saved screen: read-back, veil pass, upload and three presentations.
+// A pop-up over the saved screen: read-back, veil pass, upload and three
+// presentations. Drawing the pop-up is the request's work, not the FadeIn's.
 double fadeInNs()
 {
-    drawScreen();
-    ovg_copy_temp();
-    double total = 0;
-    for (int i = 0; i < kIterations; ++i) {
-        drawPopUp(); // not timed: drawing the pop-up is the request's work
-        const auto t0 = Clock::now();
+    std::vector<double> t(kBlock);
+    for (double& v : t) {
+        drawPopUp();
+        const auto t0 = bench::Clock::now();
         ovg_fadein_init();
         ovg_fade_exec(0);
-        total += sinceNs(t0);
+        v = bench::nsSince(t0);
     }
-    return total / kIterations;
+    return bench::spreadOf(t).median;
 }
 
 double threadCpuNs()
@@ -167,14 +152,13 @@ double threadCpuNs()
 // then Copy, Flash and Past. Measured as this thread's CPU time.
 double clockRedrawCpuNs()
 {
-    drawScreen();
-    ovg_copy_temp();
+    static int second = 0;
     float rgbaDate[4] = {1, 1, 1, 1};
     float rgbaInfo[4] = {132 / 255.0f, 27 / 255.0f, 74 / 255.0f, 1};
     char date[] = "2026年12月17日(木)";
     char info[] = "カードをタッチしてください";
-    double total = 0;
-    for (int second = 0; second < kIterations; ++second) {
+    std::vector<double> t(kBlock);
+    for (double& v : t) {
         const double t0 = threadCpuNs();
         for (int i = 0; i < 5; ++i)
             drawButton(60 + i * 130, 150 + (second + i) % 3);
@@ -184,9 +168,17 @@ double clockRedrawCpuNs()
         ovg_copy_temp();
         ovg_swap_buffer();
         ovg_past_temp();
-        total += threadCpuNs() - t0;
+        v = threadCpuNs() - t0;
+        ++second;
     }
-    return total / kIterations;
+    return bench::spreadOf(t).median;
+}
+
+// The saved screen the FadeIn and the clock redraw start from.
+void savedScreen()
+{
+    drawScreen();
+    ovg_copy_temp();
 }
 
 } // namespace
@@ -214,30 +206,37 @@ int main(int argc, char** argv)
     if (font_init() != 0)
         return 1;
 
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 301;
+    using bench::Ratio;
     // One untimed round first: caches, the font's glyphs and the kept coverage.
+    memcpyFloorNs();
     presentNs();
+    savedScreen();
     fadeInNs();
     clockRedrawCpuNs();
-    std::vector<double> floorUs, presentUs, fadeUs, clockUs, presentX, fadeX, clockX;
-    for (int r = 0; r < runs; ++r) {
-        const double floorNs = measureFloorNs();
-        const double p = presentNs(), f = fadeInNs(), c = clockRedrawCpuNs();
-        floorUs.push_back(floorNs / 1000);
-        presentUs.push_back(p / 1000);
-        fadeUs.push_back(f / 1000);
-        clockUs.push_back(c / 1000);
-        presentX.push_back(p / floorNs);
-        fadeX.push_back(f / floorNs);
-        clockX.push_back(c / floorNs);
-    }
-    using benchspread::printFigure;
-    printFigure("full-screen present", "a full-screen present at most 10x a memcpy of one frame",
-        "us", presentUs, "floor: memcpy of a frame", floorUs, presentX, 10, true);
-    printFigure("FadeIn (no vsync)", "FadeIn at most 20x a memcpy of one frame", "us", fadeUs,
-        "floor: memcpy of a frame", floorUs, fadeX, 20, true);
-    benchspread::printAbsolute("clock redraw, CPU",
-        "Vellum's CPU for a clock redraw at most 1000 us", "us", clockUs,
-        "floor: memcpy of a frame", floorUs, clockX, 1000);
+    auto us = [](double ns) { return ns / 1000; };
+    const bench::Pairs present = bench::alternate(pairs, Ratio::TimesFloor,
+        [&] { return us(memcpyFloorNs()); }, [&] { return us(presentNs()); });
+    savedScreen();
+    const bench::Pairs fade = bench::alternate(pairs, Ratio::TimesFloor,
+        [&] { return us(memcpyFloorNs()); }, [&] { return us(fadeInNs()); });
+    savedScreen();
+    const bench::Pairs clock = bench::alternate(pairs, Ratio::TimesFloor,
+        [&] { return us(memcpyFloorNs()); }, [&] { return us(clockRedrawCpuNs()); });
+
+    bench::printPairs("a full-screen present at most 10x a memcpy of one frame",
+        "full-screen present", "floor: memcpy of a frame", "us", present,
+        Ratio::TimesFloor, 10);
+    bench::printPairs("FadeIn at most 20x a memcpy of one frame", "FadeIn, no vsync",
+        "floor: memcpy of a frame", "us", fade, Ratio::TimesFloor, 20);
+    // The clock redraw's goal is its own time; its ratio is shown for comparing machines.
+    const bench::Spread cpu = bench::spreadOf(clock.subject);
+    std::printf("goal: Vellum's CPU for a clock redraw at most 1000 us\n");
+    bench::printSpreadHeader();
+    bench::printSpread("clock redraw, CPU", cpu, "us");
+    bench::printSpread("floor: memcpy of a frame", bench::spreadOf(clock.floor), "us");
+    bench::printSpread("ratio, pair by pair", bench::spreadOf(clock.ratio), "x");
+    std::printf("  median %.1f us over %zu pairs: %s the goal of 1000 us\n", cpu.median,
+        clock.size(), cpu.median <= 1000 ? "meets" : "DOES NOT meet");
     return 0;
 }

@@ -11,7 +11,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -78,6 +81,66 @@ qint64 monoMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// A descriptor that becomes readable when the child ends (Linux 5.3 and
+// later), or -1.
+int openExitFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+// Starts the program with `in` and `out` as its standard input and output,
+// default SIGPIPE handling and a process group of its own (so a time-out can
+// kill what it started too); its process id, or -1. Without copying the
+// application's memory where the C library can (posix_spawn): a fork of the
+// whole application costs more than many a program it runs.
+pid_t startChild(const ExecImage& img, int in, int out)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    bool ok = posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO) == 0
+        && posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO) == 0
+        && (img.workDir.isEmpty()
+            || posix_spawn_file_actions_addchdir_np(&actions, img.workDir.constData()) == 0)
+        && posix_spawnattr_setsigdefault(&attr, &defaults) == 0
+        && posix_spawnattr_setpgroup(&attr, 0) == 0
+        && posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
+    pid_t pid = -1;
+    if (ok && posix_spawn(&pid, img.argv[0], &actions, &attr, img.argv.data(), img.envp.data()) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+#else
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        setpgid(0, 0);
+        if (!img.workDir.isEmpty() && chdir(img.workDir.constData()) != 0)
+            _exit(127);
+        execve(img.argv[0], img.argv.data(), img.envp.data());
+        _exit(127);
+    }
+    return pid;
+#endif
+}
+
 // Where a waited program's standard output goes.
 enum class Output { Captured, ToLog };
 
@@ -109,23 +172,14 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
         close(outPipe[1]);
         return r;
     }
-    const pid_t pid = fork();
+    // A program left running in the background outlives our read end: it
+    // writes to the log instead, where a write can never kill it.
+    const pid_t pid
+        = startChild(img, inPipe[0], output == Output::ToLog ? STDERR_FILENO : outPipe[1]);
     if (pid < 0) {
         for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]})
             close(fd);
         return r;
-    }
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        dup2(inPipe[0], STDIN_FILENO);
-        // A program left running in the background outlives our read end:
-        // it writes to the log instead, where a write can never kill it.
-        dup2(output == Output::ToLog ? STDERR_FILENO : outPipe[1], STDOUT_FILENO);
-        setpgid(0, 0);  // so a time-out can kill what the program started too
-        if (!img.workDir.isEmpty() && chdir(img.workDir.constData()) != 0)
-            _exit(127);
-        execve(img.argv[0], img.argv.data(), img.envp.data());
-        _exit(127);
     }
     close(outPipe[1]);
     close(inPipe[0]);
@@ -147,6 +201,9 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
     r.started = true;
     const qint64 deadline = monoMs() + (waitMs < 0 ? 0 : waitMs);
     bool pastBound = false;
+    // The program's end wakes the wait where the kernel gives a descriptor
+    // for it; elsewhere the wait looks again every 10 ms.
+    const int exitFd = openExitFd(pid);
     // Read until the program has exited. Output is not waited to its end: a
     // line like "prog &" leaves a background child holding the pipe open.
     fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
@@ -184,12 +241,24 @@ CommandResult spawnAndWait(const QString& path, const QStringList& args, int wai
             sofar.timedOut = true;
             atBound(sofar);
         }
-        pollfd pfd{outPipe[0], POLLIN, 0};
-        // Past the bound only the end is awaited: a slower look is enough.
-        const int step = pastBound ? 100 : int(qMin<qint64>(left, 10));
-        poll(eof ? nullptr : &pfd, eof ? 0 : 1, step);
+        pollfd pfds[2];
+        nfds_t n = 0;
+        if (!eof)
+            pfds[n++] = pollfd{outPipe[0], POLLIN, 0};
+        if (exitFd >= 0)
+            pfds[n++] = pollfd{exitFd, POLLIN, 0};
+        // Past the bound only the end is awaited: without a descriptor for
+        // it, a slower look is enough.
+        int step;
+        if (pastBound)
+            step = exitFd >= 0 ? -1 : 100;
+        else
+            step = int(qMin<qint64>(left, exitFd >= 0 ? INT_MAX : 10));
+        poll(pfds, n, step);
     }
     close(outPipe[0]);
+    if (exitFd >= 0)
+        close(exitFd);
 
     if (r.timedOut) {
         kill(-pid, SIGKILL);

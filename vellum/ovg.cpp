@@ -1,5 +1,6 @@
 #include "ovg.h"
 
+#include "HotLoop.h"
 #include "HxRoot.h"
 #include "VellumState.h"
 #include "hx_fb.h"
@@ -35,6 +36,20 @@ int initFailed(OvgPriv& ovg_priv)
 bool eglOk()
 {
     return eglGetError() == EGL_SUCCESS;
+}
+
+// Rows of the screen the FadeIn reads back at a time.
+constexpr int kFadeBand = 16;
+static_assert(kOvgScreenHeight % kFadeBand == 0, "whole bands");
+
+// Key green, where the pop-up left the screen clear, becomes the veil: a
+// band of a fixed size, so the loop needs no remainder and vectorises.
+HX_HOT_LOOP void veilKeyGreen(unsigned short* band)
+{
+    for (int i = 0; i < kOvgScreenWidth * kFadeBand; ++i) {
+        const unsigned short p = band[i];
+        band[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
+    }
 }
 
 // The overlay is stored as the screen is read back (bottom row first), so
@@ -246,17 +261,12 @@ void ovg_fadein_init()
     // The pop-up just drawn over key green, as the 16-bit screen holds it,
     // read straight into the buffer a band of rows at a time, so that the
     // veiling and the upload find the band still in the cache.
-    constexpr int kBand = 16;
-    for (int y = 0; y < kOvgScreenHeight; y += kBand) {
-        const int rows = std::min(kBand, kOvgScreenHeight - y);
+    for (int y = 0; y < kOvgScreenHeight; y += kFadeBand) {
         unsigned short* const band = pixels + y * kOvgScreenWidth;
-        vgReadPixels(band, kScreenStride, VG_sABGR_4444, 0, y, kOvgScreenWidth, rows);
-        const int n = kOvgScreenWidth * rows;
-        for (int i = 0; i < n; ++i) {
-            const unsigned short p = band[i];
-            band[i] = p == kOvgKeyGreen4444 ? kOvgVeil4444 : p;
-        }
-        vgImageSubData(overlay, band, kScreenStride, VG_sABGR_4444, 0, y, kOvgScreenWidth, rows);
+        vgReadPixels(band, kScreenStride, VG_sABGR_4444, 0, y, kOvgScreenWidth, kFadeBand);
+        veilKeyGreen(band);
+        vgImageSubData(
+            overlay, band, kScreenStride, VG_sABGR_4444, 0, y, kOvgScreenWidth, kFadeBand);
     }
 }
 

@@ -1,19 +1,24 @@
 // Making and reading the cache file of a full 800 x 480 screen, each figure
-// against a floor measured in the same run.
+// against its floor in pairs, in alternation (bench/Paired.h); a goal is
+// judged on the median of the per-pair ratios.
 //
-// Goals, printed with min / median / max over the runs:
+// Goals, printed with min / median / max over the pairs:
 // - the run-time encoder makes the same bytes at least 500 times faster than
-//   the plain reference search (its floor);
-// - decoding runs at least half as fast as a memcpy of the same size.
+//   the plain reference search (its floor); a pair is one reference encoding
+//   bracketed by fast ones, half before and half after;
+// - decoding runs at least half as fast as a memcpy of the same size; a pair
+//   is a block of decodings and a block of copies into the same buffer, each
+//   taken as its median.
 //
-// Run by hand: build/bench/hx_imagecache_bench [runs] [png]   (5 runs unless given)
-// A PNG replaces the drawn screen (any size that fits the decoding buffer).
+// Run by hand: build/bench/hx_imagecache_bench [pairs] [png]   (5 encoder
+// pairs unless given, and 60 decoder pairs for each of them). A PNG replaces
+// the drawn screen (any size that fits the decoding buffer).
 
 #include "CacheRecord.h"
 #include "LzCoder.h"
 #include "SyntheticScreen.h"
 
-#include "BenchSpread.h"
+#include "Paired.h"
 
 #include <chrono>
 #include <cstdio>
@@ -60,7 +65,7 @@ void prepare(const char* png)
         g_screen.record.data(), g_screen.stream.data(), unsigned(g_screen.record.size())));
 }
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 double sinceS(Clock::time_point t0)
 {
@@ -101,71 +106,77 @@ bool encodeFast(int iterations, double* seconds)
     return same;
 }
 
-// Mean seconds of decoding and of a memcpy of the record, alternated in
-// blocks so that both see the same machine; false when decoding is wrong.
-bool decodeAndCopy(int iterations, double* decodeS, double* copyS)
+// Decodings and copies a pair times, each half taken as its median.
+constexpr int kDecodeBlock = 25;
+
+// One pair's decoding half, in microseconds.
+double decodeUs(std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> out(CacheRecord::kImageBufferSize);
-    double dec = 0, cpy = 0;
-    constexpr int kBlock = 50;
-    for (int done = 0; done < iterations; done += kBlock) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < kBlock; ++i) {
-            const long n = LZ_Uncompress(g_screen.stream.data(), out.data(),
-                unsigned(g_screen.stream.size()), unsigned(out.size()));
-            keep(&n);
-            keep(out.data());
-        }
-        dec += sinceS(t0);
-        t0 = Clock::now();
-        for (int i = 0; i < kBlock; ++i) {
-            std::memcpy(out.data(), g_screen.record.data(), g_screen.record.size());
-            keep(out.data());
-        }
-        cpy += sinceS(t0);
-    }
-    const int n = (iterations + kBlock - 1) / kBlock * kBlock;
-    *decodeS = dec / n;
-    *copyS = cpy / n;
-    const long n2 = LZ_Uncompress(
+    return bench::medianNs(kDecodeBlock, [&] {
+        const long n = LZ_Uncompress(g_screen.stream.data(), out.data(),
+            unsigned(g_screen.stream.size()), unsigned(out.size()));
+        keep(&n);
+        keep(out.data());
+    }) / 1000;
+}
+
+// One pair's floor: the record copied into the same buffer, in microseconds.
+double copyUs(std::vector<uint8_t>& out)
+{
+    return bench::medianNs(kDecodeBlock, [&] {
+        std::memcpy(out.data(), g_screen.record.data(), g_screen.record.size());
+        keep(out.data());
+    }) / 1000;
+}
+
+bool decodesRight(std::vector<uint8_t>& out)
+{
+    const long n = LZ_Uncompress(
         g_screen.stream.data(), out.data(), unsigned(g_screen.stream.size()), unsigned(out.size()));
-    return n2 >= 0 && std::memcmp(out.data(), g_screen.record.data(), g_screen.record.size()) == 0;
+    return n == long(g_screen.record.size())
+        && std::memcmp(out.data(), g_screen.record.data(), g_screen.record.size()) == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     prepare(argc > 2 ? argv[2] : nullptr);
     std::printf("image %ux%u, record %zu bytes, cache file %zu bytes\n", g_screen.width,
         g_screen.height, g_screen.record.size(), g_screen.stream.size());
-    std::vector<double> refMs, fastMs, encX, decUs, cpyUs, decFraction;
-    for (int r = 0; r < runs; ++r) {
+    using bench::Ratio;
+    bench::Pairs enc, dec;
+    std::vector<uint8_t> out(CacheRecord::kImageBufferSize);
+    if (!decodesRight(out)) {
+        std::fprintf(stderr, "decoding does not restore the record\n");
+        return 1;
+    }
+    for (int r = 0; r < pairs; ++r) {
         // The fast encoder's runs bracket the reference's, half before and
         // half after, so that both figures of a ratio see the same machine.
-        double ref = 0, fastBefore = 0, fastAfter = 0, dec = 0, cpy = 0;
+        double ref = 0, fastBefore = 0, fastAfter = 0;
         if (!encodeFast(10, &fastBefore) || !encodeReference(&ref)
             || !encodeFast(10, &fastAfter)) {
             std::fprintf(stderr, "the reference and the fast encoder disagree\n");
             return 1;
         }
         const double fast = (fastBefore + fastAfter) / 2;
-        if (!decodeAndCopy(1000, &dec, &cpy)) {
-            std::fprintf(stderr, "decoding does not restore the record\n");
-            return 1;
-        }
-        refMs.push_back(ref * 1e3);
-        fastMs.push_back(fast * 1e3);
-        encX.push_back(ref / fast);
-        decUs.push_back(dec * 1e6);
-        cpyUs.push_back(cpy * 1e6);
-        decFraction.push_back(cpy / dec);
+        enc.add(ref * 1e3, fast * 1e3, ref / fast);
+        // Then the decoder's pairs; a block's median leaves out its first,
+        // cold call after the reference's long run.
+        const bench::Pairs d = bench::alternate(60, Ratio::FractionOfFloorSpeed,
+            [&] { return copyUs(out); }, [&] { return decodeUs(out); });
+        for (size_t i = 0; i < d.size(); ++i)
+            dec.add(d.floor[i], d.subject[i], d.ratio[i]);
     }
-    using benchspread::printFigure;
-    printFigure("fast encoder", "the fast encoder at least 500x the reference's speed, same bytes",
-        "ms", fastMs, "floor: reference encoder", refMs, encX, 500, false);
-    printFigure("decoding", "decoding at least 0.5 of a memcpy's speed", "us", decUs,
-        "floor: memcpy of the record", cpyUs, decFraction, 0.5, false, " of memcpy");
+    if (!decodesRight(out)) {
+        std::fprintf(stderr, "decoding does not restore the record\n");
+        return 1;
+    }
+    bench::printPairs("the fast encoder at least 500x the reference's speed, same bytes",
+        "fast encoder", "floor: reference encoder", "ms", enc, Ratio::FractionOfFloorSpeed, 500);
+    bench::printPairs("decoding at least 0.5 of a memcpy's speed", "decoding",
+        "floor: memcpy of the record", "us", dec, Ratio::FractionOfFloorSpeed, 0.5, " of memcpy");
     return 0;
 }

@@ -61,6 +61,8 @@ bool isNativeWindow(const HxNativeWindow* w)
 bool present(const HxNativeWindow& w, Surface& back)
 {
     back.settle();
+    if (back.shown)
+        return true;
     cairo_surface_flush(back.cairo);
     const int x0 = std::max(w.x, 0), x1 = std::min(w.x + back.width, w.fbWidth);
     const int y0 = std::max(w.y, 0), y1 = std::min(w.y + back.height, w.fbHeight);
@@ -79,15 +81,19 @@ bool present(const HxNativeWindow& w, Surface& back)
                 std::memcpy(fb + row * fbStride + static_cast<size_t>(x0) * 2,
                     back.deviceRow(row - w.y) + (x0 - w.x), rowBytes);
         }
+        back.shown = true;
         return true;
     }
-    if (wholeRows)
-        return writeAll(w.fd, back.deviceRow(y0 - w.y), static_cast<size_t>(y1 - y0) * fbStride,
-            static_cast<off_t>(y0 * fbStride));
+    if (wholeRows) {
+        back.shown = writeAll(w.fd, back.deviceRow(y0 - w.y),
+            static_cast<size_t>(y1 - y0) * fbStride, static_cast<off_t>(y0 * fbStride));
+        return back.shown;
+    }
     for (int row = y0; row < y1; ++row)
         if (!writeAll(w.fd, back.deviceRow(row - w.y) + (x0 - w.x), rowBytes,
                 static_cast<off_t>(row * fbStride + static_cast<size_t>(x0) * 2)))
             return false;
+    back.shown = true;
     return true;
 }
 

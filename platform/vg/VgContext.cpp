@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hxvg
 {
@@ -56,18 +57,49 @@ Image::Image(VGImageFormat fmt, int w, int h, VGbitfield q)
 {
 }
 
-void Image::fillBlank()
+void Image::makeOwn()
 {
-    std::fill_n(pixels.get(), static_cast<size_t>(stride) * height, uint16_t(0));
+    if (savedFrom) {
+        // The surface has not changed since it was saved: its rows are ours.
+        Surface& s = *savedFrom;
+        if (rowsDown) {
+            std::memcpy(pixels.get(), s.pixels.get(),
+                static_cast<size_t>(stride) * height * sizeof(uint16_t));
+        } else {
+            for (int y = 0; y < height; ++y)
+                std::memcpy(pixels.get() + static_cast<size_t>(y) * stride, s.surfaceRow(y),
+                    static_cast<size_t>(width) * sizeof(uint16_t));
+        }
+        savedFrom->saved = nullptr;
+        savedFrom = nullptr;
+        touched();
+    } else if (blank) {
+        std::fill_n(pixels.get(), static_cast<size_t>(stride) * height, uint16_t(0));
+    }
     blank = false;
 }
 
-Image::~Image()
+void Image::dropViews()
 {
     if (view)
         cairo_surface_destroy(view);
     if (flippedView)
         cairo_surface_destroy(flippedView);
+    view = nullptr;
+    flippedView = nullptr;
+    touched();
+}
+
+bool Image::matches(const Surface& s) const
+{
+    return format == VG_sRGB_565 && width == s.width && height == s.height && stride == width;
+}
+
+Image::~Image()
+{
+    if (savedFrom)
+        savedFrom->saved = nullptr;
+    dropViews();
 }
 
 cairo_surface_t* Image::source(bool flipped)
@@ -78,7 +110,7 @@ cairo_surface_t* Image::source(bool flipped)
         cairo_format_t cf;
         if (format == VG_sRGB_565) {
             base = reinterpret_cast<unsigned char*>(row(0));
-            bytesPerRow = stride * 2;
+            bytesPerRow = static_cast<int>(rowStep()) * 2;
             cf = CAIRO_FORMAT_RGB16_565;
         } else {
             argb.resize(static_cast<size_t>(width) * height);
@@ -104,15 +136,50 @@ cairo_surface_t* Image::source(bool flipped)
 Surface::Surface(int w, int h)
     : width(w)
     , height(h)
-    , pixels(static_cast<size_t>(w) * h)
+    , pixels(new uint16_t[static_cast<size_t>(w) * h]())
 {
-    cairo = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB16_565, w, h, w * 2);
+    wrap();
 }
 
 Surface::~Surface()
 {
+    if (saved)
+        saved->makeOwn();
     cairo_surface_destroy(cairo);
+}
+
+void Surface::wrap()
+{
+    if (cairo)
+        cairo_surface_destroy(cairo);
+    cairo = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.get()),
+        CAIRO_FORMAT_RGB16_565, width, height, width * 2);
+}
+
+void Surface::willWrite()
+{
+    if (saved)
+        saved->makeOwn();
+    shown = false;
+}
+
+void Surface::exchange(Image& img)
+{
+    shown = false;
+    cairo_surface_flush(cairo);
+    pixels.swap(img.pixels);
+    img.rowsDown = true;
+    img.dropViews();
+    wrap();
+}
+
+void Surface::handOverToSaved()
+{
+    Image& img = *saved;
+    saved = nullptr;
+    img.savedFrom = nullptr;
+    img.blank = false;
+    exchange(img);
 }
 
 PathPlacement::~PathPlacement()
@@ -129,6 +196,7 @@ void Surface::settle()
         return;
     pendingClear.on = false;
     const PendingClear& c = pendingClear;
+    willWrite();
     cairo_surface_flush(cairo);
     for (long sy = c.y0; sy < c.y1; ++sy) {
         uint16_t* row = surfaceRow(static_cast<int>(sy));
@@ -300,6 +368,15 @@ void vgClear(VGint x, VGint y, VGint width, VGint height)
     hxvg::Surface::PendingClear& p = s.pendingClear;
     if (p.on && !(x0 <= p.x0 && y0 <= p.y0 && x1 >= p.x1 && y1 >= p.y1))
         s.settle();
+    // The saved copy: no pixel of the surface outlives a clear of all of
+    // them, so its storage goes to the saved image as it is.
+    if (s.saved) {
+        if (x0 == 0 && y0 == 0 && x1 == s.width && y1 == s.height)
+            s.handOverToSaved();
+        else
+            s.willWrite();
+    }
+    s.shown = false;
     p.on = true;
     p.x0 = x0;
     p.y0 = y0;

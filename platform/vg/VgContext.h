@@ -59,6 +59,8 @@ struct Path {
 // (the bottom row in OpenVG terms). Cairo reads them through a view, either
 // as stored or upside down (negative stride), so that the usual placements
 // reach pixman as plain translations.
+struct Surface;
+
 struct Image {
     Image(VGImageFormat fmt, int w, int h, VGbitfield quality);
     ~Image();
@@ -76,6 +78,11 @@ struct Image {
     // cost as much as filling it.
     std::unique_ptr<uint16_t[]> pixels;
     bool blank = true;
+    // Rows stored from the top down, as a surface's: the storage came from one.
+    bool rowsDown = false;
+    // A copy of the whole surface not made yet (see Surface::saved): the
+    // image's pixels are that surface's, which has not changed since.
+    Surface* savedFrom = nullptr;
 
     // Drawing form: the 565 pixels themselves, or premultiplied ARGB32 made
     // from the 4444 pixels when they changed since the last draw.
@@ -86,14 +93,21 @@ struct Image {
 
     uint16_t* row(int y)
     {
-        if (blank)
-            fillBlank();
-        return pixels.get() + static_cast<size_t>(y) * stride;
+        if (blank || savedFrom)
+            makeOwn();
+        return pixels.get() + static_cast<size_t>(rowsDown ? height - 1 - y : y) * stride;
     }
-    void fillBlank();
+    // From one row to the next, in pixels.
+    std::ptrdiff_t rowStep() const { return rowsDown ? -stride : stride; }
+    // Its pixels its own: zeros written, or the surface copied.
+    void makeOwn();
     // The Cairo surface to draw from, brought up to date.
     cairo_surface_t* source(bool flipped);
     void touched() { argbStale = true; }
+    // Its pixel storage was exchanged: the views point at the old one.
+    void dropViews();
+    // Stored as a surface of its size could be: 565, rows unpadded.
+    bool matches(const Surface& s) const;
 };
 
 // The back buffer of a window surface: 565 pixels, rows from the top of the
@@ -106,7 +120,7 @@ struct Surface {
 
     int width;
     int height;
-    std::vector<uint16_t> pixels;
+    std::unique_ptr<uint16_t[]> pixels;
     cairo_surface_t* cairo = nullptr;
 
     // A clear not written yet (surface coordinates, x0 <= x < x1, y0 <= y < y1):
@@ -122,9 +136,31 @@ struct Surface {
     PendingClear pendingClear;
     void settle();
 
-    uint16_t* deviceRow(int row) { return pixels.data() + static_cast<size_t>(row) * width; }
+    // The image that holds a copy of the whole surface not made yet: the
+    // screen is saved after every present and mostly replaced whole before
+    // the copy is ever read, so the copy is made only when the surface is
+    // about to change otherwise, and a clear of the whole surface hands its
+    // storage to the image instead.
+    Image* saved = nullptr;
+    // Before the pixels change: the saved image gets its copy.
+    void willWrite();
+    // The frame buffer holds these pixels: nothing changed them since they
+    // were presented, and presenting them again copies nothing (a FadeIn
+    // shows its frame twice).
+    bool shown = false;
+    // The saved image takes this storage, whose pixels it holds; the
+    // surface takes the image's, to be overwritten whole.
+    void handOverToSaved();
+    // Exchanges storage with an image of its size (matches()), which holds
+    // the surface's rows from then on, in the surface's order.
+    void exchange(Image& img);
+
+    uint16_t* deviceRow(int row) { return pixels.get() + static_cast<size_t>(row) * width; }
     // Row of the screen holding surface y (OpenVG's origin is bottom left).
     uint16_t* surfaceRow(int y) { return deviceRow(height - 1 - y); }
+
+private:
+    void wrap();
 };
 
 struct Context {

@@ -97,6 +97,41 @@ bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
     const long yHi = std::min<long>(s.height, m.d > 0 ? ty + img.height : ty);
     if (yLo >= yHi)
         return true;
+    const bool upright = m.d > 0;
+    const bool whole = x0 + i0 == 0 && x0 + i1 == s.width && yLo == 0 && yHi == s.height;
+    if (whole && upright && x0 == 0 && ty == 0 && img.matches(s)) {
+        // The saved screen put back where it was taken: when the surface
+        // has not changed since, there is nothing to draw; otherwise the
+        // image's storage becomes the surface's, and the image keeps the
+        // surface's as its uncopied saved copy.
+        if (img.savedFrom == &s && !s.pendingClear.on)
+            return true;
+        if (!img.blank && !img.savedFrom && img.rowsDown) {
+            s.willWrite();
+            s.pendingClear.on = false;
+            s.exchange(img);
+            img.savedFrom = &s;
+            s.saved = &img;
+            return true;
+        }
+    }
+    if (whole && s.saved && img.format == VG_sABGR_4444 && !s.pendingClear.on) {
+        // An image over the whole saved screen: the saved image takes back
+        // the storage holding its pixels, and the blend goes from there into
+        // the other storage, instead of copying the saved screen first.
+        hxvg::Image& saved = *s.saved;
+        s.handOverToSaved();
+        const long j0 = upright ? yLo - ty : ty - yHi;
+        const long j1 = upright ? yHi - ty : ty - yLo;
+        const long sy0 = upright ? ty + j0 : ty - j0 - 1;
+        const ptrdiff_t dstStride = upright ? -static_cast<ptrdiff_t>(s.width) : s.width;
+        hxvg::rowsOver4444On565Apart(img.row(static_cast<int>(j0)) + i0, img.rowStep(),
+            saved.row(static_cast<int>(sy0)), s.surfaceRow(static_cast<int>(sy0)), dstStride,
+            s.width, static_cast<int>(j1 - j0));
+        cairo_surface_mark_dirty(s.cairo);
+        return true;
+    }
+    s.willWrite();
     // A pending clear the image covers whole is never written: the image
     // goes over its colour instead.
     hxvg::Surface::PendingClear clear = s.pendingClear;
@@ -119,11 +154,11 @@ bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
     if (!clear.on && !opaque) {
         // The image rows that reach the surface, blended in one call; a row
         // further down the image is a row up or down the screen.
-        const long j0 = m.d > 0 ? yLo - ty : ty - yHi;
-        const long j1 = m.d > 0 ? yHi - ty : ty - yLo;
-        const long sy0 = m.d > 0 ? ty + j0 : ty - j0 - 1;
-        const ptrdiff_t dstStride = m.d > 0 ? -static_cast<ptrdiff_t>(s.width) : s.width;
-        hxvg::rowsOver4444On565(img.row(static_cast<int>(j0)) + i0, img.stride,
+        const long j0 = upright ? yLo - ty : ty - yHi;
+        const long j1 = upright ? yHi - ty : ty - yLo;
+        const long sy0 = upright ? ty + j0 : ty - j0 - 1;
+        const ptrdiff_t dstStride = upright ? -static_cast<ptrdiff_t>(s.width) : s.width;
+        hxvg::rowsOver4444On565(img.row(static_cast<int>(j0)) + i0, img.rowStep(),
             s.surfaceRow(static_cast<int>(sy0)) + x0 + i0, dstStride, static_cast<int>(i1 - i0),
             static_cast<int>(j1 - j0));
         cairo_surface_mark_dirty(s.cairo);
@@ -131,7 +166,7 @@ bool blitPlaced(Image& img, const hxvg::Affine& m, hxvg::Surface& s)
     }
     for (int j = 0; j < img.height; ++j) {
         // Image row j covers surface y from ty + d*j to ty + d*(j+1).
-        const long sy = m.d > 0 ? ty + j : ty - j - 1;
+        const long sy = upright ? ty + j : ty - j - 1;
         if (sy < yLo || sy >= yHi)
             continue;
         const uint16_t* src = img.row(j);
@@ -199,12 +234,18 @@ void vgImageSubData(VGImage image, const void* data, VGint dataStride, VGImageFo
         return;
     // A call that writes every pixel needs no zeros first.
     if (x == 0 && y == 0 && width == img->width && height == img->height
-        && img->stride == img->width)
+        && img->stride == img->width) {
         img->blank = false;
+        // Nor the saved surface's copy.
+        if (img->savedFrom) {
+            img->savedFrom->saved = nullptr;
+            img->savedFrom = nullptr;
+        }
+    }
     // Row k of the data goes to the image's row y + k.
     const auto* base = static_cast<const unsigned char*>(data);
     if (dataFormat == img->format && col == 0 && x == 0 && width == img->width
-        && img->stride == img->width && dataStride == img->stride * 2) {
+        && img->stride == img->width && dataStride == img->stride * 2 && !img->rowsDown) {
         // Rows laid out as the image's own, in one copy: a small image of
         // many short rows otherwise pays a call per row.
         std::memcpy(img->row(y), base + row * dataStride, static_cast<size_t>(height) * dataStride);
@@ -269,6 +310,22 @@ void vgGetPixels(VGImage dst, VGint dx, VGint dy, VGint sx, VGint sy, VGint widt
     if (w <= 0 || h <= 0)
         return;
     s.settle();
+    if (w == s.width && h == s.height && img->matches(s)) {
+        // The whole screen saved: copied only if the surface changes while
+        // the copy is still wanted (see Surface::saved).
+        if (img->savedFrom == &s)
+            return;
+        if (img->savedFrom)
+            img->makeOwn();
+        // An image saved earlier gets its copy now.
+        if (s.saved)
+            s.saved->makeOwn();
+        img->savedFrom = &s;
+        img->blank = false;
+        img->touched();
+        s.saved = img;
+        return;
+    }
     cairo_surface_flush(s.cairo);
     // What the screen holds is read back: 565, and fully opaque.
     for (long k = 0; k < h; ++k)
@@ -322,6 +379,7 @@ void vgDrawImage(VGImage image)
     if (nearest && blitPlaced(*img, ctx->imageMatrix, s))
         return;
     s.settle();
+    s.willWrite();
     cairo_matrix_t m = hxvg::toCairo(ctx->imageMatrix, s.height);
     // A matrix that turns the image upside down on the screen reads the
     // upside-down view instead, so pixman sees a plain placement.

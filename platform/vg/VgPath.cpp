@@ -362,6 +362,7 @@ void vgDrawPath(VGPath path, VGbitfield paintModes)
         return;
     hxvg::Surface& s = *ctx->surface;
     s.settle();
+    s.willWrite();
     for (size_t i = 0; i < p->coords.size(); ++i)
         if (!std::isfinite(p->coords[i]))
             return;

@@ -1,28 +1,13 @@
 #include "VgPixels.h"
 
+#include "HotLoop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-// The row loops are the stand-in's hot paths: where the processor has AVX2 a
-// second copy of each, chosen at load time, handles twice the pixels per step.
-// Under a sanitizer the plain loop serves alone: the choice runs in an ifunc
-// resolver before the sanitizer's run time has started, and its instrumented
-// code would crash the program as it loads.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define HX_SANITIZED 1
-#endif
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(HX_SANITIZED)
-#define HX_ROW_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define HX_ROW_LOOP
-#endif
+// The row loops are the stand-in's hot paths (see HotLoop.h).
 
 namespace hxvg
 {
@@ -70,7 +55,7 @@ void rgb565ToRgb8(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
     *b = static_cast<uint8_t>(widen(p & 31, 31));
 }
 
-HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
+HX_HOT_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
 {
     // rgb565ToAbgr4444 in 16-bit arithmetic (at most 63 * 61 + 128).
     for (int i = 0; i < n; ++i) {
@@ -82,7 +67,7 @@ HX_ROW_LOOP void rowRgb565ToAbgr4444(const uint16_t* src, uint16_t* dst, int n)
     }
 }
 
-HX_ROW_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
+HX_HOT_LOOP void rowAbgr4444ToRgb565(const uint16_t* src, uint16_t* dst, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = abgr4444ToRgb565(src[i]);
@@ -99,7 +84,8 @@ namespace
 {
 // Pixels per step of the blending loops: a block whose pixels are all opaque
 // (most of every screen) is only converted, one all transparent is skipped.
-constexpr int kBlendBlock = 16;
+// 32 pixels fill one AVX-512 register.
+constexpr int kBlendBlock = 32;
 
 constexpr uint64_t kAlphaLanes = 0xF000F000F000F000ull;
 
@@ -156,16 +142,20 @@ template <int N> inline void blockOver(const uint16_t* s, uint16_t* d)
 
 // Blending at alpha 15 gives the plain conversion and at alpha 0 the
 // destination unchanged, exactly: the shortcuts change no pixel. A row's
-// end that fills no whole block goes in blocks of 8 and 4, then singly, each
+// end that fills no whole block goes in blocks of 16, 8 and 4, then singly, each
 // pixel blended once. All rows of an image go through one call: images are
 // small (buttons, digits), and a call per row cost as much as their blending.
-HX_ROW_LOOP void rowsOver4444On565(
+HX_HOT_LOOP void rowsOver4444On565(
     const uint16_t* src, ptrdiff_t srcStride, uint16_t* dst, ptrdiff_t dstStride, int n, int rows)
 {
     for (int r = 0; r < rows; ++r, src += srcStride, dst += dstStride) {
         int i = 0;
         for (; i + kBlendBlock <= n; i += kBlendBlock)
             blockOver<kBlendBlock>(src + i, dst + i);
+        if (i + 16 <= n) {
+            blockOver<16>(src + i, dst + i);
+            i += 16;
+        }
         if (i + 8 <= n) {
             blockOver<8>(src + i, dst + i);
             i += 8;
@@ -179,13 +169,54 @@ HX_ROW_LOOP void rowsOver4444On565(
     }
 }
 
+// One block of N source pixels over the block under it into dst, another
+// row, which is only written.
+template <int N>
+inline void blockOverApart(
+    const uint16_t* __restrict s, const uint16_t* __restrict u, uint16_t* __restrict d)
+{
+    if (blockAlphaAnd<N>(s) == kAlphaLanes) {
+        for (int k = 0; k < N; ++k)
+            d[k] = abgr4444ToRgb565(s[k]);
+    } else if (blockAlphaOr<N>(s) != 0) {
+        for (int k = 0; k < N; ++k)
+            d[k] = over4444On565Narrow(s[k], u[k]);
+    } else {
+        for (int k = 0; k < N; ++k)
+            d[k] = u[k];
+    }
+}
+
+HX_HOT_LOOP void rowsOver4444On565Apart(const uint16_t* src, ptrdiff_t srcStride,
+    const uint16_t* under, uint16_t* dst, ptrdiff_t dstStride, int n, int rows)
+{
+    for (int r = 0; r < rows; ++r, src += srcStride, under += dstStride, dst += dstStride) {
+        int i = 0;
+        for (; i + kBlendBlock <= n; i += kBlendBlock)
+            blockOverApart<kBlendBlock>(src + i, under + i, dst + i);
+        for (; i < n; ++i)
+            dst[i] = over4444On565(src[i], under[i]);
+    }
+}
+
 void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n)
 {
     rowsOver4444On565(src, 0, dst, 0, n, 1);
 }
 
-HX_ROW_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
+// A row over a cleared colour is converted whole first, its alpha gathered
+// on the way: a background row is opaque throughout and done in that one
+// pass; any other row is then drawn again by blocks over the colour, which
+// dst only receives.
+HX_HOT_LOOP void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n)
 {
+    uint16_t all = 0xF000;
+    for (int i = 0; i < n; ++i) {
+        all &= src[i];
+        dst[i] = abgr4444ToRgb565(src[i]);
+    }
+    if ((all & 0xF000) == 0xF000)
+        return;
     int i = 0;
     for (; i + kBlendBlock <= n; i += kBlendBlock) {
         const uint16_t* s = src + i;

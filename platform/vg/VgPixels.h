@@ -58,6 +58,9 @@ void rowOver4444On565(const uint16_t* src, uint16_t* dst, int n);
 // The same over `rows` rows, each a stride (in pixels, either sign) after the last.
 void rowsOver4444On565(const uint16_t* src, std::ptrdiff_t srcStride, uint16_t* dst,
     std::ptrdiff_t dstStride, int n, int rows);
+// The same over rows of `under`, into dst (same stride), which is only written.
+void rowsOver4444On565Apart(const uint16_t* src, std::ptrdiff_t srcStride, const uint16_t* under,
+    uint16_t* dst, std::ptrdiff_t dstStride, int n, int rows);
 // Each source pixel over one colour, as over a row cleared to it; dst is only written.
 void rowOver4444OnColor(const uint16_t* src, uint16_t under, uint16_t* dst, int n);
 

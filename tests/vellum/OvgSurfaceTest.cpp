@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -257,6 +258,122 @@ TEST(OvgSurface, FadeOutBringsBackTheSavedScreenExactlyAndKeepsItSaved)
     ovg_past_temp();
     ovg_swap_buffer();
     EXPECT_EQ(screen.frame(), saved);
+}
+
+// The surface as the GPU reads it back, rows from the top of the screen as
+// the frame buffer holds them.
+std::vector<uint16_t> surfaceFrame()
+{
+    std::vector<uint16_t> px(W * H);
+    for (int y = 0; y < H; ++y)
+        vgReadPixels(px.data() + static_cast<size_t>(H - 1 - y) * W, W * 2, VG_sRGB_565, 0, y, W, 1);
+    return px;
+}
+
+// The saved screen is copied only when the surface is about to change while
+// the copy is still wanted, or the storage is handed over on a whole clear:
+// whatever changes the surface after Copy, Past brings the saved screen back.
+TEST(OvgSurface, PastBringsBackTheSavedScreenWhateverChangedTheSurfaceSince)
+{
+    OvgScreen screen;
+    ASSERT_TRUE(screen.ready());
+    struct Case {
+        const char* name;
+        void (*change)();
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a clear of the whole screen", [] { _clear_screen(); }},
+        {"a clear of part of it", [] { vgClear(10, 10, 100, 50); }},
+        {"a rectangle", [] {
+             const float navy[4] = {0.1f, 0.1f, 0.5f, 1};
+             fillScreenRect(5, 5, 300, 200, navy);
+         }},
+        {"a small image", [] { drawImage4444(40, 40, 3, 1, {0xF00F, 0x80F0, 0x0FFF}); }},
+        {"an image drawn scaled", [] {
+             const VGImage img = vgCreateImage(VG_sABGR_4444, 2, 2, VG_IMAGE_QUALITY_BETTER);
+             const uint16_t px[4] = {0xF00F, 0xFF00, 0xF0F0, 0xFFFF};
+             vgImageSubData(img, px, 4, VG_sABGR_4444, 0, 0, 2, 2);
+             setup_matrix_draw_image();
+             vgScale(30, 30);
+             draw_image(3, 3, img);
+             vgDestroyImage(img);
+         }},
+        {"a whole-screen image over it", [] {
+             drawImage4444(0, 0, W, H, std::vector<uint16_t>(W * H, 0x8222));
+         }},
+        {"the saved screen put back, then a mark over it", [] {
+             const float yellow[4] = {1, 1, 0, 1};
+             ovg_past_temp();
+             fillScreenRect(700, 10, 20, 20, yellow);
+         }},
+        {"the saved screen read back", [] {
+             std::vector<uint16_t> px(W * H);
+             vgGetImageSubData(vellumState().vgImage565, px.data(), W * 2, VG_sRGB_565, 0, 0, W, H);
+         }},
+        {"a whole-screen 565 image put over it", [] {
+             const VGImage img = vgCreateImage(VG_sRGB_565, W, H, VG_IMAGE_QUALITY_NONANTIALIASED);
+             const std::vector<uint16_t> px(W * H, 0x1234);
+             vgImageSubData(img, px.data(), W * 2, VG_sRGB_565, 0, 0, W, H);
+             _set_matrix_mode(VG_MATRIX_IMAGE_USER_TO_SURFACE);
+             vgLoadIdentity();
+             draw_image(0, 0, img);
+             vgDestroyImage(img);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool clearFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (clearFirst ? ", then a clear" : ""));
+            _clear_screen();
+            drawSavedScreen();
+            ovg_copy_temp();
+            ovg_swap_buffer();
+            const std::vector<uint16_t> saved = screen.frame();
+            c.change();
+            // A present after the change shows it: an unchanged surface is
+            // not copied again, a changed one always is.
+            ovg_swap_buffer();
+            EXPECT_EQ(screen.frame(), surfaceFrame());
+            if (clearFirst)
+                _clear_screen();
+            ovg_past_temp();
+            ovg_swap_buffer();
+            EXPECT_EQ(screen.frame(), saved);
+        }
+    }
+}
+
+// A whole-screen image over the saved screen blends with the saved pixels
+// whether or not their copy was made before.
+TEST(OvgSurface, AWholeScreenImageOverTheSavedScreenBlendsTheSameEitherWay)
+{
+    OvgScreen screen;
+    ASSERT_TRUE(screen.ready());
+    std::vector<uint16_t> overlay(W * H);
+    for (int i = 0; i < W * H; ++i)
+        overlay[i] = static_cast<uint16_t>((i % 16) << 12 | ((i / W) % 256) << 4 | (i % 7));
+    std::vector<uint16_t> frames[2];
+    for (const bool copiedFirst : {false, true}) {
+        _clear_screen();
+        drawSavedScreen();
+        ovg_copy_temp();
+        if (copiedFirst) {
+            // Reading the saved image makes its copy.
+            uint16_t px[4];
+            vgGetImageSubData(vellumState().vgImage565, px, 4, VG_sRGB_565, 0, 0, 2, 2);
+        }
+        drawImage4444(0, 0, W, H, overlay);
+        ovg_swap_buffer();
+        frames[copiedFirst] = screen.frame();
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    // And the saved screen is still whole under it.
+    ovg_past_temp();
+    ovg_swap_buffer();
+    const std::vector<uint16_t> back = screen.frame();
+    _clear_screen();
+    drawSavedScreen();
+    ovg_swap_buffer();
+    EXPECT_EQ(back, screen.frame());
 }
 
 TEST(OvgSurface, FourFourFourFourImageThroughTheImageMatrixLandsTopRowFirst)
