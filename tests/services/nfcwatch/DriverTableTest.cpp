@@ -29,7 +29,7 @@ struct Slot {
 TEST(DriverTable, SeventeenSlotsInTheLibrarysOrder)
 {
     const rcs956_drv_func& t = rcs956_uart_basic_func;
-    const Slot slots[] = {
+    const Slot table[] = {
         {"name", offsetof(rcs956_drv_func, name), t.name},
         {"rcs956_uart_open", offsetof(rcs956_drv_func, open), address(&rcs956_uart_open)},
         {"rcs956_close", offsetof(rcs956_drv_func, close), address(&rcs956_close)},
@@ -53,15 +53,15 @@ TEST(DriverTable, SeventeenSlotsInTheLibrarysOrder)
         {"empty", offsetof(rcs956_drv_func, empty_1), nullptr},
         {"empty", offsetof(rcs956_drv_func, empty_2), nullptr},
     };
-    ASSERT_EQ(sizeof slots / sizeof slots[0], 17u);
+    ASSERT_EQ(sizeof table / sizeof table[0], 17u);
     EXPECT_EQ(sizeof(rcs956_drv_func), 17 * sizeof(void*));
     const auto* raw = reinterpret_cast<const unsigned char*>(&t);
     for (std::size_t i = 0; i < 17; ++i) {
-        SCOPED_TRACE(std::to_string(i) + " " + slots[i].name);
-        EXPECT_EQ(slots[i].offset, i * sizeof(void*));
+        SCOPED_TRACE(std::to_string(i) + " " + table[i].name);
+        EXPECT_EQ(table[i].offset, i * sizeof(void*));
         const void* held = nullptr;
-        std::memcpy(&held, raw + slots[i].offset, sizeof held);
-        EXPECT_EQ(held, slots[i].filled);
+        std::memcpy(&held, raw + table[i].offset, sizeof held);
+        EXPECT_EQ(held, table[i].filled);
     }
     EXPECT_STREQ(t.name, "rcs956_uart");
     EXPECT_NE(t.unsupported_1, nullptr);
