@@ -4,11 +4,9 @@
 #include "HxClock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QTest>
-#include <QThread>
 
 HalvernXProgram::HalvernXProgram(TestRoot& root)
     : m_root(root)
@@ -90,17 +88,15 @@ int HalvernXProgram::countInLog(const QString& text)
 bool HalvernXProgram::sendRaw(const QString& socketPath, const QByteArray& message)
 {
     QLocalSocket socket;
-    QElapsedTimer t;
-    t.start();
-    // The module's server may still be starting: try for a while.
-    while (true) {
-        socket.connectToServer(m_root.path(socketPath));
-        if (socket.waitForConnected(1000))
-            break;
-        if (t.elapsed() > 10000)
-            return false;
-        QThread::msleep(20);
-    }
+    // The module's server may still be starting: try until it listens.
+    const bool connected = QTest::qWaitFor(
+        [&] {
+            socket.connectToServer(m_root.path(socketPath));
+            return socket.waitForConnected(1000);
+        },
+        20000);
+    if (!connected)
+        return false;
     socket.write(message);
     const bool ok = socket.waitForBytesWritten(3000);
     socket.disconnectFromServer();
