@@ -74,6 +74,18 @@ QString textElement(const char* tag, const FontStyle& style)
     return s;
 }
 
+// True for a request the server answers with a ready: one that ends with a
+// presenting action (MyLabel's request text is percent-encoded, so an action
+// tag is never part of an item).
+bool isPresenting(const QString& request)
+{
+    for (const char* action : {"Flash", "FadeIn", "FadeOut"}) {
+        if (request.contains(QStringLiteral("<action>%1</action>").arg(QLatin1String(action))))
+            return true;
+    }
+    return false;
+}
+
 // Keys whose ids spell what is typed: the keypads' ("Sel...") and the full
 // keyboard's ("Full..."), both used for passwords.
 bool isTypingKey(const QString& id)
@@ -90,7 +102,7 @@ MyLabel::MyLabel()
     if (!clientSocket)
         clientSocket = new LocalSocketIpcClient(QStringLiteral("/tmp/vellum.uds"));
     connect(clientSocket, &LocalSocketIpcClient::messageReceived, this, &MyLabel::messageReceived);
-    connect(clientSocket, &LocalSocketIpcClient::connected, this, &MyLabel::sendHeldRequests);
+    connect(clientSocket, &LocalSocketIpcClient::connected, this, &MyLabel::serverConnected);
     reconnectTimer = new QTimer(this);
     reconnectTimer->setInterval(reconnectInterval);
     connect(reconnectTimer, &QTimer::timeout, this, &MyLabel::retryConnection);
@@ -128,6 +140,7 @@ void MyLabel::setNew()
     request += kNewAction;
     counter = (counter + 1) % 10;
     liveAreas.clear();
+    newAreas = true;
 }
 
 void MyLabel::setNewKeepingAreas(const QString& exceptPrefix)
@@ -176,6 +189,7 @@ void MyLabel::setItem(LabelItemList* item)
     for (const LabelItemList& a : liveAreas)
         known = known || a.id == item->id;
     if (sized && !item->id.isEmpty() && !known) {
+        newAreas = true;
         LabelItemList area;
         area.id = item->id;
         area.x = item->x;
@@ -241,7 +255,8 @@ void MyLabel::present(const QString& action)
     // Until the server answers ready, what the screens see is not on the
     // glass yet; a request held for a missing server waits too.
     waiting = true;
-    send(request);
+    send(request, newAreas);
+    newAreas = false;
     request = kRequestStart;
 }
 
@@ -256,18 +271,18 @@ void MyLabel::reinitTouchscreen()
     request = kRequestStart;
 }
 
-void MyLabel::send(const QString& text)
+void MyLabel::send(const QString& text, bool areas)
 {
     if (clientSocket->isConnected()) {
         sendHeldRequests();
-        clientSocket->send_MessageToServer(text);
+        transmit(text, areas);
         return;
     }
     // The server is not there yet (start-up) or has gone: keep the request
     // for the connection to come. A new screen makes everything before it moot.
     if (text.contains(kNewAction))
         held.clear();
-    held.append(text);
+    held.append({text, areas});
     // Keep the oldest, which drew the screen the later ones build on.
     while (held.size() > MaxHeldRequests)
         held.removeAt(1);
@@ -280,10 +295,31 @@ void MyLabel::send(const QString& text)
 void MyLabel::sendHeldRequests()
 {
     reconnectTimer->stop();
-    const QStringList pending = held;
+    const QList<HeldRequest> pending = held;
     held.clear();
-    for (const QString& text : pending)
-        clientSocket->send_MessageToServer(text);
+    for (const HeldRequest& r : pending)
+        transmit(r.text, r.newAreas);
+}
+
+void MyLabel::serverConnected()
+{
+    // What the previous connection left unanswered never will be.
+    answered = presented;
+    areasPending = false;
+    sendHeldRequests();
+}
+
+void MyLabel::transmit(const QString& text, bool areas)
+{
+    clientSocket->send_MessageToServer(text);
+    if (!isPresenting(text))
+        return;
+    ++presented;
+    if (areas) {
+        newestAreasAt = presented;
+        areasPending = true;
+        DBG_LOG << "touch areas" << newestAreasAt << "sent";
+    }
 }
 
 void MyLabel::retryConnection()
@@ -344,6 +380,15 @@ void MyLabel::handleReply(const QString& reply)
         if (name == QLatin1String("status")) {
             if (xml.readElementText() == QLatin1String("ready")) {
                 waiting = false;
+                // Readies answer the presentations in order. Once the newest
+                // touch areas and everything drawn after them are answered,
+                // what the screens show is on the glass and takes touches.
+                if (answered < presented)
+                    ++answered;
+                if (areasPending && answered == presented) {
+                    areasPending = false;
+                    DBG_LOG << "touch areas" << newestAreasAt << "on the glass";
+                }
                 Q_EMIT ready();
             }
         } else if (name == QLatin1String("id")) {

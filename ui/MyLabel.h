@@ -84,6 +84,7 @@ public Q_SLOTS:
     void timeout();
 
 private Q_SLOTS:
+    void serverConnected();
     void sendHeldRequests();
     void retryConnection();
 
@@ -91,7 +92,10 @@ private:
     friend class MyLabelTestAccess;
     MyLabel();
 
-    void send(const QString& request);
+    // `areas`: the request brings touch areas the screen did not have.
+    void send(const QString& request, bool areas = false);
+    // Writes a request to the connected server and counts its presentation.
+    void transmit(const QString& request, bool areas);
     // Ends the open request with a presenting action and sends it.
     void present(const QString& action);
     void handleReply(const QString& reply);
@@ -109,8 +113,25 @@ private:
     int counter = 0; // screen digit 0 to 9
     bool waiting = false; // see isWaiting()
     QString replyTail; // an unfinished reply waiting for its end
-    QStringList held; // requests made while not connected, oldest first
+    struct HeldRequest {
+        QString text;
+        bool newAreas;
+    };
+    QList<HeldRequest> held; // requests made while not connected, oldest first
     QTimer* reconnectTimer = nullptr;
     // The touch areas sent since the last New, in order (id, place, size only).
     QList<LabelItemList> liveAreas;
+    // The request being built starts a new screen or adds touch areas.
+    bool newAreas = false;
+    // Presentations written to the server, readies received for them, and
+    // the newest presentation that changed the touch areas (a new screen, a
+    // box over it). Its sending is logged ("touch areas N sent"), and so is
+    // the ready that answers it and everything drawn after it ("touch areas
+    // N on the glass"): from then on what the screens show is on the glass
+    // and a touch reaches it, and whoever drives the terminal from outside
+    // knows when to touch.
+    quint64 presented = 0;
+    quint64 answered = 0;
+    quint64 newestAreasAt = 0;
+    bool areasPending = false;
 };
