@@ -114,15 +114,13 @@ TEST(WorkInquiryOnVellum, StampsThenBothInquiriesInHalvernX)
     for (const QDateTime& t : {kIn, kOut}) {
         halvernx.setClock(t);
         const int before = stampsOf1001();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (stampsOf1001() > before)
-                    return true;
-                halvernx.sendIcCard(kCard1);
-                return QTest::qWaitFor([&] { return stampsOf1001() > before; }, 1500);
-            },
-            20000))
-            << halvernx.log().right(2000).toStdString();
+        // The clock screen takes a card once what it shows is on the glass.
+        ASSERT_TRUE(halvernx.waitForGlass());
+        const int at = halvernx.log().size();
+        ASSERT_TRUE(halvernx.sendIcCard(kCard1));
+        ASSERT_TRUE(halvernx.waitForLog(U("打刻保存 userID: 1001"), 20000, at))
+            << halvernx.log().mid(at).right(3000).toStdString();
+        EXPECT_EQ(stampsOf1001(), before + 1);
     }
     halvernx.setClock(kLook);
 
