@@ -81,6 +81,18 @@ QString textElement(const char* tag, const FontStyle& style)
     return s;
 }
 
+// True for a request the server answers with a ready: one that ends with a
+// presenting action (MyLabel's request text is percent-encoded, so an action
+// tag is never part of an item).
+bool isPresenting(const QString& request)
+{
+    for (const char* action : {"Flash", "FadeIn", "FadeOut"}) {
+        if (request.contains(QStringLiteral("<action>%1</action>").arg(QLatin1String(action))))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 MyLabel::MyLabel()
@@ -136,6 +148,7 @@ void MyLabel::setNew()
     request += kNewAction;
     counter = (counter + 1) % 10;
     liveAreas.clear();
+    newAreas = true;
 }
 
 void MyLabel::setNewKeepingAreas(const QString& exceptPrefix)
@@ -207,6 +220,7 @@ void MyLabel::setItem(LabelItemList* item)
     for (const LabelItemList& a : liveAreas)
         known = known || a.id == item->id;
     if (sized && !item->id.isEmpty() && !known) {
+        newAreas = true;
         LabelItemList area;
         area.id = item->id;
         area.x = item->x;
@@ -256,7 +270,8 @@ void MyLabel::present(const QString& action)
     // Until the server answers ready, what the screens see is not on the
     // glass yet; a request held for a missing server waits too.
     waiting = true;
-    send(request);
+    send(request, newAreas);
+    newAreas = false;
     request = kRequestStart;
 }
 
@@ -275,7 +290,7 @@ void MyLabel::reinitTouchscreen()
             kRequestStart + QStringLiteral("<action>Reinit</action>") + kRequestEnd);
 }
 
-void MyLabel::send(const QString& text)
+void MyLabel::send(const QString& text, bool areas)
 {
     if (text.size() > ItemProtocol::MaxRequestChars) {
         ERR_LOG << "request not sent, longer than" << ItemProtocol::MaxRequestChars
@@ -287,7 +302,7 @@ void MyLabel::send(const QString& text)
         screenRequests.clear();
         unsent = 0;
     }
-    screenRequests.append(text);
+    screenRequests.append({text, areas});
     ++unsent;
     // Keep the oldest, which drew the screen the later ones build on.
     while (screenRequests.size() > 1
@@ -308,8 +323,8 @@ void MyLabel::send(const QString& text)
 int MyLabel::screenChars() const
 {
     int n = 0;
-    for (const QString& r : screenRequests)
-        n += r.size();
+    for (const HeldRequest& r : screenRequests)
+        n += r.text.size();
     return n;
 }
 
@@ -318,7 +333,7 @@ void MyLabel::sendUnsent()
     const int from = screenRequests.size() - unsent;
     unsent = 0;
     for (int i = qMax(0, from); i < screenRequests.size(); ++i)
-        clientSocket->send_MessageToServer(screenRequests.at(i));
+        transmit(screenRequests.at(i));
 }
 
 void MyLabel::serverConnected()
@@ -328,6 +343,9 @@ void MyLabel::serverConnected()
     // and one that dropped this client may have lost part of it: it gets the
     // whole screen again, touch areas included.
     unsent = screenRequests.size();
+    // What the previous connection left unanswered never will be.
+    answered = presented;
+    areasPending = false;
     sendUnsent();
 }
 
@@ -353,6 +371,19 @@ void MyLabel::reconnect()
     if (!folderWatcher->directories().contains(folder))
         folderWatcher->addPath(folder);
     reconnectTimer->start();
+}
+
+void MyLabel::transmit(const HeldRequest& r)
+{
+    clientSocket->send_MessageToServer(r.text);
+    if (!isPresenting(r.text))
+        return;
+    ++presented;
+    if (r.newAreas) {
+        newestAreasAt = presented;
+        areasPending = true;
+        DBG_LOG << "touch areas" << newestAreasAt << "sent";
+    }
 }
 
 void MyLabel::retryConnection()
@@ -413,6 +444,15 @@ void MyLabel::handleReply(const QString& reply)
         if (name == QLatin1String("status")) {
             if (xml.readElementText() == QLatin1String("ready")) {
                 waiting = false;
+                // Readies answer the presentations in order. Once the newest
+                // touch areas and everything drawn after them are answered,
+                // what the screens show is on the glass and takes touches.
+                if (answered < presented)
+                    ++answered;
+                if (areasPending && answered == presented) {
+                    areasPending = false;
+                    DBG_LOG << "touch areas" << newestAreasAt << "on the glass";
+                }
                 Q_EMIT ready();
             }
         } else if (name == QLatin1String("id")) {

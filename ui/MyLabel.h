@@ -104,9 +104,16 @@ private:
     friend class MyLabelTestAccess;
     MyLabel();
 
+    struct HeldRequest {
+        QString text;
+        bool newAreas; // brings touch areas the screen did not have
+    };
     // Keeps the request with the screen's and sends it when connected.
-    void send(const QString& request);
+    // `areas`: the request brings touch areas the screen did not have.
+    void send(const QString& request, bool areas = false);
     void sendUnsent();
+    // Writes a request to the connected server and counts its presentation.
+    void transmit(const HeldRequest& request);
     int screenChars() const;
     void reconnect();
     // Ends the open request with a presenting action and sends it.
@@ -128,10 +135,23 @@ private:
     QString replyTail; // an unfinished reply waiting for its end
     // The requests of the screen in front, oldest first (see MaxHeldRequests);
     // the newest `unsent` of them have not gone out on this connection.
-    QStringList screenRequests;
+    QList<HeldRequest> screenRequests;
     int unsent = 0;
     QTimer* reconnectTimer = nullptr;
     QFileSystemWatcher* folderWatcher = nullptr;
     // The touch areas sent since the last New, in order (id, place, size only).
     QList<LabelItemList> liveAreas;
+    // The request being built starts a new screen or adds touch areas.
+    bool newAreas = false;
+    // Presentations written to the server, readies received for them, and
+    // the newest presentation that changed the touch areas (a new screen, a
+    // box over it). Its sending is logged ("touch areas N sent"), and so is
+    // the ready that answers it and everything drawn after it ("touch areas
+    // N on the glass"): from then on what the screens show is on the glass
+    // and a touch reaches it, and whoever drives the terminal from outside
+    // knows when to touch.
+    quint64 presented = 0;
+    quint64 answered = 0;
+    quint64 newestAreasAt = 0;
+    bool areasPending = false;
 };

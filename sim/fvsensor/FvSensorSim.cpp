@@ -183,6 +183,17 @@ bool FvSensorSim::start()
         m_error = "no pipe";
         return false;
     }
+    // The reset line is watched before start() returns: a service started at
+    // once resets the sensor before the serving thread may have run at all,
+    // and a reset missed leaves the line at the service's speed.
+    m_notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (m_notify < 0
+        || inotify_add_watch(m_notify, dirOf(linePath(m_options.root, kLineReset)).c_str(),
+               IN_CLOSE_WRITE | IN_MOVED_TO)
+            < 0) {
+        m_error = "cannot watch the reset line";
+        return false;
+    }
     if (m_options.control) {
         const std::string path = controlPath(m_options.root);
         makeDirs(dirOf(path));
@@ -220,7 +231,7 @@ void FvSensorSim::stop()
         ::close(m_listen);
         ::unlink(controlPath(m_options.root).c_str());
     }
-    for (int* fd : {&m_listen, &m_master, &m_slave, &m_wake[0], &m_wake[1]}) {
+    for (int* fd : {&m_listen, &m_master, &m_slave, &m_wake[0], &m_wake[1], &m_notify}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -302,9 +313,7 @@ void FvSensorSim::run()
 {
     // The reset line: a service that starts (again) resets the sensor,
     // which then talks in the clear until the next link set-up.
-    const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (notify >= 0)
-        inotify_add_watch(notify, dirOf(linePath(m_options.root, kLineReset)).c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    const int notify = m_notify;
     while (!m_stop) {
         std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_master, POLLIN, 0}, {notify, POLLIN, 0},
             {m_listen, POLLIN, 0}};
@@ -356,8 +365,6 @@ void FvSensorSim::run()
         std::lock_guard<std::mutex> lock(m_mutex);
         finishPending();
     }
-    if (notify >= 0)
-        ::close(notify);
 }
 
 void FvSensorSim::readPort()

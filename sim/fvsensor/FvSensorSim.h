@@ -126,6 +126,7 @@ private:
     int m_slave = -1;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
+    int m_notify = -1; // the reset line's watch
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::map<int, std::string> m_clients;

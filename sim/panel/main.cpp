@@ -332,7 +332,8 @@ private:
     LogFollower m_calls;
 };
 
-int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel, PanelAudio& audio)
+int runWindow(
+    SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel, PanelAudio& audio, SoundFollower& sounds)
 {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
@@ -353,7 +354,6 @@ int runWindow(SDL_Window* window, const QByteArray& fb, TouchkitPanel& panel, Pa
     bool redraw = true;
     Finger finger;
     DemoKeys keys;
-    SoundFollower sounds(audio);
     while (!g_stop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -482,6 +482,9 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         PanelAudio audio;
+        // Followed from before the sound is announced: a sound asked for
+        // while the window is still being set up plays too.
+        SoundFollower sounds(audio);
         if (audio.open())
             std::printf("hx_panel: the buzzer and the speaker play through %s\n",
                 audio.driver().c_str());
@@ -492,7 +495,7 @@ int main(int argc, char** argv)
         BuzzerDevice buzzer(buzzerPath, callsLog, [&audio](int volume) { audio.beep(volume); });
         if (!buzzer.start())
             std::fprintf(stderr, "hx_panel: no buzzer: %s\n", buzzer.error().c_str());
-        rc = runWindow(window, fb, panel, audio);
+        rc = runWindow(window, fb, panel, audio, sounds);
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -40,20 +40,20 @@ QString soundFileOf(const QString& root, const QString& path)
     return root + QStringLiteral("/HVX/app/App/") + path;
 }
 
-LogFollower::LogFollower(QString path) : m_path(std::move(path)) { }
+LogFollower::LogFollower(QString path)
+    : m_path(std::move(path))
+{
+    // Not there yet: whatever it will hold is new.
+    QFile file(m_path);
+    m_offset = file.exists() ? file.size() : 0;
+}
 
 QList<QString> LogFollower::newLines()
 {
     QList<QString> lines;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Not there yet: whatever it will hold is new.
-        if (m_offset < 0)
-            m_offset = 0;
+    if (!file.open(QIODevice::ReadOnly))
         return lines;
-    }
-    if (m_offset < 0)
-        m_offset = file.size();
     if (file.size() < m_offset) {
         // Started afresh: read it from its beginning.
         m_offset = 0;

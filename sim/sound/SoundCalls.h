@@ -21,8 +21,9 @@ SoundCall parseSoundCall(const QString& line);
 // players run.
 QString soundFileOf(const QString& root, const QString& path);
 
-// Follows a growing log file from the size it had when followed first: each
-// call gives the whole lines added since the last one.
+// Follows a growing log file from the size it had when the follower was
+// made: each call gives the whole lines added since the last one (the first
+// call, those added since the making).
 class LogFollower
 {
 public:
@@ -31,6 +32,6 @@ public:
 
 private:
     QString m_path;
-    qint64 m_offset = -1;
+    qint64 m_offset = 0;
     QByteArray m_partial;
 };

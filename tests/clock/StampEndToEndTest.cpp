@@ -10,6 +10,7 @@
 #include "FvMessage.h"
 #include "HalvernXProgram.h"
 #include "SettingRows.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 
 #include <QLocalSocket>
@@ -109,7 +110,7 @@ protected:
         // the glass: Vellum takes a request's touch areas with its picture,
         // and the screen may still be on its way when HalvernX is ready.
         ASSERT_TRUE(clockInButtonOnGlass());
-        vellum.tap(150, 210);
+        ASSERT_TRUE(tapOnGlass(vellum, halvernx, 150, 210));
         ASSERT_TRUE(halvernx.waitForLog(U("区分採用 : 1"), 10000, logFrom))
             << halvernx.log().right(3000).toStdString();
         vellum.root().clearCalls();

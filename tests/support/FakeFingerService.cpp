@@ -67,17 +67,27 @@ void FakeFingerService::serve()
         r.mtype = raw.mtype;
         r.text = QByteArray(reinterpret_cast<const char*>(raw.mtext), int(n));
         r.whole = fvFromQueue(raw, std::size_t(n), &r.message);
-        Responder responder;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.append(r);
-            responder = m_responder;
         }
         if (raw.mtype == FvTypeEnd)
             return;
         if (raw.mtype != FvTypeToService || !r.whole)
             continue;
-        for (const FvMessage& m : responder(r.message))
+        std::vector<FvMessage> replies;
+        {
+            // Held while the responder runs: setResponder() waits for it, so
+            // whatever the old responder uses may go once that returns.
+            std::lock_guard<std::mutex> calling(m_callMutex);
+            Responder responder;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                responder = m_responder;
+            }
+            replies = responder(r.message);
+        }
+        for (const FvMessage& m : replies)
             send(m);
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_answered;
@@ -86,6 +96,7 @@ void FakeFingerService::serve()
 
 void FakeFingerService::setResponder(Responder responder)
 {
+    std::lock_guard<std::mutex> calling(m_callMutex);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_responder = std::move(responder);
 }

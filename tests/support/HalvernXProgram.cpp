@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
 HalvernXProgram::HalvernXProgram(TestRoot& root)
     : m_root(root)
@@ -41,6 +41,10 @@ void HalvernXProgram::setClock(const QDateTime& t)
 void HalvernXProgram::start(const QStringList& args)
 {
     m_log.clear();
+    m_screensScanned = 0;
+    m_screenSent = 0;
+    m_screenSentAt = -1;
+    m_screenShown = 0;
     m_process.start(m_root.path(QStringLiteral("/HVX/app/App/HalvernX")), args);
     m_process.waitForStarted(5000);
 }
@@ -87,20 +91,62 @@ int HalvernXProgram::countInLog(const QString& text)
     return log().count(text);
 }
 
+void HalvernXProgram::scanScreens()
+{
+    // The display client's lines: "touch areas N sent" when a drawing that
+    // changes the touch areas goes to Vellum, "touch areas N on the glass"
+    // when the newest one is answered.
+    static const QRegularExpression line(
+        QStringLiteral("touch areas (\\d+) (sent|on the glass)\\n"));
+    const QString all = log();
+    // Whole lines only: a line still being written is read next time.
+    const int end = all.lastIndexOf(QLatin1Char('\n')) + 1;
+    if (end <= m_screensScanned)
+        return;
+    QRegularExpressionMatchIterator it = line.globalMatch(all.left(end), m_screensScanned);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qint64 n = m.captured(1).toLongLong();
+        if (m.captured(2) == QLatin1String("sent")) {
+            m_screenSent = n;
+            m_screenSentAt = int(m.capturedStart());
+        } else {
+            m_screenShown = qMax(m_screenShown, n);
+        }
+    }
+    m_screensScanned = end;
+}
+
+bool HalvernXProgram::waitForGlass(int from, int ms)
+{
+    return QTest::qWaitFor(
+        [&] {
+            scanScreens();
+            return m_screenSent > 0 && m_screenSentAt >= from && m_screenShown >= m_screenSent;
+        },
+        ms);
+}
+
+bool HalvernXProgram::waitForScreen(const QString& text, int from, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    int end = 0;
+    return waitForLog(text, ms, from, &end) && waitForGlass(end, int(qMax<qint64>(1, ms - t.elapsed())));
+}
+
 bool HalvernXProgram::sendRaw(const QString& socketPath, const QByteArray& message)
 {
     QLocalSocket socket;
-    QElapsedTimer t;
-    t.start();
-    // The module's server may still be starting: try for a while.
-    while (true) {
-        socket.connectToServer(m_root.path(socketPath));
-        if (socket.waitForConnected(1000))
-            break;
-        if (t.elapsed() > 10000)
-            return false;
-        QThread::msleep(20);
-    }
+    // The module's server may still be starting: try until it listens.
+    const bool connected = QTest::qWaitFor(
+        [&] {
+            socket.connectToServer(m_root.path(socketPath));
+            return socket.waitForConnected(1000);
+        },
+        20000);
+    if (!connected)
+        return false;
     socket.write(message);
     const bool ok = socket.waitForBytesWritten(3000);
     socket.disconnectFromServer();

@@ -43,6 +43,21 @@ public:
     // How often `text` appears in the log so far.
     int countInLog(const QString& text);
 
+    // True once the newest drawing the program has sent that changed the
+    // touch areas (a new screen, a box over it) is on the glass: Vellum has
+    // drawn it and answered, so a touch sent from now on reaches what the
+    // program shows. Waits (running the event loop) within `ms`, for newer
+    // drawings sent meanwhile too. With `from`, the newest one must have
+    // been sent after the `from`-th character of the log: the log is read
+    // as it comes, and a drawing the program is about to send may not show
+    // in it yet.
+    bool waitForGlass(int from = 0, int ms = 20000);
+    // Waits for `text` after the `from`-th character, then for a drawing
+    // with new touch areas that the program sends after that line to be on
+    // the glass: the page or box that logged `text` is shown and takes
+    // touches.
+    bool waitForScreen(const QString& text, int from = 0, int ms = 20000);
+
     // True once the card socket accepted the message and it was written.
     bool sendIcCard(const QString& hexId);
     bool sendMagCard(const QString& track);
@@ -53,4 +68,12 @@ private:
     QProcess m_process;
     QDateTime m_clock;
     QString m_log;
+    // Reads the display client's touch area lines logged since the last call.
+    void scanScreens();
+    // The log read for touch areas up to here, the newest areas sent (their
+    // number and where the line begins) and the newest on the glass.
+    int m_screensScanned = 0;
+    qint64 m_screenSent = 0;
+    int m_screenSentAt = -1;
+    qint64 m_screenShown = 0;
 };

@@ -53,14 +53,7 @@ bool VellumProgram::running()
 
 bool VellumProgram::waitForSocket(int ms) const
 {
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(socketPath())) {
-        if (t.elapsed() >= ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return QTest::qWaitFor([&] { return QFileInfo::exists(socketPath()); }, ms);
 }
 
 void VellumProgram::hold(int x, int y, int ms)

@@ -8,12 +8,16 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QString>
-#include <QThread>
+#include <QTest>
 #include <cstdint>
 #include <vector>
 
 // The reply Vellum sends when a drawing is on the glass.
 const QString kVellumReady = QStringLiteral("<gui><status>ready</status></gui>");
+
+// A bound on the waits for Vellum: each ends as soon as what it waits for
+// has come, and on a loaded machine a start or an answer may take seconds.
+constexpr int kVellumPatienceMs = 20000;
 
 // A client of the item-list socket that keeps everything it receives.
 class VellumClient
@@ -22,7 +26,7 @@ public:
     bool connectTo(const QString& path)
     {
         m_socket.connectToServer(path);
-        return m_socket.waitForConnected(2000);
+        return m_socket.waitForConnected(kVellumPatienceMs);
     }
     void send(const QByteArray& request)
     {
@@ -30,7 +34,7 @@ public:
         m_socket.flush();
     }
     // Waits until `text` has arrived since the last call that found something.
-    bool expect(const QString& text, int timeoutMs = 3000)
+    bool expect(const QString& text, int timeoutMs = kVellumPatienceMs)
     {
         QElapsedTimer t;
         t.start();
@@ -46,6 +50,18 @@ public:
             if (m_socket.waitForReadyRead(int(left)))
                 m_received += QString::fromUtf8(m_socket.readAll());
         }
+    }
+    // True, and taken, when `text` has arrived since the last call that found
+    // something; never waits.
+    bool arrived(const QString& text)
+    {
+        if (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(0))
+            m_received += QString::fromUtf8(m_socket.readAll());
+        const int at = m_received.indexOf(text);
+        if (at < 0)
+            return false;
+        m_received.remove(0, at + text.size());
+        return true;
     }
     // What arrives within `ms`, and was not taken yet.
     QString rest(int ms)
@@ -100,19 +116,14 @@ public:
     QString socketPath() const { return m_root.path(QStringLiteral("/tmp/vellum.uds")); }
 
     // True once the server listens (from its first tick on), within `ms`.
-    bool waitForSocket(int ms = 5000) const;
+    bool waitForSocket(int ms = kVellumPatienceMs) const;
 
     // Connects any client with connectTo(path) to the server.
     template <class Client> bool connect(Client& client)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            if (QFileInfo::exists(socketPath()) && client.connectTo(socketPath()))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] { return QFileInfo::exists(socketPath()) && client.connectTo(socketPath()); },
+            kVellumPatienceMs);
     }
 
     // A finger resting on (x, y) for `ms`, then lifted, as the panel reports it.

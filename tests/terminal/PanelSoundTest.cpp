@@ -159,6 +159,10 @@ TEST(SoundCallsTest, TheFollowerGivesOnlyWholeLinesAddedSinceItStarted)
     };
     append("hvx_play_sound /old.wav\n");
     LogFollower follower(path);
+    // What comes before the first read counts: the follower started when
+    // it was made.
+    append("amixer -c 0 sset PCM 12\n");
+    EXPECT_EQ(follower.newLines(), QList<QString>{QStringLiteral("amixer -c 0 sset PCM 12")});
     EXPECT_TRUE(follower.newLines().isEmpty());
     append("hvx_stop_sound\nhvx_play_");
     EXPECT_EQ(follower.newLines(), QList<QString>{QStringLiteral("hvx_stop_sound")});

@@ -8,6 +8,8 @@
 #include "TerminalRun.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -332,6 +334,30 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The scripts that build and test, copied into a folder of their own beside
+// an empty build folder: what test.sh builds and enters is the test's, not
+// the checkout's, wherever the checkout's build lives.
+class ScriptCopy
+{
+public:
+    ScriptCopy()
+    {
+        QDir top(m_dir.path());
+        top.mkpath(QStringLiteral("scripts"));
+        top.mkpath(QStringLiteral("build"));
+        const QFileInfoList files = QDir(QStringLiteral(HX_SCRIPTS_DIR)).entryInfoList(QDir::Files);
+        for (const QFileInfo& f : files)
+            m_copied = QFile::copy(f.filePath(), script(f.fileName())) && m_copied;
+        m_copied = m_copied && !files.isEmpty();
+    }
+    bool ok() const { return m_dir.isValid() && m_copied; }
+    QString script(const QString& name) const { return m_dir.filePath(QStringLiteral("scripts/") + name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_copied = true;
+};
+
 struct ScriptResult {
     int status = -1;
     QByteArray out;
@@ -417,13 +443,15 @@ TEST(TerminalScriptArguments, TheJobCountReachesTheBuildAndTheTests)
         {"three jobs", "3", "--parallel 3", "-j3"},
         {"unset: the build's own choice, a test a core", nullptr, "", nullptr},
     };
+    const ScriptCopy scripts;
+    ASSERT_TRUE(scripts.ok());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingTools tools;
         QProcessEnvironment env = tools.environment();
         if (c.jobs)
             env.insert(QStringLiteral("HX_JOBS"), QString::fromLatin1(c.jobs));
-        const ScriptResult r = runScript(QStringLiteral(HX_SCRIPTS_DIR "/test.sh"), {}, env);
+        const ScriptResult r = runScript(scripts.script(QStringLiteral("test.sh")), {}, env);
         ASSERT_EQ(r.status, 0) << r.err.constData();
         QString buildCall;
         QString testCall;
@@ -456,8 +484,7 @@ TEST(TerminalScriptArguments, TheJobCountReachesTheBuildAndTheTests)
             RecordingTools tools;
             QProcessEnvironment env = tools.environment();
             env.insert(QStringLiteral("HX_JOBS"), QString::fromLatin1(bad));
-            const ScriptResult r
-                = runScript(QStringLiteral(HX_SCRIPTS_DIR "/") + QLatin1String(script), {}, env);
+            const ScriptResult r = runScript(scripts.script(QLatin1String(script)), {}, env);
             EXPECT_EQ(r.status, 2) << script;
             EXPECT_TRUE(r.err.contains("HX_JOBS")) << r.err.constData();
             EXPECT_EQ(tools.calls(), QStringList()) << script;

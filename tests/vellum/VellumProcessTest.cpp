@@ -154,10 +154,24 @@ TEST(VellumProgram, AClientThatSendsNothingDoesNotHoldTheServer)
     ASSERT_TRUE(first.expect(kVellumReady));
 
     // A silent connection becomes the newest: touches are still served, to it.
+    // The server takes it in its own time; a touch answered on the first
+    // connection came before that, and the next touch goes after it.
     Client silent;
     ASSERT_TRUE(silent.connectTo(vellum.socketPath()));
-    vellum.tap(400, 240);
-    EXPECT_TRUE(silent.expect(touchReply(QStringLiteral("@@@_BG_@@@"), 0)));
+    const QString touched = touchReply(QStringLiteral("@@@_BG_@@@"), 0);
+    bool toSilent = false;
+    for (int i = 0; i < 20 && !toSilent; ++i) {
+        vellum.tap(400, 240);
+        bool toFirst = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                toSilent = silent.arrived(touched);
+                toFirst = !toSilent && first.arrived(touched);
+                return toSilent || toFirst;
+            },
+            kVellumPatienceMs));
+    }
+    EXPECT_TRUE(toSilent);
     silent.close();
 
     // After it has gone a new client is served from its first request on.
@@ -178,14 +192,17 @@ TEST(VellumProgram, TheStartUpFileIsShownBeforeAnyClientConnects)
                          "<action>Copy</action><action>Flash</action></items>");
     writeSolidPng(vellum.root(), QStringLiteral("/HVX/app/Parts/e2e/start.png"), 30, 30, 0, 0, 255);
     vellum.start();
-    // Drawn on the first tick, with no client anywhere.
+    // Drawn on the first tick, with no client anywhere. The frame buffer is
+    // copied in row by row while it may be read: the wait is for the rows
+    // below the picture too.
     std::vector<uint16_t> frame;
     (void)QTest::qWaitFor(
         [&] {
             frame = vellum.frame();
-            return frame.size() == size_t(800 * 480) && frameAt(frame, 20, 20) == kBlue;
+            return frame.size() == size_t(800 * 480) && frameAt(frame, 20, 20) == kBlue
+                && frameAt(frame, 50, 50) == kGreen;
         },
-        5000);
+        10000);
     ASSERT_EQ(frame.size(), size_t(800 * 480));
     EXPECT_EQ(frameAt(frame, 20, 20), kBlue);
     EXPECT_EQ(frameAt(frame, 50, 50), kGreen);
@@ -201,8 +218,12 @@ TEST(VellumProgram, PrintsItsFontSettingsAndListensForItsOwnerOnly)
     Client client;
     ASSERT_TRUE(vellum.connect(client));
     QByteArray out;
-    while (out.count('\n') < 2 && vellum.process().waitForReadyRead(2000))
-        out += vellum.process().readAllStandardOutput();
+    (void)QTest::qWaitFor(
+        [&] {
+            out += vellum.process().readAllStandardOutput();
+            return out.count('\n') >= 2;
+        },
+        kVellumPatienceMs);
     EXPECT_TRUE(out.startsWith("FontPath: ./Font/ipag.ttf, FontSpace: 0, FontStroke:1.000000\n\n"))
         << out.constData();
     struct stat st;
@@ -225,8 +246,12 @@ TEST(VellumProgram, TouchedIdsStayOffStandardOutput)
     vellum.tap(400, 240);
     ASSERT_TRUE(client.expect(touchReply(QStringLiteral("4Sel7"), 0)));
     QByteArray out;
-    while (!out.contains("ev=1") && vellum.process().waitForReadyRead(2000))
-        out += vellum.process().readAllStandardOutput();
+    (void)QTest::qWaitFor(
+        [&] {
+            out += vellum.process().readAllStandardOutput();
+            return out.contains("ev=1");
+        },
+        kVellumPatienceMs);
     EXPECT_TRUE(out.contains("gui_prop_func")) << out.constData();
     EXPECT_FALSE(out.contains("Sel7")) << out.constData();
 }

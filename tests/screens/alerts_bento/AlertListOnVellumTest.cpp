@@ -8,6 +8,7 @@
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "PrinterTestSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -135,26 +136,17 @@ TEST_F(AlertsInHalvernX, ThePersonsListOpensAfterTheCardAndPrints)
 {
     // アラート個人, first in the menu column; then the employee's card.
     ASSERT_TRUE(glass::onGlass(vellum, U("時計/ボタン/アラート個人.png"), 575, 20));
-    int at = halvernx.log().size();
-    vellum.tap(677, 43);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopAlart::setCancelButton"), 20000, at))
-        << halvernx.log().right(3000).toStdString();
+    // The box that asks for the card, then the card.
+    ASSERT_TRUE(tapThenScreen(
+        vellum, halvernx, 677, 43, QStringLiteral("Form3PopAlart::setCancelButton")));
+    const int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0102030405060708")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2AlertKojin::Form2AlertKojin"), 20000, at))
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Form2AlertKojin::Form2AlertKojin"), at))
         << halvernx.log().right(3000).toStdString();
     ASSERT_TRUE(glass::onGlass(vellum, U("右上ボタン/印刷終了.png"), 600, 14));
-    at = halvernx.log().size();
-    vellum.tap(641, 39);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("印刷しますか？"), 20000, at));
-    // はい, tapped until the question's box takes it (the list beneath has no
-    // area there).
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            vellum.tap(335, 321);
-            return halvernx.waitForLog(QStringLiteral("プリント開始"), 500, at);
-        },
-        20000))
-        << halvernx.log().right(3000).toStdString();
+    // The question's box, then はい on it.
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 641, 39, QStringLiteral("印刷しますか？")));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 335, 321, QStringLiteral("プリント開始")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.cuts() == 1; }, kPatienceMs))
         << halvernx.log().right(3000).toStdString();
     const QStringList texts = printed();
@@ -168,23 +160,13 @@ TEST_F(AlertsInHalvernX, ThePersonsListOpensAfterTheCardAndPrints)
 TEST_F(AlertsInHalvernX, TheGroupsListOpensThroughTheGroupChoice)
 {
     ASSERT_TRUE(glass::onGlass(vellum, U("時計/ボタン/アラートグループ.png"), 575, 67));
-    int at = halvernx.log().size();
-    vellum.tap(677, 90);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Group::Form2Group"), 20000, at))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 677, 90, QStringLiteral("Form2Group::Form2Group")));
     // 製造部, group 2's button, on the group choice.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            vellum.tap(211 + 94, 126 + 22);
-            return halvernx.waitForLog(QStringLiteral("Form2AlertGroup::Form2AlertGroup"), 500, at);
-        },
-        20000))
-        << halvernx.log().right(3000).toStdString();
+    const int at = halvernx.log().size();
+    ASSERT_TRUE(tapThenScreen(
+        vellum, halvernx, 211 + 94, 126 + 22, QStringLiteral("Form2AlertGroup::Form2AlertGroup")));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("ctor. \"2\""), 20000, at));
     ASSERT_TRUE(glass::onGlass(vellum, U("右上ボタン/印刷戻る.png"), 600, 14));
     // Back returns to the group choice.
-    at = halvernx.log().size();
-    vellum.tap(723, 39);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Group::Form2Group"), 20000, at))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 723, 39, QStringLiteral("Form2Group::Form2Group")));
 }

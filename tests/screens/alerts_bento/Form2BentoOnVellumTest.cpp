@@ -9,6 +9,7 @@
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "PrinterTestSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -154,9 +155,7 @@ protected:
         ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, logFrom))
             << halvernx.log().right(3000).toStdString();
         ASSERT_TRUE(glass::onGlass(vellum, U("時計/ボタン/お弁当.png"), 575, 20));
-        vellum.tap(677, 43);
-        ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Bento::Form2Bento"), 20000, logFrom))
-            << halvernx.log().right(3000).toStdString();
+        ASSERT_TRUE(tapThenScreen(vellum, halvernx, 677, 43, QStringLiteral("Form2Bento::Form2Bento")));
         ASSERT_TRUE(glass::onGlass(vellum, U("弁当/タブ選択.png"), 20, 72));
     }
     // Taps the items at these grid places, each once the screen took the last.
@@ -165,7 +164,7 @@ protected:
         for (int i = 0; i < positions.size(); ++i) {
             int end = 0;
             const QPoint p = itemCentre(positions.at(i));
-            vellum.tap(p.x(), p.y());
+            ASSERT_TRUE(tapOnGlass(vellum, halvernx, p.x(), p.y()));
             ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("end parse: \"%1\"").arg(codes.at(i)),
                 10000, logFrom, &end))
                 << halvernx.log().right(3000).toStdString();

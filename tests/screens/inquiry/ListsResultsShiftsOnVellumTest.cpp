@@ -16,6 +16,7 @@
 #include "ModeGuard.h"
 #include "RecordingSwitchboard.h"
 #include "SettingsScreenSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -103,20 +104,14 @@ TEST(ListsResultsShiftsOnVellum, VeltoResultsAndShiftsOpenWithADemoCard)
     halvernx.start({QStringLiteral("-Velto")});
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 40000))
         << halvernx.log().right(3000).toStdString();
-    auto tapUntil = [&](int x, int y, const QString& text) {
-        const int at = halvernx.log().size();
-        for (int i = 0; i < 10; ++i) {
-            vellum.tap(x, y);
-            if (halvernx.waitForLog(text, 2000, at))
-                return true;
-        }
-        return false;
+    // A touch that opens a page or a box, on the glass once this returns.
+    auto tapOpens = [&](int x, int y, const QString& text) {
+        return tapThenScreen(vellum, halvernx, x, y, text);
     };
     const QString card1 = QStringLiteral("0123456789ABC001");
 
     // 個人別実績照会, demo card 1: the fetched table.
-    ASSERT_TRUE(tapUntil(677, 90, QStringLiteral("Form3PopAlart::setCancelButton")))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapOpens(677, 90, QStringLiteral("Form3PopAlart::setCancelButton")));
     int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(card1));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Jisseki::Form2Jisseki"), 20000, at));
@@ -125,9 +120,8 @@ TEST(ListsResultsShiftsOnVellum, VeltoResultsAndShiftsOpenWithADemoCard)
     expectGlassLike(vellum, QStringLiteral("results-velto"));
 
     // Back, シフト確認, demo card 1: the fetched shifts.
-    ASSERT_TRUE(tapUntil(723, 39, QStringLiteral("Form2Jisseki::~Form2Jisseki")));
-    ASSERT_TRUE(tapUntil(677, 184, QStringLiteral("Form3PopAlart::setCancelButton")))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 723, 39, QStringLiteral("Form2Jisseki::~Form2Jisseki")));
+    ASSERT_TRUE(tapOpens(677, 184, QStringLiteral("Form3PopAlart::setCancelButton")));
     at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(card1));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Shift::Form2Shift"), 20000, at));

@@ -14,6 +14,7 @@
 #include "InquiryTestSupport.h"
 #include "MasterRows.h"
 #include "SettingsScreenSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 
 #include <QDir>
@@ -119,20 +120,17 @@ TEST(WorkCorrectionEndToEnd, AMasterCardOpensTheCellsAndACorrectionIsPrinted)
     halvernx.setClock(QDateTime(QDate(2024, 4, 10), QTime(18, 1)));
     halvernx.start({QStringLiteral("-Basic")});
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"))) << halvernx.log().right(2000).toStdString();
-    auto tapUntil = [&](int x, int y, const QString& text) {
-        const int at = halvernx.log().size();
-        for (int i = 0; i < 10; ++i) {
-            vellum.tap(x, y);
-            if (halvernx.waitForLog(text, 2000, at))
-                return true;
-        }
-        return false;
+    // A touch that opens a page or a box, and one that does not.
+    auto tapOpens = [&](int x, int y, const QString& text) {
+        return tapThenScreen(vellum, halvernx, x, y, text);
+    };
+    auto tapFor = [&](int x, int y, const QString& text) {
+        return tapThenLog(vellum, halvernx, x, y, text);
     };
     // 日別勤務照会, 10 April, group 1.
-    ASSERT_TRUE(tapUntil(677, 137, QStringLiteral("Form2Hibetsu1Date::Form2Hibetsu1Date")));
-    ASSERT_TRUE(tapUntil(400, 205, QStringLiteral("Form2Group::Form2Group")));
-    ASSERT_TRUE(tapUntil(117, 148, QStringLiteral("Form2Hibetsu3Shoukai::Form2Hibetsu3Shoukai")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapOpens(677, 137, QStringLiteral("Form2Hibetsu1Date::Form2Hibetsu1Date")));
+    ASSERT_TRUE(tapOpens(400, 205, QStringLiteral("Form2Group::Form2Group")));
+    ASSERT_TRUE(tapOpens(117, 148, QStringLiteral("Form2Hibetsu3Shoukai::Form2Hibetsu3Shoukai")));
 
     const QString buzzerNG = QStringLiteral("Chirpd 4 %1").arg(BeepModule::volumeOfLevel(3));
     const QString buzzerOK = QStringLiteral("Chirpd 1 %1").arg(BeepModule::volumeOfLevel(3));
@@ -147,8 +145,8 @@ TEST(WorkCorrectionEndToEnd, AMasterCardOpensTheCellsAndACorrectionIsPrinted)
     EXPECT_FALSE(dactyld.requests(FvCmdConfirm).isEmpty());
     EXPECT_EQ(halvernx.countInLog(QStringLiteral("MasterCard認証")), 0);
     // The first row's clock-in cell is refused.
-    ASSERT_TRUE(tapUntil(292, 133, QStringLiteral("マスターカードを読み取らせないと入力できません。")));
-    ASSERT_TRUE(tapUntil(400, 321, QStringLiteral("Pop_Err")));
+    ASSERT_TRUE(tapOpens(292, 133, QStringLiteral("マスターカードを読み取らせないと入力できません。")));
+    ASSERT_TRUE(tapFor(400, 321, QStringLiteral("Pop_Err")));
 
     // The master card: the OK buzzer once; a second one is silent.
     int at = halvernx.log().size();
@@ -160,7 +158,7 @@ TEST(WorkCorrectionEndToEnd, AMasterCardOpensTheCellsAndACorrectionIsPrinted)
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("ICCardModule::messageReceived"), 10000, at));
     // The clock-in cell opens; the touch comes after the second card in the
     // one thread, so that card's sound would be on record by then.
-    ASSERT_TRUE(tapUntil(292, 133, QStringLiteral("キーパッド表示")));
+    ASSERT_TRUE(tapOpens(292, 133, QStringLiteral("キーパッド表示")));
     EXPECT_EQ(count(buzzerOK), 1);
     EXPECT_EQ(count(buzzerNG), 2);
     EXPECT_EQ(halvernx.countInLog(QStringLiteral("MasterCard認証")), 1);
@@ -169,18 +167,16 @@ TEST(WorkCorrectionEndToEnd, AMasterCardOpensTheCellsAndACorrectionIsPrinted)
     EXPECT_FALSE(redTextIn(vellum.frame(), 260, 119, 64, 29));
     for (const QChar k : QStringLiteral("0845")) {
         const QPoint p = keyAt(470, 81, k);
-        ASSERT_TRUE(tapUntil(p.x(), p.y(), QStringLiteral("Sel3x4_") + k));
+        ASSERT_TRUE(tapFor(p.x(), p.y(), QStringLiteral("Sel3x4_") + k));
     }
-    ASSERT_TRUE(tapUntil(470 + 189 + 28, 81 + 206 + 58, QStringLiteral("saved")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapFor(470 + 189 + 28, 81 + 206 + 58, QStringLiteral("saved")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return redTextIn(vellum.frame(), 260, 119, 64, 29); }, 10000))
         << "the corrected cell is not red on the glass";
 
     // Print, format 1, print: the receipt file.
-    ASSERT_TRUE(tapUntil(579, 39, QStringLiteral("Print")));
-    ASSERT_TRUE(tapUntil(320 + 13 + 86, 81 + 14 + 57, QStringLiteral("Sel2_0")));
-    ASSERT_TRUE(tapUntil(320 + 193 + 26, 81 + 135 + 57, QStringLiteral("プリント終了")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapOpens(579, 39, QStringLiteral("Print")));
+    ASSERT_TRUE(tapFor(320 + 13 + 86, 81 + 14 + 57, QStringLiteral("Sel2_0")));
+    ASSERT_TRUE(tapFor(320 + 193 + 26, 81 + 135 + 57, QStringLiteral("プリント終了")));
     const QString receipt = vellum.root().path(QStringLiteral("/sim/printer/receipt-0001.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(receipt); }, 10000));
     const QString text = QString::fromUtf8(vellum.root().readFile(QStringLiteral("/sim/printer/receipt-0001.txt")));

@@ -17,6 +17,7 @@
 #include "MasterRows.h"
 #include "RecordingSwitchboard.h"
 #include "SettingsScreenSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -113,37 +114,31 @@ TEST(WorkInquiryOnVellum, StampsThenBothInquiriesInHalvernX)
     for (const QDateTime& t : {kIn, kOut}) {
         halvernx.setClock(t);
         const int before = stampsOf1001();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (stampsOf1001() > before)
-                    return true;
-                halvernx.sendIcCard(kCard1);
-                return QTest::qWaitFor([&] { return stampsOf1001() > before; }, 1500);
-            },
-            20000))
-            << halvernx.log().right(2000).toStdString();
+        // The clock screen takes a card once what it shows is on the glass.
+        ASSERT_TRUE(halvernx.waitForGlass());
+        const int at = halvernx.log().size();
+        ASSERT_TRUE(halvernx.sendIcCard(kCard1));
+        ASSERT_TRUE(halvernx.waitForLog(U("打刻保存 userID: 1001"), 20000, at))
+            << halvernx.log().mid(at).right(3000).toStdString();
+        EXPECT_EQ(stampsOf1001(), before + 1);
     }
     halvernx.setClock(kLook);
 
-    // Taps a place until the log shows what it opens.
-    auto tapUntil = [&](int x, int y, const QString& text) {
-        const int at = halvernx.log().size();
-        for (int i = 0; i < 10; ++i) {
-            vellum.tap(x, y);
-            if (halvernx.waitForLog(text, 2000, at))
-                return true;
+    // A touch that opens a page or a box, on the glass once this returns.
+    auto tapOpens = [&](int x, int y, const QString& text) {
+        const ::testing::AssertionResult opened = tapThenScreen(vellum, halvernx, x, y, text);
+        if (!opened) {
+            // What the glass showed instead, for the one who reads the failure.
+            QDir().mkpath(QStringLiteral(HX_GOLDEN_OUT_DIR));
+            QFile::remove(QStringLiteral(HX_GOLDEN_OUT_DIR "/unanswered-tap.png"));
+            QFile::copy(grab(vellum, QStringLiteral("unanswered-tap")),
+                QStringLiteral(HX_GOLDEN_OUT_DIR "/unanswered-tap.png"));
         }
-        // What the glass showed instead, for the one who reads the failure.
-        QDir().mkpath(QStringLiteral(HX_GOLDEN_OUT_DIR));
-        QFile::remove(QStringLiteral(HX_GOLDEN_OUT_DIR "/unanswered-tap.png"));
-        QFile::copy(grab(vellum, QStringLiteral("unanswered-tap")),
-            QStringLiteral(HX_GOLDEN_OUT_DIR "/unanswered-tap.png"));
-        return false;
+        return opened;
     };
 
     // 個人別勤務照会 on the clock screen, then the card.
-    ASSERT_TRUE(tapUntil(677, 43, QStringLiteral("Form3PopAlart::setCancelButton")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapOpens(677, 43, QStringLiteral("Form3PopAlart::setCancelButton")));
     int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(kCard1));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Kinmu::Form2Kinmu"), 20000, at))
@@ -151,15 +146,12 @@ TEST(WorkInquiryOnVellum, StampsThenBothInquiriesInHalvernX)
     expectGlassLike(vellum, QStringLiteral("work-personal"));
 
     // Back to the clock screen, then 日別勤務照会: the calendar.
-    ASSERT_TRUE(tapUntil(723, 39, QStringLiteral("Form2Kinmu::~Form2Kinmu")));
-    ASSERT_TRUE(tapUntil(677, 137, QStringLiteral("Form2Hibetsu1Date::Form2Hibetsu1Date")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 723, 39, QStringLiteral("Form2Kinmu::~Form2Kinmu")));
+    ASSERT_TRUE(tapOpens(677, 137, QStringLiteral("Form2Hibetsu1Date::Form2Hibetsu1Date")));
     expectGlassLike(vellum, QStringLiteral("calendar"));
     // 10 April (row 1, Wednesday), then group 1 of the group choice.
-    ASSERT_TRUE(tapUntil(400, 205, QStringLiteral("Form2Group::Form2Group")))
-        << halvernx.log().right(2000).toStdString();
-    ASSERT_TRUE(tapUntil(117, 148, QStringLiteral("Form2Hibetsu3Shoukai::Form2Hibetsu3Shoukai")))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapOpens(400, 205, QStringLiteral("Form2Group::Form2Group")));
+    ASSERT_TRUE(tapOpens(117, 148, QStringLiteral("Form2Hibetsu3Shoukai::Form2Hibetsu3Shoukai")));
     expectGlassLike(vellum, QStringLiteral("work-daily"));
     EXPECT_TRUE(halvernx.running());
 }

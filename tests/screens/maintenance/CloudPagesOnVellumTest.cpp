@@ -116,11 +116,11 @@ TEST(CloudPagesOnVellum, TheConnectionCheckRunsFromTheCommunicationMenuInVeltoMo
     openFromPopUpMenu(vellum, halvernx, 522, 158, QStringLiteral("Form2Tsushin::getValue"));
     // Row 20's box, then the check button.
     int at = halvernx.log().size();
-    vellum.tap(30 + 219 + 100, 70 + 20);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 30 + 219 + 100, 70 + 20));
     ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form2TsushinShosai2::Form2TsushinShosai2"), 20000, at));
+        halvernx.waitForScreen(QStringLiteral("Form2TsushinShosai2::Form2TsushinShosai2"), at));
     const int before = fake.requests(QStringLiteral("getServiceName")).size();
-    vellum.tap(505 + 117, 168 + 57);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 505 + 117, 168 + 57));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return fake.requests(QStringLiteral("getServiceName")).size() > before; }, 20000));
     EXPECT_TRUE(halvernx.running());
@@ -153,10 +153,11 @@ TEST(CloudPagesOnVellum, AKilledConversionLeavesTheImageAbsentOrWholeAndChecked)
         startAgainstFake(vellum, fake, halvernx, QStringLiteral("-Cloud"));
         openFromPopUpMenu(
             vellum, halvernx, 522, 302, QStringLiteral("Form2FirmUpdate::Form2FirmUpdate"));
+        // Check, and once the newer version is shown, Update.
         int at = halvernx.log().size();
-        vellum.tap(505 + 117, 168 + 57);
-        ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("version:"), 20000, at));
-        vellum.tap(505 + 117, 168 + 57);
+        ASSERT_TRUE(tapOnGlass(vellum, halvernx, 505 + 117, 168 + 57));
+        ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("version:"), at));
+        ASSERT_TRUE(tapOnGlass(vellum, halvernx, 505 + 117, 168 + 57));
         const auto chunks = [&] {
             return halvernx.countInLog(QStringLiteral("Convert:"))
                 + halvernx.countInLog(QStringLiteral("Check:"));

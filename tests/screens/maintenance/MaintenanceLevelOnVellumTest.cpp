@@ -29,27 +29,20 @@ void openAtMaintenance(VellumProgram& vellum, HalvernXProgram& halvernx)
     openFromPopUpMenu(vellum, halvernx, 522, 350, QStringLiteral("Mode: Normal"));
     if (::testing::Test::HasFatalFailure())
         return;
+    // Each card draws the menu anew at its level.
     int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, at));
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Mode: Master"), at));
     at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendMagCard(QStringLiteral("537261548")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Maintenance"), 20000, at));
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Mode: Maintenance"), at));
 }
 
-// Taps until the log line the tap leads to appears: a tap that comes before
-// the screen it aims at is on the glass meets the one before it.
-bool tapUntil(VellumProgram& vellum, HalvernXProgram& halvernx, QPoint p, const QString& logged)
+// A touch on what HalvernX shows, and the page or box it opens on the glass.
+::testing::AssertionResult tapForScreen(
+    VellumProgram& vellum, HalvernXProgram& halvernx, QPoint p, const QString& logged)
 {
-    const int at = halvernx.log().size();
-    for (int i = 0; i < 5; ++i) {
-        vellum.tap(p.x(), p.y());
-        if (halvernx.waitForLog(logged, 4000, at))
-            return true;
-    }
-    ADD_FAILURE() << "never logged: " << logged.toStdString() << "\n"
-                  << halvernx.log().right(2000).toStdString();
-    return false;
+    return tapThenScreen(vellum, halvernx, p.x(), p.y(), logged);
 }
 
 bool called(TestRoot& root, const QString& prefix)
@@ -103,56 +96,52 @@ TEST(MaintenanceLevelOnVellum, TheMaintenancePagesRunInHalvernXAndTheWirelessUpd
     openAtMaintenance(vellum, halvernx);
 
     // The calibration: Start runs the program, Back the top menu again.
-    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(1),
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, maintenanceEntry(1),
         QStringLiteral("Form6Mainte2TouchPanel::Form6Mainte2TouchPanel")));
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(622, 225), QStringLiteral("logOutcome")));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 622, 225, QStringLiteral("logOutcome")));
     EXPECT_TRUE(called(root, QStringLiteral("ts_calibrate")));
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
     // The factory reset: the question, then No.
-    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(2),
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, maintenanceEntry(2),
         QStringLiteral("Form6Mainte3Initialize::Form6Mainte3Initialize")));
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(622, 225), QStringLiteral("id: \"Start\"")));
-    ASSERT_TRUE(
-        tapUntil(vellum, halvernx, QPoint(391 + 60, 300 + 25), QStringLiteral("id: \"Pop_No\"")));
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(622, 225), QStringLiteral("id: \"Start\"")));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 391 + 60, 300 + 25, QStringLiteral("id: \"Pop_No\"")));
     EXPECT_FALSE(called(root, QStringLiteral("hvx_restore")));
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
 
     // The demo settings: the demo mode and the intrusion alert demo on.
-    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(3),
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, maintenanceEntry(3),
         QStringLiteral("Form6Mainte4DemoMenu::Form6Mainte4DemoMenu")));
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
-        ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(40 + 219 + 60, 70 + 41 * row + 20),
+        ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(40 + 219 + 60, 70 + 41 * row + 20),
             QStringLiteral("Form6Mainte4DemoShosai::Form6Mainte4DemoShosai")));
         ASSERT_TRUE(
-            tapUntil(vellum, halvernx, QPoint(503 + 88, 167 + 57), QStringLiteral("Sel2_1")));
-        ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(493 + 189 + 28, 81 + 206 + 58),
+            tapThenLog(vellum, halvernx, 503 + 88, 167 + 57, QStringLiteral("Sel2_1")));
+        ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(493 + 189 + 28, 81 + 206 + 58),
             QStringLiteral("Form6Mainte4DemoMenu::Form6Mainte4DemoMenu")));
     }
     // Back to the clock screen, which takes the settings anew: the alarm area
     // at the bottom right plays the intrusion sound.
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
-    int at = halvernx.log().size();
-    vellum.tap(741, 39);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, at));
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(722, 39), QStringLiteral("Mode: Maintenance")));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 741, 39, QStringLiteral("アクティブ化")));
     root.clearCalls();
-    vellum.tap(780, 460);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 780, 460));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return root.calls().join('\n').contains(QStringLiteral("keepout.wav")); }, 20000))
         << root.calls().join('\n').toStdString();
 
     // The wireless update: its warning, then the updater starts and HalvernX ends with 0.
     openAtMaintenance(vellum, halvernx);
-    ASSERT_TRUE(tapUntil(vellum, halvernx, maintenanceEntry(4),
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, maintenanceEntry(4),
         QStringLiteral("Form6Mainte5SystemSettei::Form6Mainte5SystemSettei")));
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(40 + 219 + 60, 70 + 20),
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(40 + 219 + 60, 70 + 20),
         QStringLiteral("Form6Mainte5Shosai::Form6Mainte5Shosai")));
-    ASSERT_TRUE(tapUntil(vellum, halvernx, QPoint(622, 225), QStringLiteral("id: Start")));
-    // The box's button, until HalvernX has gone.
-    for (int i = 0; i < 5 && halvernx.running(); ++i) {
-        vellum.tap(336 + 60, 300 + 25);
-        halvernx.process().waitForFinished(4000);
-    }
+    ASSERT_TRUE(tapForScreen(vellum, halvernx, QPoint(622, 225), QStringLiteral("id: Start")));
+    // The box's button once the box is on the glass; HalvernX ends.
+    ASSERT_TRUE(halvernx.waitForGlass());
+    vellum.tap(336 + 60, 300 + 25);
+    halvernx.process().waitForFinished(20000);
     ASSERT_FALSE(halvernx.running()) << halvernx.log().right(2000).toStdString();
     EXPECT_EQ(halvernx.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(halvernx.process().exitCode(), 0);

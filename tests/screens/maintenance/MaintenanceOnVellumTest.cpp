@@ -80,33 +80,21 @@ TEST(MaintenanceOnVellum, TheSettingsTopMenuOpensTheTestsAtMasterAndTheInformati
     // The master card: Master level, and 自己診断テスト in the second column.
     int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, at));
-    at = halvernx.log().size();
-    vellum.tap(289 + 107, 126 + 38 * 3 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(
-        QStringLiteral("Form5Kanri4Jikoshindan::Form5Kanri4Jikoshindan"), 20000, at))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Mode: Master"), at));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 289 + 107, 126 + 38 * 3 + 20,
+        QStringLiteral("Form5Kanri4Jikoshindan::Form5Kanri4Jikoshindan")));
     // ネットワーク: the test page, then Back to the menu and Back to the top menu.
-    at = halvernx.log().size();
-    vellum.tap(183 + 100, 216 + 17);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form5Kanri4Shosai::Form5Kanri4Shosai"), 20000, at));
-    at = halvernx.log().size();
-    vellum.tap(680 + 42, 14 + 25);
-    ASSERT_TRUE(halvernx.waitForLog(
-        QStringLiteral("Form5Kanri4Jikoshindan::Form5Kanri4Jikoshindan"), 20000, at));
-    at = halvernx.log().size();
-    vellum.tap(700 + 41, 14 + 25);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, at));
+    ASSERT_TRUE(tapThenScreen(
+        vellum, halvernx, 183 + 100, 216 + 17, QStringLiteral("Form5Kanri4Shosai::Form5Kanri4Shosai")));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 680 + 42, 14 + 25,
+        QStringLiteral("Form5Kanri4Jikoshindan::Form5Kanri4Jikoshindan")));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 700 + 41, 14 + 25, QStringLiteral("Mode: Master")));
     // The data-entry card: Maintenance level, and システム情報 in the third column.
     at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendMagCard(QStringLiteral("537261548")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Maintenance"), 20000, at))
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Mode: Maintenance"), at))
         << halvernx.log().right(2000).toStdString();
-    at = halvernx.log().size();
-    vellum.tap(539 + 107, 126 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(
-        QStringLiteral("Form6Mainte1SystemInfo::Form6Mainte1SystemInfo"), 20000, at))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 539 + 107, 126 + 20,
+        QStringLiteral("Form6Mainte1SystemInfo::Form6Mainte1SystemInfo")));
     EXPECT_TRUE(halvernx.running());
 }

@@ -72,15 +72,19 @@ TEST(MenusOnVellum, TheCardCheckOpensInHalvernXFromThePopUpMenuAndBeepsForACard)
     openFromPopUpMenu(vellum, halvernx, kCardCheckX, kCardCheckY,
         QStringLiteral("Form2CardKakunin::Form2CardKakunin"));
     vellum.root().clearCalls();
+    int at = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABC001")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return vellum.root().calls().join('\n').contains(QStringLiteral("Chirpd 1 ")); },
         20000))
         << vellum.root().calls().join('\n').toStdString() << "\n"
         << halvernx.log().right(3000).toStdString();
+    // The page has drawn the card's fields anew by the time the reader's
+    // module logs whose card it was.
+    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("ユーザ!!"), 20000, at));
     // Back, on the clock screen again.
-    const int at = halvernx.log().size();
-    vellum.tap(680 + 42, 14 + 25);
+    at = halvernx.log().size();
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 680 + 42, 14 + 25));
     ASSERT_TRUE(
         halvernx.waitForLog(QStringLiteral("Form2CardKakunin::~Form2CardKakunin"), 20000, at));
     EXPECT_TRUE(halvernx.running());
@@ -99,12 +103,12 @@ TEST(MenusOnVellum, TheCommunicationMenuOpensInHalvernXAndItsRowsAskForTheDetail
     // Row 05 (リストア): its value box opens the USB exchange screen, whose
     // Back returns to this menu.
     int at = halvernx.log().size();
-    vellum.tap(30 + 219 + 100, 275 + 20);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 30 + 219 + 100, 275 + 20));
     ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form2TsushinShosai::Form2TsushinShosai"), 20000, at))
+        halvernx.waitForScreen(QStringLiteral("Form2TsushinShosai::Form2TsushinShosai"), at))
         << halvernx.log().right(2000).toStdString();
     at = halvernx.log().size();
-    vellum.tap(680 + 42, 14 + 25);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 680 + 42, 14 + 25));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Tsushin::getValue"), 20000, at));
     EXPECT_TRUE(halvernx.running());
 }
@@ -126,12 +130,12 @@ TEST(MenusOnVellum, TheMaintenanceMenuOpensInHalvernXInCloudMode)
     // Row 00 (USBへ打刻の書込み): its value box opens the USB exchange
     // screen, whose Back returns to this menu.
     int at = halvernx.log().size();
-    vellum.tap(30 + 219 + 100, 70 + 20);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 30 + 219 + 100, 70 + 20));
     ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form2TsushinShosai::Form2TsushinShosai"), 20000, at))
+        halvernx.waitForScreen(QStringLiteral("Form2TsushinShosai::Form2TsushinShosai"), at))
         << halvernx.log().right(2000).toStdString();
     at = halvernx.log().size();
-    vellum.tap(680 + 42, 14 + 25);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 680 + 42, 14 + 25));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Maintenance::getValue"), 20000, at));
     EXPECT_TRUE(halvernx.running());
 }

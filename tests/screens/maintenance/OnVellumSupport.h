@@ -8,6 +8,7 @@
 #include "HalvernXProgram.h"
 #include "MasterRows.h"
 #include "ScreenTestBed.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -71,26 +72,23 @@ inline void startHalvernX(HalvernXProgram& halvernx, const QString& mode = QStri
         << halvernx.log().right(2000).toStdString();
 }
 
-// メニュー, the master card, then the item at (x, y); waits for `logged`.
+// メニュー, the master card, then the item at (x, y); waits for `logged` and
+// for the screen drawn after it to be on the glass.
 inline void openFromPopUpMenu(
     VellumProgram& vellum, HalvernXProgram& halvernx, int x, int y, const QString& logged)
 {
     int at = halvernx.log().size();
-    vellum.tap(kMenuButtonX, kMenuButtonY);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, kMenuButtonX, kMenuButtonY));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at))
         << halvernx.log().right(2000).toStdString();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at))
+    // The menu is drawn anew for the master mode: its items take touches
+    // once that drawing is on the glass.
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Form3PopMenu::changeMode"), at))
         << halvernx.log().right(2000).toStdString();
-    // The menu redraws for the master mode; a tap that comes before the new
-    // drawing is on the glass finds the item still disabled, so tap again.
     at = halvernx.log().size();
-    bool opened = false;
-    for (int i = 0; i < 5 && !opened; ++i) {
-        vellum.tap(x, y);
-        opened = halvernx.waitForLog(logged, 4000, at);
-    }
-    ASSERT_TRUE(opened) << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, x, y));
+    ASSERT_TRUE(halvernx.waitForScreen(logged, at)) << halvernx.log().right(2000).toStdString();
 }
 
 } // namespace onvellum

@@ -7,6 +7,7 @@
 #include "RecordingSwitchboard.h"
 #include "ScreenTestBed.h"
 #include "SettingsScreenSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -68,21 +69,18 @@ TEST(Form2GroupOnVellum, OpensInHalvernXFromThePopUpMenuWithAMasterCard)
 
     // The clock screen's メニュー button, the master card, 非接触カードの登録.
     int at = halvernx.log().size();
-    vellum.tap(677, 325);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 677, 325));
     // The menu takes cards once it is on the glass.
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, at))
         << halvernx.log().right(2000).toStdString();
     ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("0123456789ABCF00")));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, at))
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Form3PopMenu::changeMode"), at))
         << halvernx.log().right(2000).toStdString();
-    at = halvernx.log().size();
-    vellum.tap(522, 206);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2Group::Form2Group"), 20000, at))
-        << halvernx.log().right(2000).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 522, 206, QStringLiteral("Form2Group::Form2Group")));
 
     // Group 2's button opens the card registration of that group.
     at = halvernx.log().size();
-    vellum.tap(211 + 94, 126 + 22);
+    ASSERT_TRUE(tapOnGlass(vellum, halvernx, 211 + 94, 126 + 22));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("\"2\""), 20000, at));
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form2CardTouroku::Form2CardTouroku"), 20000, at))
         << halvernx.log().right(2000).toStdString();

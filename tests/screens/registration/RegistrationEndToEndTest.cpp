@@ -12,6 +12,7 @@
 #include "MasterRows.h"
 #include "RegistrationTestSupport.h"
 #include "SettingsScreenSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 
 #include <QProcess>
@@ -89,58 +90,44 @@ protected:
             << halvernx.log().right(3000).toStdString();
     }
 
-    void tap(Point p) { vellum.tap(p.x, p.y); }
-
-    // Taps until the log shows `text` after the tap: a screen takes its touch
-    // areas with its picture, which may still be on its way.
-    bool tapUntil(Point p, const QString& text)
+    ::testing::AssertionResult tapFor(Point p, const QString& text)
     {
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            const int from = halvernx.log().size();
-            tap(p);
-            if (halvernx.waitForLog(text, 3000, from))
-                return true;
-        }
-        return false;
+        return tapThenLog(vellum, halvernx, p.x, p.y, text);
+    }
+    ::testing::AssertionResult tapForScreen(Point p, const QString& text)
+    {
+        return tapThenScreen(vellum, halvernx, p.x, p.y, text);
     }
 
     // The pop-up menu, the master card, then an entry of the menu; true once
-    // the log shows `opened`.
-    bool openFromPopUpMenu(Point entry, const QString& opened)
+    // the log shows `opened` and the page is on the glass.
+    ::testing::AssertionResult openFromPopUpMenu(Point entry, const QString& opened)
     {
         const int from = halvernx.log().size();
-        tap(kMenuButton);
+        const ::testing::AssertionResult touched = tapOnGlass(vellum, halvernx, kMenuButton.x, kMenuButton.y);
+        if (!touched)
+            return touched;
         if (!halvernx.waitForLog(QStringLiteral("Form3PopMenu::readyVellum"), 20000, from))
-            return false;
+            return ::testing::AssertionFailure() << "no pop-up menu";
         if (!halvernx.sendIcCard(kMasterCard))
-            return false;
-        if (!halvernx.waitForLog(QStringLiteral("Form3PopMenu::changeMode"), 20000, from))
-            return false;
-        return tapUntil(entry, opened);
+            return ::testing::AssertionFailure() << "the master card was not sent";
+        // The menu is drawn anew for the master mode.
+        if (!halvernx.waitForScreen(QStringLiteral("Form3PopMenu::changeMode"), from))
+            return ::testing::AssertionFailure() << "the menu did not change to the master mode";
+        return tapForScreen(entry, opened);
     }
 
-    // A card held to the reader until the screen takes it (a read that comes
-    // before the box is on the glass is dropped, and the card comes again).
-    bool presentUntilTaken(const QString& card)
+    // A card held to the reader of a box that asks for one (on the glass,
+    // so the read is taken); true once the box that follows is shown.
+    ::testing::AssertionResult presentCard(const QString& card)
     {
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            const int from = halvernx.log().size();
-            if (!halvernx.sendIcCard(card))
-                return false;
-            bool taken = false;
-            const bool handled = QTest::qWaitFor(
-                [&] {
-                    const QString log = halvernx.log();
-                    taken = log.indexOf(U("カード採用"), from) >= 0;
-                    return taken || log.indexOf(U("描画中なので回避"), from) >= 0;
-                },
-                10000);
-            if (!handled)
-                return false;
-            if (taken)
-                return true;
-        }
-        return false;
+        const int from = halvernx.log().size();
+        if (!halvernx.sendIcCard(card))
+            return ::testing::AssertionFailure() << "the card was not sent";
+        if (halvernx.waitForScreen(U("カード採用"), from))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the card was not taken, or what follows not drawn:\n"
+                                             << halvernx.log().mid(from).right(3000).toStdString();
     }
 
     // Taps Yes on the confirmation and kills HalvernX in the save: on even
@@ -150,10 +137,10 @@ protected:
     void killInTheSave(int loop, const QString& savedLine)
     {
         if (loop % 2 == 0) {
-            ASSERT_TRUE(tapUntil(kYes, QStringLiteral("id: \"Pop_Yes\"")));
+            ASSERT_TRUE(tapFor(kYes, QStringLiteral("id: \"Pop_Yes\"")));
             QTest::qWait(QRandomGenerator::global()->bounded(40));
         } else {
-            ASSERT_TRUE(tapUntil(kYes, savedLine)) << halvernx.log().right(3000).toStdString();
+            ASSERT_TRUE(tapFor(kYes, savedLine));
         }
         halvernx.kill();
     }
@@ -222,18 +209,16 @@ TEST_F(RegistrationEndToEnd, ACardIsRegisteredFromThePopUpMenuThroughAGroup)
     masterrows::addGroup(1, U("総務部"));
     masterrows::addEmployee(1001, U("青木 一郎"), 1);
     startHalvernX();
-    ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2Group::Form2Group")))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2Group::Form2Group")));
     // The group's button, then the employee and a card.
-    ASSERT_TRUE(tapUntil({23 + 94, 126 + 22}, QStringLiteral("Form2CardTouroku::Form2CardTouroku")));
-    ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"1001\"")));
-    ASSERT_TRUE(presentUntilTaken(QStringLiteral("AAAABBBBCCCC0001")))
-        << halvernx.log().right(3000).toStdString();
-    ASSERT_TRUE(tapUntil(kYes, U("カード保存 userID: 1001")))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapForScreen({23 + 94, 126 + 22}, QStringLiteral("Form2CardTouroku::Form2CardTouroku")));
+    ASSERT_TRUE(tapForScreen(kFirstCell, QStringLiteral("id: \"1001\"")));
+    ASSERT_TRUE(presentCard(QStringLiteral("AAAABBBBCCCC0001")));
+    // The list is drawn anew after the save.
+    ASSERT_TRUE(tapForScreen(kYes, U("カード保存 userID: 1001")));
     EXPECT_EQ(cardRows(1001), (QList<QStringList>{{"AAAABBBBCCCC0001", "FeliCa", "8"}}));
     // Back reopens the group choice.
-    EXPECT_TRUE(tapUntil(kBack, QStringLiteral("Form2Group::Form2Group")));
+    EXPECT_TRUE(tapForScreen(kBack, QStringLiteral("Form2Group::Form2Group")));
     EXPECT_TRUE(halvernx.running());
 }
 
@@ -247,11 +232,10 @@ TEST_F(RegistrationEndToEnd, ACardSaveKilledMidwayLeavesTheOldOrTheNewCard)
         const QString fresh = QStringLiteral("AAAABBBBCCCC%1").arg(loop + 1, 4, 10, QLatin1Char('0'));
         startHalvernX();
         // No group: the menu opens the registration directly.
-        ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2CardTouroku::Form2CardTouroku")))
-            << halvernx.log().right(3000).toStdString();
-        ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"1001\"")));
-        ASSERT_TRUE(tapUntil(kChange, QStringLiteral("id: \"Pop_C_Yes\"")));
-        ASSERT_TRUE(presentUntilTaken(fresh)) << halvernx.log().right(3000).toStdString();
+        ASSERT_TRUE(openFromPopUpMenu(kCardReg, QStringLiteral("Form2CardTouroku::Form2CardTouroku")));
+        ASSERT_TRUE(tapForScreen(kFirstCell, QStringLiteral("id: \"1001\"")));
+        ASSERT_TRUE(tapForScreen(kChange, QStringLiteral("id: \"Pop_C_Yes\"")));
+        ASSERT_TRUE(presentCard(fresh));
         killInTheSave(loop, U("カード保存 userID: 1001"));
         EXPECT_TRUE(integrityOk());
         const QList<QStringList> rows = cardRows(1001);
@@ -271,12 +255,11 @@ TEST_F(RegistrationEndToEnd, TwoUnknownFingersAreEnrolledAndTheFirstThenStamps)
     masterrows::addEmployee(7, U("山田太郎"), 1, QStringLiteral("0102030405060708"));
     startFingerVein();
     startHalvernX();
-    ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku::Form2FingerTouroku")))
-        << halvernx.log().right(3000).toStdString();
-    ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"7\"")));
+    ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku::Form2FingerTouroku")));
+    ASSERT_TRUE(tapForScreen(kFirstCell, QStringLiteral("id: \"7\"")));
     ASSERT_TRUE(placeUntilCaptured()) << halvernx.log().right(3000).toStdString();
     ASSERT_TRUE(placeUntilCaptured()) << halvernx.log().right(3000).toStdString();
-    ASSERT_TRUE(tapUntil(kYes, U("指静脈保存 userID: 7"))) << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapFor(kYes, U("指静脈保存 userID: 7")));
     const QList<QStringList> rows = fingerRows(7);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().at(0), QStringLiteral("1"));
@@ -298,7 +281,7 @@ TEST_F(RegistrationEndToEnd, TwoUnknownFingersAreEnrolledAndTheFirstThenStamps)
 
     // Back to the clock screen; the first finger stamps as the employee.
     const int from = halvernx.log().size();
-    ASSERT_TRUE(tapUntil(kBack, QStringLiteral("id: \"Back\"")));
+    ASSERT_TRUE(tapFor(kBack, QStringLiteral("id: \"Back\"")));
     ASSERT_TRUE(halvernx.waitForLog(U("アクティブ化"), 20000, from));
     ASSERT_TRUE(control("place-id 1"));
     EXPECT_TRUE(halvernx.waitForLog(U("打刻保存 userID: 7"), 20000, from))
@@ -318,10 +301,9 @@ TEST_F(RegistrationEndToEnd, AFingerSaveKilledMidwayLeavesTheOldOrTheNewRow)
     for (int loop = 0; loop < loops(); ++loop) {
         SCOPED_TRACE(loop);
         startHalvernX();
-        ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku::Form2FingerTouroku")))
-            << halvernx.log().right(3000).toStdString();
-        ASSERT_TRUE(tapUntil(kFirstCell, QStringLiteral("id: \"7\"")));
-        ASSERT_TRUE(tapUntil(kChange, QStringLiteral("id: \"Pop_C_Yes\"")));
+        ASSERT_TRUE(openFromPopUpMenu(kFingerReg, QStringLiteral("Form2FingerTouroku::Form2FingerTouroku")));
+        ASSERT_TRUE(tapForScreen(kFirstCell, QStringLiteral("id: \"7\"")));
+        ASSERT_TRUE(tapForScreen(kChange, QStringLiteral("id: \"Pop_C_Yes\"")));
         ASSERT_TRUE(placeUntilCaptured()) << halvernx.log().right(3000).toStdString();
         ASSERT_TRUE(placeUntilCaptured()) << halvernx.log().right(3000).toStdString();
         killInTheSave(loop, U("指静脈保存 userID: 7"));
@@ -347,50 +329,37 @@ TEST_F(RegistrationEndToEnd, TheAdministratorPagesOpenFromTheSettingsMenuAtMaste
     startHalvernX();
     // The pop-up menu with the master card, X設定メニュー: the settings top
     // menu at the Normal level, raised to Master by the master card.
-    ASSERT_TRUE(openFromPopUpMenu({522, 350}, QStringLiteral("Mode: Normal")))
-        << halvernx.log().right(3000).toStdString();
-    int from = halvernx.log().size();
+    ASSERT_TRUE(openFromPopUpMenu({522, 350}, QStringLiteral("Mode: Normal")));
+    const int from = halvernx.log().size();
     ASSERT_TRUE(halvernx.sendIcCard(kMasterCard));
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Mode: Master"), 20000, from));
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Mode: Master"), from))
+        << halvernx.log().right(3000).toStdString();
 
     // 非接触カードの設定, マスターカードの登録: a new master card.
-    ASSERT_TRUE(tapUntil({396, 146}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
-    ASSERT_TRUE(tapUntil({319, 90}, QStringLiteral("Form5Kanri1MasterToroku::Form5Kanri1MasterToroku")));
-    bool taken = false;
-    for (int attempt = 0; attempt < 6 && !taken; ++attempt) {
-        from = halvernx.log().size();
-        ASSERT_TRUE(halvernx.sendIcCard(QStringLiteral("AAAA0000CCCC0001")));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                taken = halvernx.log().indexOf(U("カード採用"), from) >= 0;
-                return taken || halvernx.log().indexOf(U("描画中なので回避"), from) >= 0;
-            },
-            10000));
-    }
-    ASSERT_TRUE(taken);
-    ASSERT_TRUE(tapUntil(kYes, U("カード登録 auth: 2"))) << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapForScreen({396, 146}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
+    ASSERT_TRUE(tapForScreen({319, 90}, QStringLiteral("Form5Kanri1MasterToroku::Form5Kanri1MasterToroku")));
+    ASSERT_TRUE(presentCard(QStringLiteral("AAAA0000CCCC0001")));
+    ASSERT_TRUE(tapFor(kYes, U("カード登録 auth: 2")));
     int auth = -1;
     EXPECT_TRUE(DBMaster::getCardAuthByCardID(QStringLiteral("AAAA0000CCCC0001"), &auth));
     EXPECT_EQ(auth, 2);
 
     // Back to the card menu, Next: the magnetic card layout; pattern 2's ID
     // positions 12 to 20.
-    ASSERT_TRUE(tapUntil({722, 39}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
-    ASSERT_TRUE(tapUntil({661, 39}, QStringLiteral("Form5Kanri2Jiki::Form5Kanri2Jiki")));
-    ASSERT_TRUE(tapUntil({511, 139}, QStringLiteral("id: \"00_1\"")));
+    ASSERT_TRUE(tapForScreen({722, 39}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
+    ASSERT_TRUE(tapForScreen({661, 39}, QStringLiteral("Form5Kanri2Jiki::Form5Kanri2Jiki")));
+    ASSERT_TRUE(tapForScreen({511, 139}, QStringLiteral("id: \"00_1\"")));
     for (Point key : {Point{98, 255}, Point{158, 255}, Point{158, 255}, Point{98, 315}})
-        ASSERT_TRUE(tapUntil(key, QStringLiteral("end parse")));
-    ASSERT_TRUE(tapUntil({277, 285}, QStringLiteral("saved"))) << halvernx.log().right(3000).toStdString();
+        ASSERT_TRUE(tapFor(key, QStringLiteral("end parse")));
+    ASSERT_TRUE(tapFor({277, 285}, QStringLiteral("saved")));
     EXPECT_EQ(settingValue(U("ID番号読取位置1(開始)")), 12);
     EXPECT_EQ(settingValue(U("ID番号読取位置1(終了)")), 20);
 
     // Next: the other settings; 出勤退勤モード to choice 2.
-    ASSERT_TRUE(tapUntil({661, 39}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
-    ASSERT_TRUE(tapUntil({319, 254}, QStringLiteral("Form5KanriShosai::Form5KanriShosai")));
-    ASSERT_TRUE(tapUntil({591, 315}, QStringLiteral("end parse")));
-    from = halvernx.log().size();
-    ASSERT_TRUE(tapUntil({710, 405}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")))
-        << halvernx.log().right(3000).toStdString();
+    ASSERT_TRUE(tapForScreen({661, 39}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
+    ASSERT_TRUE(tapForScreen({319, 254}, QStringLiteral("Form5KanriShosai::Form5KanriShosai")));
+    ASSERT_TRUE(tapFor({591, 315}, QStringLiteral("end parse")));
+    ASSERT_TRUE(tapForScreen({710, 405}, QStringLiteral("Form5KanriMenu::Form5KanriMenu")));
     EXPECT_EQ(settingValue(U("出勤退勤モード")), 2);
     EXPECT_TRUE(halvernx.running());
 }

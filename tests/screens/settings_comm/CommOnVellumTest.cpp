@@ -11,6 +11,7 @@
 #include "GoldenPicture.h"
 #include "HalvernXProgram.h"
 #include "KeyboardOwner.h"
+#include "TouchOnGlass.h"
 #include "ModeGuard.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
@@ -50,10 +51,10 @@ void compareScreen(VellumProgram& vellum, const QString& name)
 void openSettingsMenu(VellumProgram& vellum, HalvernXProgram& halvernx)
 {
     const int at = halvernx.log().size();
-    vellum.hold(30, 30, 3300);
+    ASSERT_TRUE(longPressOnGlass(vellum, halvernx, 30, 30));
     // Right of the menu column and above its first button.
-    vellum.hold(790, 10, 3300);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3SetteiMenu::"), 20000, at))
+    ASSERT_TRUE(longPressOnGlass(vellum, halvernx, 790, 10));
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Form3SetteiMenu::"), at))
         << halvernx.log().mid(at).toStdString();
 }
 
@@ -263,16 +264,10 @@ TEST(CommOnVellum, AChimeSetThroughTheScreensRingsInHalvernX)
     openSettingsMenu(vellum, halvernx);
 
     // チャイムと時刻合わせ, the last entry of the first column; its schedule.
-    int at = halvernx.log().size();
-    vellum.tap(140, 126 + 38 * 7 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(
-        QStringLiteral("Form4Settei7ChimeDateNtp::Form4Settei7ChimeDateNtp"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
-    at = halvernx.log().size();
-    vellum.tap(40 + 219 + 60, 70 + 20);
-    ASSERT_TRUE(halvernx.waitForLog(
-        QStringLiteral("Form4Settei7ChimeTime::Form4Settei7ChimeTime"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 140, 126 + 38 * 7 + 20,
+        QStringLiteral("Form4Settei7ChimeDateNtp::Form4Settei7ChimeDateNtp")));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 40 + 219 + 60, 70 + 20,
+        QStringLiteral("Form4Settei7ChimeTime::Form4Settei7ChimeTime")));
 
     // The first entry at 10:00 with the sound チャイム1. Every live keypad
     // logs each touch it sees ("ID: ...") and each digit it takes.
@@ -293,10 +288,7 @@ TEST(CommOnVellum, AChimeSetThroughTheScreensRingsInHalvernX)
     };
     for (const auto& st : steps) {
         SCOPED_TRACE(st.logged);
-        at = halvernx.log().size();
-        vellum.tap(st.at.x(), st.at.y());
-        ASSERT_TRUE(halvernx.waitForLog(QString::fromUtf8(st.logged), 20000, at))
-            << halvernx.log().mid(at).toStdString();
+        ASSERT_TRUE(tapThenLog(vellum, halvernx, st.at.x(), st.at.y(), QString::fromUtf8(st.logged)));
     }
     QString path;
     ASSERT_TRUE(DBSetting::getSoundPath(1, &path));
@@ -322,36 +314,21 @@ TEST(CommOnVellum, TheWifiAndProxyScreensOpenInHalvernXFromTheList)
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
         << halvernx.log().right(2000).toStdString();
     openSettingsMenu(vellum, halvernx);
-    int at = halvernx.log().size();
-    vellum.tap(140, 126 + 38 * 5 + 20);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 140, 126 + 38 * 5 + 20,
+        QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin")));
 
     // 無線LAN設定's value: the Wi-Fi screen, the network down; its back button.
-    at = halvernx.log().size();
-    vellum.tap(422 + 219 + 60, 275 + 20);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Wifi::Form4Settei6Wifi"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 422 + 219 + 60, 275 + 20,
+        QStringLiteral("Form4Settei6Wifi::Form4Settei6Wifi")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return vellum.root().calls().contains(QStringLiteral("net_down.sh")); }, 20000));
-    at = halvernx.log().size();
-    vellum.tap(680 + 42, 14 + 25);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 680 + 42, 14 + 25,
+        QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin")));
 
     // プロキシ設定's value: the proxy screen; its 無効 bar stores at once.
-    at = halvernx.log().size();
-    vellum.tap(40 + 219 + 60, 316 + 20);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Proxy::Form4Settei6Proxy"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
-    at = halvernx.log().size();
-    vellum.tap(258 + 60, 94 + 16);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("プロキシ設定: 0 OK"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 40 + 219 + 60, 316 + 20,
+        QStringLiteral("Form4Settei6Proxy::Form4Settei6Proxy")));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 258 + 60, 94 + 16, QStringLiteral("プロキシ設定: 0 OK")));
     EXPECT_TRUE(halvernx.running());
 }
 
@@ -369,23 +346,14 @@ TEST(CommOnVellum, TheListAndItsEditorOpenInHalvernXFromTheSettingsMenu)
     openSettingsMenu(vellum, halvernx);
 
     // 通信設定, the seventh entry of the first column.
-    int at = halvernx.log().size();
-    vellum.tap(140, 126 + 38 * 6 + 20);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 140, 126 + 38 * 6 + 20,
+        QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin")));
 
     // The value of IPアドレス opens its editor; its Cancel comes back.
-    at = halvernx.log().size();
-    vellum.tap(40 + 219 + 60, 70 + 20);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Shosai::Form4Settei6Shosai"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
-    at = halvernx.log().size();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 40 + 219 + 60, 70 + 20,
+        QStringLiteral("Form4Settei6Shosai::Form4Settei6Shosai")));
     // The address keypad's Cancel at (463 + 192, 81 + 146).
-    vellum.tap(463 + 192 + 58, 81 + 146 + 28);
-    ASSERT_TRUE(
-        halvernx.waitForLog(QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin"), 20000, at))
-        << halvernx.log().mid(at).toStdString();
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 463 + 192 + 58, 81 + 146 + 28,
+        QStringLiteral("Form4Settei6Tsusin::Form4Settei6Tsusin")));
     EXPECT_TRUE(halvernx.running());
 }

@@ -9,6 +9,7 @@
 #include "RecordingSwitchboard.h"
 #include "ScreenTestBed.h"
 #include "SettingsScreenSupport.h"
+#include "TouchOnGlass.h"
 #include "VellumProgram.h"
 #include "hx_fb.h"
 
@@ -115,29 +116,20 @@ TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
     halvernx.start({QStringLiteral("-Basic")});
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
         << halvernx.log().right(2000).toStdString();
-    auto expectScreen = [&](const char* ctor, int* at) {
-        const bool found = halvernx.waitForLog(QString::fromLatin1(ctor), 20000, *at, at);
-        EXPECT_TRUE(found) << ctor << "\n" << halvernx.log().right(3000).toStdString();
-        return found;
-    };
-    // A page's constructor is logged before its drawing is on the glass: a
-    // tap in between meets the areas drawn before and is dropped as a late
-    // touch. Such a tap is tried again; one that was taken shows its log line.
+    // A page's constructor is logged before its drawing is on the glass: the
+    // next touch waits for that drawing. `at` marks where the step began.
     auto tapFor = [&](int x, int y, const QString& logged, int* at) {
-        for (int tries = 0; tries < 3; ++tries) {
-            vellum.tap(x, y);
-            if (halvernx.waitForLog(logged, 6000, *at, at))
-                return true;
-        }
-        ADD_FAILURE() << logged.toStdString() << "\n" << halvernx.log().right(3000).toStdString();
-        return false;
+        *at = halvernx.log().size();
+        const ::testing::AssertionResult opened = tapThenScreen(vellum, halvernx, x, y, logged);
+        EXPECT_TRUE(opened);
+        return bool(opened);
     };
     int at = halvernx.log().size();
     // The hidden gesture: hold the top-left corner, then the top-right one
     // (right of the menu column, which covers the corner's left part).
-    vellum.hold(30, 30, 3500);
-    vellum.hold(790, 30, 3500);
-    ASSERT_TRUE(expectScreen("Form3SetteiMenu::setBgItems", &at));
+    ASSERT_TRUE(longPressOnGlass(vellum, halvernx, 30, 30));
+    ASSERT_TRUE(longPressOnGlass(vellum, halvernx, 790, 30));
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Form3SetteiMenu::setBgItems"), at));
 
     // システム初期設定1, then the value of 出勤モード and its Cancel.
     ASSERT_TRUE(tapFor(
@@ -152,7 +144,7 @@ TEST_F(SystemSettingsOnVellum, ThePagesOpenFromTheSettingsTopMenuInHalvernX)
         tapFor(620 + 41, 14 + 25, QStringLiteral("Form4Settei2System2::Form4Settei2System2"), &at));
     ASSERT_TRUE(tapFor(40 + 280, 193 + 20,
         QStringLiteral("Form4Settei2SystemSound::Form4Settei2SystemSound"), &at));
-    ASSERT_TRUE(tapFor(181 + 70, 92 + 20, QStringLiteral("id:  \"1\""), &at));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 181 + 70, 92 + 20, QStringLiteral("id:  \"1\"")));
     ASSERT_TRUE(tapFor(
         640 + 57, 170 + 27, QStringLiteral("Form4Settei2System2::Form4Settei2System2"), &at));
     EXPECT_EQ(settingValue(U("カード読取OK音")), 1);
@@ -206,43 +198,30 @@ TEST_F(SystemSettingsOnVellum, AMenuReorderedWithAFingerShowsOnTheClockScreen)
     halvernx.start({QStringLiteral("-Basic")});
     ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化")))
         << halvernx.log().right(2000).toStdString();
-    int at = halvernx.log().size();
-    auto tapAndWait = [&](int x, int y, const char* logText) {
-        vellum.tap(x, y);
-        const bool found = halvernx.waitForLog(QString::fromUtf8(logText), 20000, at, &at);
-        EXPECT_TRUE(found) << logText << "\n" << halvernx.log().right(3000).toStdString();
-        return found;
-    };
-    vellum.hold(30, 30, 3500);
-    vellum.hold(790, 30, 3500);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("Form3SetteiMenu::setBgItems"), 20000, at, &at));
+    const int at = halvernx.log().size();
+    ASSERT_TRUE(longPressOnGlass(vellum, halvernx, 30, 30));
+    ASSERT_TRUE(longPressOnGlass(vellum, halvernx, 790, 30));
+    ASSERT_TRUE(halvernx.waitForScreen(QStringLiteral("Form3SetteiMenu::setBgItems"), at));
 
     // 弁当設定 (Basic mode), then Next twice: the inquiry and print
     // settings, the clock-screen menu editor.
-    ASSERT_TRUE(tapAndWait(39 + 107, 126 + 38 * 3 + 20, "Form4Settei3Bento::Form4Settei3Bento"));
-    ASSERT_TRUE(
-        tapAndWait(620 + 41, 14 + 25, "Form4Settei4SyokaiInsatsu::Form4Settei4SyokaiInsatsu"));
-    ASSERT_TRUE(tapAndWait(620 + 41, 14 + 25, "Form4Settei5TokeiMenu::Form4Settei5TokeiMenu"));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 39 + 107, 126 + 38 * 3 + 20,
+        QStringLiteral("Form4Settei3Bento::Form4Settei3Bento")));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 620 + 41, 14 + 25,
+        QStringLiteral("Form4Settei4SyokaiInsatsu::Form4Settei4SyokaiInsatsu")));
+    ASSERT_TRUE(tapThenScreen(vellum, halvernx, 620 + 41, 14 + 25,
+        QStringLiteral("Form4Settei5TokeiMenu::Form4Settei5TokeiMenu")));
 
     // Unchoose the four stored buttons, choose アラート個人 and 打刻履歴.
     const struct {
         int x, y;
     } bars[] = {{25, 100}, {25, 141}, {25, 182}, {245, 182}, {25, 223}, {245, 100}};
     for (const auto& b : bars)
-        ASSERT_TRUE(tapAndWait(b.x + 107, b.y + 17, "targetID:"));
-    // The arrow; once its new preview is on the glass (the log box where
-    // the column had a gap, two reads agreeing), Exec.
-    const uint16_t gap = frameAt(vellum.frame(), 530 + 73, 240);
-    ASSERT_TRUE(tapAndWait(467 + 22, 125 + 89, "SelectedID:"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const std::vector<uint16_t> now = vellum.frame();
-            return frameAt(now, 530 + 73, 240) != gap && now == vellum.frame();
-        },
-        kPatienceMs));
-    vellum.tap(708 + 27, 215 + 58);
-    ASSERT_TRUE(halvernx.waitForLog(QStringLiteral("アクティブ化"), 20000, at))
-        << halvernx.log().right(3000).toStdString();
+        ASSERT_TRUE(tapThenLog(vellum, halvernx, b.x + 107, b.y + 17, QStringLiteral("targetID:")));
+    // The arrow, then Exec once the new preview is on the glass.
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 467 + 22, 125 + 89, QStringLiteral("SelectedID:")));
+    ASSERT_TRUE(tapThenLog(vellum, halvernx, 708 + 27, 215 + 58, QStringLiteral("アクティブ化")));
+    ASSERT_TRUE(halvernx.waitForGlass());
     QList<int> slots7;
     for (int s = 0; s < 7; ++s)
         slots7 << settingValue(QStringLiteral("時計画面メニュー%1").arg(s));

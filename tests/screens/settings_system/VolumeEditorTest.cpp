@@ -32,6 +32,16 @@ protected:
                 out << c;
         return out;
     }
+    // A level key of the speaker's editor, and the test sound it starts: the
+    // player runs on by itself and records its call when it has started.
+    void tapAndHearTheTest(const QString& key)
+    {
+        tap(key);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return soundCalls().contains(QStringLiteral("hvx_play_sound ") + kTestFile); },
+            kPatienceMs))
+            << soundCalls().join(QLatin1Char('|')).toStdString();
+    }
 };
 
 TEST_F(VolumeEditorTest, EachLevelKeySoundsItsTestAndNoTouchBeep)
@@ -94,7 +104,7 @@ TEST_F(VolumeEditorTest, SpeakerSaveSetsTheMixerFromTheStoredLevel)
 {
     setSettingRowWithRange(U("内部スピーカー音量"), 1, 0, 3);
     openEditor("02");
-    tap(QStringLiteral("Sel4_3"));
+    tapAndHearTheTest(QStringLiteral("Sel4_3"));
     root.clearCalls();
     tap(QStringLiteral("Enter"));
     EXPECT_EQ(settingValue(U("内部スピーカー音量")), 3);
@@ -112,7 +122,7 @@ TEST_F(VolumeEditorTest, CancelRestoresTheStoredVolumesAndStopsTheTest)
         SCOPED_TRACE(c.leave);
         setSettingRowWithRange(U("内部スピーカー音量"), 1, 0, 3);
         openEditor("02");
-        tap(QStringLiteral("Sel4_3"));
+        tapAndHearTheTest(QStringLiteral("Sel4_3"));
         root.clearCalls();
         tap(QString::fromLatin1(c.leave));
         EXPECT_EQ(settingValue(U("内部スピーカー音量")), 1);

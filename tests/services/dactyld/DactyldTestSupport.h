@@ -27,11 +27,13 @@ namespace dactyld_test
 constexpr int kPatienceMs = 20000;
 
 // The service's waits, shortened so that a sensor that never answers costs
-// a second, not ten.
+// a second, not ten. A start-up wait is the program's own: every start sits
+// out one whole (the drain after the reset), and a sensor on a loaded
+// machine may take longer than a shorter one to answer the first request.
 inline FvTimings fastTimings()
 {
     FvTimings t;
-    t.startupTimeoutMs = 300;
+    t.startupTimeoutMs = 1000;
     t.timeoutMs = 700;
     t.pollMs = 5;
     t.polls = 160;
