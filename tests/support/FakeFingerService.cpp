@@ -67,17 +67,22 @@ void FakeFingerService::serve()
         r.mtype = raw.mtype;
         r.text = QByteArray(reinterpret_cast<const char*>(raw.mtext), int(n));
         r.whole = fvFromQueue(raw, std::size_t(n), &r.message);
-        Responder responder;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.append(r);
-            responder = m_responder;
         }
         if (raw.mtype == FvTypeEnd)
             return;
         if (raw.mtype != FvTypeToService || !r.whole)
             continue;
-        for (const FvMessage& m : responder(r.message))
+        std::vector<FvMessage> replies;
+        {
+            // Called under its own lock, so that a responder replaced (and the
+            // object it answers for gone) is never still running.
+            std::lock_guard<std::mutex> lock(m_responderMutex);
+            replies = m_responder(r.message);
+        }
+        for (const FvMessage& m : replies)
             send(m);
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_answered;
@@ -86,7 +91,7 @@ void FakeFingerService::serve()
 
 void FakeFingerService::setResponder(Responder responder)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_responderMutex);
     m_responder = std::move(responder);
 }
 

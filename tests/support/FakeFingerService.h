@@ -42,7 +42,8 @@ public:
 
     // The default answers every request like the service: the request's
     // record, type 2, res 0 (the version request with a version and serial),
-    // except an identification, which matches nothing (res 1).
+    // except an identification, which matches nothing (res 1). Returns once
+    // the responder it replaces has finished the call it was in.
     void setResponder(Responder responder);
     static std::vector<FvMessage> answerOk(const FvMessage& request);
     // A reply to `request` with res and, when given, an error text in buf.
@@ -76,6 +77,7 @@ private:
     int m_requestQueue = -1;
     int m_replyQueue = -1;
     mutable std::mutex m_mutex;
+    std::mutex m_responderMutex;
     Responder m_responder;
     QList<Request> m_requests;
     int m_answered = 0;
