@@ -6,10 +6,9 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,8 +69,11 @@ struct Entry {
     int value = 0;
 };
 
+// The upload worker reads settings while the main thread refreshes them: a
+// standard mutex, whose locking the thread sanitizer sees (QMutex locks inside
+// Qt, out of its sight).
 struct Cache {
-    QMutex lock;
+    std::mutex lock;
     QString path;
     FileState state;
     QHash<QString, Entry> entries;
@@ -92,7 +94,7 @@ bool DBSetting::getCachedSetting(QString jname, int* value)
     const bool known = readFileState(path, &now);
     Cache& c = cache();
     {
-        QMutexLocker lock(&c.lock);
+        std::lock_guard<std::mutex> lock(c.lock);
         if (known && c.path == path && c.state == now) {
             const auto it = c.entries.constFind(jname);
             if (it != c.entries.constEnd()) {
@@ -112,7 +114,7 @@ bool DBSetting::getCachedSetting(QString jname, int* value)
     Entry e;
     e.found = getSetting(jname, &e.value);
     if (known) {
-        QMutexLocker lock(&c.lock);
+        std::lock_guard<std::mutex> lock(c.lock);
         if (c.path == path && c.state == now)
             c.entries.insert(jname, e);
     }

@@ -7,6 +7,7 @@
 #include "DBMaster.h"
 #include "DownloadedData.h"
 #include "LogCapture.h"
+#include "PeakMemory.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -389,17 +390,17 @@ TEST_F(SoapDownload, AReplyLargerThanItsBoundIsRefusedWithItsTablesKeptAndMemory
         const Snapshot before = snapshot();
         ASSERT_TRUE(fake->script(QString::fromLatin1(c.operation),
             QJsonObject{{"action", "oversized"}, {"size", c.size}, {"announce", c.announce}}));
-        const qint64 rssKb = selfStatusKb("VmRSS");
-        ASSERT_TRUE(resetPeakMemory());
+        PeakMemory peak;
+        ASSERT_TRUE(peak.start());
         ASSERT_TRUE(runDataRequest(3));
-        const qint64 peakKb = selfStatusKb("VmHWM");
+        const qint64 grownKb = peak.growthKb();
         EXPECT_EQ(lastAllUpdate(), "3 failed");
         const Snapshot after = snapshot();
         for (const QString& table : c.tables)
             EXPECT_EQ(after[table], before[table]) << table.toStdString();
         EXPECT_EQ(recordedUpdate(c.kind), T0());
         // The bound in memory is 16 MB; the whole reply would be four times that.
-        EXPECT_LT(peakKb - rssKb, 48 * 1024) << "peak " << peakKb << " kB from " << rssKb;
+        EXPECT_LT(grownKb, 48 * 1024);
         EXPECT_FALSE(QFile::exists(replyFilePath()));
     }
     // Once the service answers within the bounds, everything is taken.

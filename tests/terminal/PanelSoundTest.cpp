@@ -239,7 +239,9 @@ std::vector<int16_t> played(const QString& path)
         return {};
     const QByteArray bytes = f.readAll();
     std::vector<int16_t> samples(std::size_t(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    // An empty vector's data() may be null, which memcpy may not be given.
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
 }
 

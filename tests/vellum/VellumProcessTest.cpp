@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -378,6 +379,16 @@ qint64 writeUnfinishedRequest(const QString& path, qint64 total)
 TEST(VellumProgram, AnUnfinishedRequestPastItsBoundIsRefusedAndItsMemoryFreed)
 {
     VellumProgram vellum;
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks resident in a quarantine of up to
+    // 256 MB, where memory freed and memory held look alike: without it, the
+    // server's resident size is its own again, measured against the same
+    // bounds.
+    QProcessEnvironment env = vellum.process().processEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+        env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    vellum.process().setProcessEnvironment(env);
+#endif
     vellum.start();
     Client client;
     ASSERT_TRUE(vellum.connect(client));

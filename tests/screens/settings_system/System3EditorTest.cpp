@@ -7,6 +7,8 @@
 #include "System3Rules.h"
 #include "SystemScreenSupport.h"
 
+#include <optional>
+
 class System3EditorTest : public SystemScreenTest
 {
 protected:
@@ -59,11 +61,12 @@ TEST_F(System3EditorTest, TheRebootTimeInForceIsShownBeneathTheRebootBandOnly)
     EXPECT_TRUE(line.startsWith(U("リブート時刻 3:"))) << line.toStdString();
     Form4Settei8Shosai* s = openEditor("04");
     EXPECT_EQ(s->getResultText(), line);
-    const SentItem* shown = nullptr;
+    // texts() builds its list anew at each call: keep a copy of the item.
+    std::optional<SentItem> shown;
     for (const SentRequest& r : first)
         for (const SentItem& i : r.texts())
             if (i.label.text == line)
-                shown = &i;
+                shown = i;
     ASSERT_TRUE(shown);
     EXPECT_EQ(QList<int>({shown->label.x, shown->label.y}), QList<int>({480, 435}));
     EXPECT_EQ(shown->label.px, QStringLiteral("20"));
