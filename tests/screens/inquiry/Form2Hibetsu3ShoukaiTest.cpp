@@ -120,7 +120,8 @@ TEST_F(Form2Hibetsu3ShoukaiTest, TheHeadingsTitlesAndButtonsAreTheDailyOnes)
                                           "届出1", "届出2", "届出3"}));
 
     moveTo(QStringLiteral("Error"));
-    EXPECT_EQ(drawn(bg, U("日別勤務照会（エラー）")), U("日別勤務照会（エラー）@70,26 20 170,35,95"));
+    // The title is cut where the date title starts: its last column goes.
+    EXPECT_EQ(drawn(bg, U("日別勤務照会（エラー")), U("日別勤務照会（エラー@70,26 20 170,35,95"));
     EXPECT_EQ(drawn(bg, U("2024/04/10 (水)")), U("2024/04/10 (水)@290,28 18 170,35,95"));
     EXPECT_EQ(button(bg, "Print"), U("Print@600,14 82x51 ../Parts/右上ボタン/印刷戻る.png"));
     EXPECT_EQ(button(bg, "Back"), QStringLiteral("Back@682,14 82x51 "));
