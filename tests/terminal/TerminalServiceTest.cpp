@@ -221,6 +221,13 @@ TEST(TerminalServices, AStartAndAStampLogNoErrorButTheOnesTheDemoDataExplains)
     ASSERT_TRUE(presentTo(root, {QStringLiteral("card"), QStringLiteral("1")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stampedEmployees(root) == QList<int>{1001}; }, kStampMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return beepsIn(root) == 1; }, kStampMs));
+    // The console is relayed through the script's pipes and may lag behind the
+    // stamp's row and beep: it is read once it carries the card service's and
+    // HalvernX's lines of this stamp.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return run.console().contains("Socket check (") && run.console().contains("打刻保存"); },
+        kStampMs))
+        << run.console().constData();
     // The demo data has no chime schedule: an error line of the
     // application's own. Nothing else is (the backlight's line, for one).
     const QStringList explained{QStringLiteral("chime non hits")};
