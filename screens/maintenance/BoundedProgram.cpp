@@ -80,8 +80,10 @@ bool BoundedProgram::start(const QString& program, const QStringList& args, int 
                 return;
             shared->result = result;
             // Posted while the owner is alive; a posted call dies with its target.
-            QMetaObject::invokeMethod(
-                owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
+            // By name: a queued functor would be built in this thread and read
+            // in the owner's, a hand-over through Qt's event queue that the
+            // thread sanitizer cannot see.
+            QMetaObject::invokeMethod(owner, "deliver", Qt::QueuedConnection);
         });
     }).detach();
     return true;

@@ -40,7 +40,9 @@ Q_SIGNALS:
 
 private:
     struct Link;
-    void deliver();
+    // Called by name in the owner's thread once the worker has left the
+    // result in the link.
+    Q_INVOKABLE void deliver();
 
     std::shared_ptr<Link> link;
     bool running = false;
