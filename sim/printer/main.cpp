@@ -4,8 +4,9 @@
 //
 // Puts the printer at DEVICE (default $HX_ROOT/dev/usb/lp0) and writes every
 // receipt that is cut off into FOLDER (default $HX_ROOT/sim/printer) as
-// receipt-NNNN.txt (its lines) and receipt-NNNN.png (its picture); the
-// self-test command's test page is written the same way. The answer
+// receipt-NNNN.txt (its lines) and receipt-NNNN.png (its picture), each
+// file whole once it has its name; the self-test command's test page is
+// written the same way. The answer
 // to status requests is read from FOLDER/status at each request: "ready"
 // (also when the file is missing), "paper-out", "cover-open" or "silent".
 // Runs until SIGINT or SIGTERM.
@@ -81,17 +82,29 @@ int main(int argc, char** argv)
     printer.setAnswerSource([statusFile] { return answerFromFile(statusFile); });
     int count = 0;
     printer.setReceiptHandler([&count, folder, font](const Receipt& r) {
-        const QString base
-            = folder + QStringLiteral("/receipt-%1").arg(++count, 4, 10, QLatin1Char('0'));
-        QFile text(base + QStringLiteral(".txt"));
-        if (text.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QTextStream out(&text);
-            out.setCodec("UTF-8");
-            for (const QString& line : r.texts())
-                out << line << '\n';
+        const QString name = QStringLiteral("receipt-%1").arg(++count, 4, 10, QLatin1Char('0'));
+        const QString base = folder + QLatin1Char('/') + name;
+        // Each file is written under a hidden name and renamed into place
+        // whole: whoever waits for a receipt's file never reads half of it.
+        const QString partText = folder + QStringLiteral("/.") + name + QStringLiteral(".txt");
+        {
+            QFile text(partText);
+            if (text.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                QTextStream out(&text);
+                out.setCodec("UTF-8");
+                for (const QString& line : r.texts())
+                    out << line << '\n';
+            }
         }
-        if (!ReceiptPicture::write(r, base + QStringLiteral(".png"), font))
+        QFile::remove(base + QStringLiteral(".txt"));
+        QFile::rename(partText, base + QStringLiteral(".txt"));
+        const QString partPicture = folder + QStringLiteral("/.") + name + QStringLiteral(".png");
+        if (!ReceiptPicture::write(r, partPicture, font)) {
             std::fprintf(stderr, "hx_printer: no picture of %s\n", qPrintable(base));
+        } else {
+            QFile::remove(base + QStringLiteral(".png"));
+            QFile::rename(partPicture, base + QStringLiteral(".png"));
+        }
         std::fprintf(stdout, "hx_printer: %s\n", qPrintable(base));
         std::fflush(stdout);
     });
