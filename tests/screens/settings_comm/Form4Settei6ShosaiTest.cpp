@@ -7,6 +7,7 @@
 #include "DBWifi.h"
 #include "Form4Settei0MenuBase.h"
 #include "Heartbeat.h"
+#include "HeldPrograms.h"
 #include "HxClock.h"
 #include "Keypad.h"
 #include "LogCapture.h"
@@ -14,8 +15,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <atomic>
-#include <thread>
 
 using namespace comm_test;
 
@@ -194,27 +193,16 @@ TEST_F(Form4Settei6ShosaiTest, TheWatchdogIsToldToWaitWhileTheNetworkGoesDown)
 {
     ModeGuard mode(XSystem::Basic);
     open(QStringLiteral("09"));
-    root.writeFile(QStringLiteral("/sim/net_down.sh.hold"), "");
-    std::atomic<bool> seen{false};
-    std::atomic<bool> held{false};
-    std::thread watcher([&] {
-        // Until the held script has recorded its call, then look and let it go.
-        for (int i = 0; i < 2000 && !held; ++i) {
-            if (root.calls().contains(QStringLiteral("net_down.sh"))) {
-                seen = heartbeatHeld();
-                held = true;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        QFile::remove(root.path(QStringLiteral("/sim/net_down.sh.hold")));
-    });
     EXPECT_FALSE(heartbeatHeld());
-    tap(QStringLiteral("Sel2_0"));
-    tap(QStringLiteral("Enter"));
-    watcher.join();
-    EXPECT_TRUE(held.load());
-    EXPECT_TRUE(seen.load());
+    {
+        // Its thread runs until it goes, so that no finished thread is left
+        // unjoined while the page starts programs (by a double fork, whose
+        // middle process the thread sanitizer would blame for it).
+        HeldPrograms held(root, {"net_down.sh"});
+        tap(QStringLiteral("Sel2_0"));
+        tap(QStringLiteral("Enter"));
+        EXPECT_EQ(held.flagWhileHeld(), (QMap<QString, bool>{{"net_down.sh", true}}));
+    }
     EXPECT_FALSE(heartbeatHeld());
     EXPECT_EQ(board.moves, (QStringList{"changeSettings", "moveToMenu 36 mode 0"}));
 }
