@@ -60,7 +60,10 @@ endfunction()
 # precompiles those headers once for all its sources. The libraries under test
 # keep the build type's optimisation.
 function(hx_test_compile_options target)
-  target_compile_options(${target} PRIVATE -Og)
+  # At -Og GCC warns of a dangling else inside GoogleTest's own assertion
+  # macros (an unbraced `if (...) EXPECT_...`), which guard against it
+  # themselves; the warning says nothing about the test code.
+  target_compile_options(${target} PRIVATE -Og -Wno-dangling-else)
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile>

@@ -35,7 +35,7 @@ TEST(CorrectionRules, RenumberingGivesEachFilledPairItsNumberAfterTheEmptyOnes)
         SCOPED_TRACE(c.name);
         QList<CorrectionRules::PairCell> six;
         for (int kind : c.before)
-            six << CorrectionRules::PairCell{true, kind != 0, kind};
+            six << CorrectionRules::PairCell{true, kind != 0, kind, 0, QString()};
         QList<int> after = c.before;
         for (const CorrectionRules::Rewrite& r : CorrectionRules::renumber(six)) {
             EXPECT_NE(c.before.at(r.index), r.kind) << "a rewrite that changes nothing";
